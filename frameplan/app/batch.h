@@ -1,0 +1,8 @@
+// Command-line batch mode: frameplan --analyse IN.RMA [-o OUT.RMA],
+// --help and --version. Everything else belongs to the window program.
+#pragma once
+
+// Handles the batch options. Returns true when it took care of the command
+// line (exitCode is then the program's exit code), false when the window
+// program should run.
+bool batchDispatch(int argc, char** argv, int& exitCode);
