@@ -1,0 +1,37 @@
+// The file menu: save and load of .RMA schemes, the exit question, and the
+// pen-plotter output (.UGF) of the drawing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The last scheme file name used, without extension (shared by save and load).
+extern std::string schemeFileName;
+// The pen given to the first point of the next plotter figure: 9 at start-up,
+// then whatever the previous output left.
+extern int16_t plotterPen;
+// Half-diagonal of the node mark in the plotter file.
+extern float plotterMarkSize;
+
+// Start of the plotter writer (pen 9, mark size 1).
+void plotterStart();
+
+// File menu; Ctrl-Z (26) on entry goes straight to the exit question.
+// Returns '~' in `key` when the user chose to leave the program.
+void fileMenu(uint8_t& key);
+
+// Save the model as NAME.RMA with the given header title. The file is written
+// to a temporary file in the same directory and renamed over the target, so a
+// failed save never destroys the previous file. Returns an empty text on
+// success, otherwise the reason (the system's message).
+std::string saveSchemeFile(const std::string& name, const std::string& fileTitle);
+// Load NAME.RMA. Returns 0 when loaded, 1 when the file cannot be opened
+// (nothing said, scheme unchanged), 2 when it is malformed (`message` holds
+// the reader's message; the scheme in memory is unchanged).
+int loadSchemeFile(const std::string& name, std::string& message);
+
+// Write the plotter file NAME.UGF (NAME cut to 8 characters) with the given
+// header line. Empty text on success, otherwise the reason.
+std::string writePlotterFile(const std::string& name, const std::string& header);
+// One plotter point line: X and Y as 5:2, a blank between, the pen number.
+std::string plotterPointLine(float x, float y, int16_t pen);

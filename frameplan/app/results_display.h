@@ -1,0 +1,38 @@
+// The results menu with its diagram switches and scales, the node, element
+// and support queries with their tables (which also edit a few input
+// values), and the N, Q and M diagrams drawn along every element.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FigurePen;
+
+// Results menu; the key that left it stays in `key` for the main menu.
+void resultsMenu(uint8_t& key);
+// Node table of node n (edits X, Y, PX, PY, MZ); the leaving key stays in `key`.
+void nodeTable(int16_t n, uint8_t& key);
+// Element table of element e (edits A and I); the leaving key stays in `key`.
+void elementTable(int16_t e, uint8_t& key);
+// Support query: support size, then support numbers until cancelled.
+void supportQuery(uint8_t& key);
+
+// The M, Q and N diagrams of element e, each when its show flag is on.
+void elementDiagrams(int16_t e, const FigurePen& pen);
+// The far corners of the shown diagrams of element e, for the extents.
+// Calls add(u, v) with the view-plane projection left to the caller.
+void diagramCorners(int16_t e, void (*add)(float x, float y, void* ctx), void* ctx);
+
+// Flashes one item in XOR mode so the user sees which one a table shows.
+void highlightNode(int16_t n);
+void highlightElement(int16_t e);
+void highlightSupport(int16_t s);
+
+// Element length and end moments M1, M2 (M2 - M1 = Q * L).
+float elementLength(int16_t e);
+void elementEndMoments(int16_t e, float& m1, float& m2);
+
+// Number texts: a real with d decimals right-aligned in w characters (wider
+// when needed), an integer right-aligned in w characters. Locale independent.
+std::string fixedText(double value, int w, int d);
+std::string intText(long value, int w);
