@@ -1,0 +1,58 @@
+// Numbered menus, the key reader every menu and prompt uses, numeric prompts
+// and the text input with its Cyrillic typing mode. Every routine here leaves
+// the viewport on the view interior when it returns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Menu slots: 0 is the title, 1..9 the items; each cut at 50 characters.
+inline constexpr std::size_t kMenuItemLength = 50;
+extern std::string MenuItems[10];
+extern int16_t MenuCount;  // item count of the current menu, for DrawMenu
+
+// Cyrillic typing mode of InputText, toggled by Ctrl-A.
+extern bool CyrillicInput;
+// Latin key -> Russian-layout character (CP866) for codes 31..126 (entry = code - 31).
+extern const uint8_t CyrillicKeyMap[96];
+
+// Slots the upper layers fill so that menus can reach them without a link
+// dependency. Each does nothing until filled.
+struct MenuHookTable {
+  // View layer: the one-key view command (zoom, redraw, layouts, ";", ...).
+  void (*viewCommand)(uint8_t key);
+  // View layer: the reaction to an extended key (scan code) in a menu.
+  void (*viewScanKey)(uint8_t scan);
+  // View layer, grid step: current step, erase the grid, set the step and
+  // switch the grid on, draw the grid.
+  float (*gridStep)();
+  void (*eraseGrid)();
+  void (*setGridStep)(float step);
+  void (*drawGrid)();
+  // Button panel (filled by InstallButtonPanel, frameplan/view/button_panel.h):
+  // lay out the standard panel, draw all its buttons, translate a click.
+  void (*defineButtons)();
+  void (*drawButtons)();
+  void (*hitButton)(uint8_t& key, uint8_t& extended);
+};
+extern MenuHookTable MENU_HOOKS;
+// Puts the do-nothing defaults back into every slot.
+void ResetMenuHooks();
+
+void MenuSetItem(int16_t slot, const std::string& text);
+void Menu(int16_t count, uint8_t& key);
+void DrawMenu();
+void GetCommandKey(uint8_t& key);
+void PollCommandKey(uint8_t& key);
+// result: 1 value entered, 0 empty input (value unchanged), -1 cancelled (unchanged).
+void InputReal(const std::string& prompt, float& value, int16_t& result);
+// As InputReal for a 16-bit integer; typed values beyond -32768..32767 are
+// clamped to that range.
+void InputInt(const std::string& prompt, int16_t& value, int16_t& result);
+// Edits text (up to 255 characters) in place; ends with Enter only.
+void InputText(const std::string& prompt, std::string& text);
+
+// Fixed-point text of v in at least `width` characters with `decimals`
+// decimals, right-aligned; independent of the user's locale.
+std::string FormatFixed(double v, int width, int decimals);
