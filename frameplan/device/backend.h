@@ -1,0 +1,40 @@
+// Choice of the window backend and the operations a backend provides to the
+// window shell. The SDL2 window is the default; `--script FILE` selects the
+// headless backend, which reads its input from a script (tests/e2e/README.md)
+// and never opens a window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Exit codes of the device layer besides the normal end (0).
+inline constexpr int DEV_EXIT_NO_DISPLAY = 1;     // no display to open the window on
+inline constexpr int DEV_EXIT_SCRIPT_ENDED = 3;   // headless script ran out while input was awaited
+inline constexpr int DEV_EXIT_BAD_SCRIPT = 4;     // bad device option, unreadable or malformed script
+inline constexpr int DEV_EXIT_SNAP_FAILED = 5;    // a snapshot PNG could not be written
+
+// Reads the device options from the command line: `--script FILE` (headless
+// backend with that input script) and `--size WxH` (headless surface size,
+// default 640x480; only with --script). Other parameters are left alone and
+// counted in otherParams (argv[0] not counted). Returns false with a message
+// (file name and line number for a script error) when an option is wrong or
+// the script cannot be read or parsed; the caller prints it and ends with
+// DEV_EXIT_BAD_SCRIPT. Call before DEV_INSTALL.
+bool DEV_CONFIGURE(int argc, char** argv, int& otherParams, std::string& error);
+
+// What a backend does for the window shell (window_shell.cpp calls these).
+struct WndBackend {
+  void (*create)();                         // open the window / surface; size the surface
+  void (*pump)();                           // deliver every pending event to the WND_ handlers, no wait
+  void (*wait)();                           // block until an event may be pending (short timeout)
+  void (*idle)();                           // called by a pump that found nothing: lets a polling loop rest
+  void (*present)();                        // show the surface if it changed
+  void (*setCursor)(int16_t x, int16_t y);  // warp the pointer (client coordinates)
+  void (*confine)(bool on, int16_t left, int16_t top, int16_t right, int16_t bottom);
+  void (*showPointer)(bool visible);
+  void (*delay)(int16_t ms);                // sleep (window) or advance the virtual clock (headless)
+  void (*destroy)();                        // close the window before the program ends
+};
+
+// The backend in use; set by DEV_CONFIGURE / HEADLESS_OPEN, SDL2 otherwise.
+extern const WndBackend* WND_BACKEND;
