@@ -61,8 +61,11 @@ void PickScreenPoint(float& x, float& y, uint8_t& key);
 // first corner return at once with that key.
 void PickWindow(float& x1, float& y1, float& x2, float& y2, uint8_t& key);
 
-// The grid-step command of the menus (key X): asks "Шаг сетки", erases the
-// grid, sets the new grid and cursor step, switches the grid on and draws
-// it again. A step of zero or below is refused with a message and changes
-// nothing. For the kernel's grid-step hook slot.
-void GridStepCommand();
+// Fills the grid slots of MENU_HOOKS (frameplan/kernel/menus.h), so that
+// the X command of every menu reaches the grid: current step, erase, set,
+// draw. A step of zero or below (or not finite) is refused there with a
+// message and leaves the grid and cursor steps as they were; an accepted
+// step also switches the grid on. The view module's start calls it.
+void InstallGridHooks();
+// The "set" slot on its own: true when the step was accepted.
+bool SetGridStepChecked(float s);
