@@ -6,7 +6,7 @@
 // Turns the point (x, y) about the centre (cx, cy) by angle radians,
 // counter-clockwise positive (through TurnAboutAxis about the axis through
 // the centre parallel to Z). Pure.
-void rotatePoint(float cx, float cy, double angle, float& x, float& y);
+void rotatePoint(float cx, float cy, float angle, float& x, float& y);
 
 // Clears the scheme: no nodes, elements or supports; one load case and one
 // material. Loads, prescribed displacements and results of the old scheme

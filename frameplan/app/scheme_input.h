@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Area and moment of inertia of a bar's cross-section.
 struct SectionValues {
@@ -36,19 +37,24 @@ void pick(int16_t& result, float& X, float& Y, float& Z, uint8_t& key);
 int16_t nearestNode(float u, float v);
 int16_t nearestElement(float u, float v);
 
-// Appends a node (loads and displacements of the new slot cleared) and
-// draws it. When the node table is full nothing is written: the refusal is
-// shown on status line 0, a key is awaited, and false is returned.
+// Appends a node and draws it. A new node starts with no load and no
+// displacement, whatever an earlier scheme left in its slot. When the node
+// table is full nothing is written: the refusal is shown on status line 0,
+// a key is awaited, and false is returned.
 bool addNode(float X, float Y);
 
-// Appends an element with material 1 and draws it; refuses like addNode
-// when the element table is full.
+// Appends an element with material 1 (its result slots cleared) and draws
+// it; refuses like addNode when the element table is full.
 bool addElement(int16_t start, int16_t end, float A, float I);
 
 // The interactive chain input of bars of one section; hinge puts a hinge at
 // the start of the first bar of a chain.
 void barChain(float A, float I, bool hinge);
 
+// True when n names an existing node; otherwise shows a refusal and waits
+// for a key (a number from H may name an element beyond the node count).
+bool existingNode(int16_t n);
+
 // Shows a refusal on status line 0 and waits for one key (used for every
 // capacity refusal of the frame input).
-void refuseInput(const char* cp866Text);
+void refuseInput(const std::string& text);

@@ -1,0 +1,171 @@
+#include "frameplan/app/scheme_editing.h"
+
+#include <string>
+
+#include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/scheme_input.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/kernel/drawing_state.h"
+#include "frameplan/kernel/menus.h"
+#include "frameplan/kernel/stroke_font.h"
+#include "frameplan/model/frame_model.h"
+
+namespace {
+
+using Wide = long double;
+
+constexpr float kDegreesPerRadian = 57.295779f;
+
+struct Picked {
+  int16_t result;
+  float x, y, z;
+};
+
+// Writes the prompt on status line 0 and runs the frame pick. When the pick
+// ends on an element (H) the point is the cursor position.
+Picked pickWith(const std::string& prompt) {
+  StatusLine(0, prompt);
+  Picked p{};
+  uint8_t key = 0;
+  pick(p.result, p.x, p.y, p.z, key);
+  return p;
+}
+
+// A node for an editing step: the node number, or 0 when the operation ends.
+int16_t pickEditNode(const std::string& prompt) {
+  for (;;) {
+    const Picked p = pickWith(prompt);
+    if (p.result < 1) return 0;
+    if (existingNode(p.result)) return p.result;
+  }
+}
+
+float plus(float a, float b) { return static_cast<float>(static_cast<Wide>(a) + b); }
+float minus(float a, float b) { return static_cast<float>(static_cast<Wide>(a) - b); }
+
+void moveOneNode() {
+  for (;;) {
+    const int16_t n = pickEditNode(std::string("Сместить узел - Q :"_cp));
+    if (n < 1) return;
+    const Picked to = pickWith(std::string("Сместить узел - новое положение :"_cp));
+    if (to.result == -1) return;
+    model.nodeX[n] = to.x;
+    model.nodeY[n] = to.y;
+    drawNode(n);
+  }
+}
+
+// Start and end point of a vector; false when either pick was cancelled.
+bool pickVector(const std::string& startPrompt, const std::string& endPrompt, float& dx,
+                float& dy) {
+  const Picked a = pickWith(startPrompt);
+  if (a.result == -1) return false;
+  const Picked b = pickWith(endPrompt);
+  if (b.result == -1) return false;
+  dx = minus(b.x, a.x);
+  dy = minus(b.y, a.y);
+  return true;
+}
+
+void moveNodes() {
+  float dx = 0, dy = 0;
+  if (!pickVector(std::string("Сместить узлы. Исходная точка :"_cp),
+                  std::string("Сместить узлы. Конечная точка :"_cp), dx, dy))
+    return;
+  for (;;) {
+    const int16_t n = pickEditNode(std::string("Сместить узлы. Укажите узел - Q :"_cp));
+    if (n < 1) return;
+    model.nodeX[n] = plus(model.nodeX[n], dx);
+    model.nodeY[n] = plus(model.nodeY[n], dy);
+    drawNode(n);
+  }
+}
+
+void rotateNodes() {
+  const Picked c = pickWith(std::string("Повернуть узлы. Центр :"_cp));
+  if (c.result == -1) return;
+  // The prompt offers no turn; a cancelled prompt turns nothing.
+  float angle = 0;
+  int16_t r = 0;
+  InputReal(std::string("Угол (против часовой стрелки) = "_cp), angle, r);
+  if (r < 0) return;
+  angle = angle / kDegreesPerRadian;
+  for (;;) {
+    const int16_t n = pickEditNode(std::string("Повернуть узлы. Укажите узел - Q :"_cp));
+    if (n < 1) return;
+    rotatePoint(c.x, c.y, angle, model.nodeX[n], model.nodeY[n]);
+    drawNode(n);
+  }
+}
+
+void copyNodes() {
+  float dx = 0, dy = 0;
+  if (!pickVector(std::string("Копировать узлы. Исходная точка :"_cp),
+                  std::string("Копировать узлы. Конечная точка :"_cp), dx, dy))
+    return;
+  for (;;) {
+    const int16_t n = pickEditNode(std::string("Копировать узлы. Укажите узел - Q :"_cp));
+    if (n < 1) return;
+    if (!addNode(plus(model.nodeX[n], dx), plus(model.nodeY[n], dy))) return;
+  }
+}
+
+}  // namespace
+
+void rotatePoint(float cx, float cy, float angle, float& x, float& y) {
+  // The axis runs from the centre to the point 100 below it: looking down
+  // that axis a positive angle turns from +X towards +Y.
+  float z = 0;
+  TurnAboutAxis(cx, cy, 0.0f, cx, cy, -100.0f, angle, x, y, z);
+}
+
+void newScheme() {
+  model.nodeCount = 0;
+  model.elementCount = 0;
+  model.supportCount = 0;
+  model.loadCaseCount = 1;
+  model.materialCount = 1;
+  // Nothing of the old scheme may come back with the new one: its loads,
+  // prescribed displacements and results go with it.
+  model.nodalLoad.fill(0);
+  model.nodalDisplacement.fill(0);
+  model.supportDisplacement.fill(0);
+  model.supportReaction.fill(0);
+  model.elementAxialForce.fill(0);
+  model.elementShearForce.fill(0);
+  model.elementMidMoment.fill(0);
+}
+
+void schemeEditing(uint8_t& key) {
+  for (;;) {
+    MenuSetItem(0, std::string("Редактировать схему"_cp));
+    MenuSetItem(1, std::string("Сместить узел"_cp));
+    MenuSetItem(2, std::string("Сместить узлы"_cp));
+    MenuSetItem(3, std::string("Повернуть"_cp));
+    MenuSetItem(4, std::string("Копировать узлы"_cp));
+    MenuSetItem(5, std::string("Новая схема"_cp));
+    Menu(5, key);
+    switch (key) {
+      case '1':
+        moveOneNode();
+        break;
+      case '2':
+        moveNodes();
+        break;
+      case '3':
+        rotateNodes();
+        break;
+      case '4':
+        copyNodes();
+        break;
+      case '5':
+        StatusLine(0, std::string("Удалить схему (Y/N) ?"_cp));
+        key = DEV_READCMD();
+        if (key == 'Y' || key == 'y') newScheme();
+        return;
+      default:
+        return;
+    }
+  }
+}

@@ -1,0 +1,157 @@
+#include "frameplan/app/supports_loads.h"
+
+#include <string>
+
+#include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/scheme_input.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/kernel/menus.h"
+#include "frameplan/kernel/stroke_font.h"
+#include "frameplan/model/frame_model.h"
+
+namespace {
+
+using Wide = long double;
+
+// Values remembered while the scheme menu runs.
+int16_t rememberedDirection = 0;
+float loadX = 0, loadY = 0, loadM = 0;
+float loadW = 0;
+
+float& loadEntry(int16_t p, int d) { return model.nodalLoad[equationNumber(p, d)]; }
+
+// Picks a node for the prompt; returns the node number, or a value below 1
+// when the pick ended without one. A number that names no node is refused
+// and asked again.
+int16_t pickNode(const std::string& prompt) {
+  for (;;) {
+    StatusLine(0, prompt);
+    int16_t result = 0;
+    float x = 0, y = 0, z = 0;
+    uint8_t key = 0;
+    pick(result, x, y, z, key);
+    if (result < 1) return result;
+    if (existingNode(result)) return result;
+  }
+}
+
+const std::string& fullSupportsText() {
+  static const std::string t(
+      "Опор уже 16 - больше нельзя, опора не добавлена"_cp);
+  return t;
+}
+
+void nodalLoads() {
+  int16_t r = 0;
+  InputReal(std::string("Нагрузка по X ="_cp), loadX, r);
+  if (r < 0) return;
+  InputReal(std::string("Нагрузка по Y ="_cp), loadY, r);
+  if (r < 0) return;
+  InputReal(std::string("Момент Mz ="_cp), loadM, r);
+  if (r < 0) return;
+  for (;;) {
+    const int16_t p = pickNode(std::string("Узел - Q :"_cp));
+    if (p < 1) return;
+    setNodalLoad(p, loadX, loadY, loadM);
+    drawNode(p);
+  }
+}
+
+// The distributed load; false when the load menu is to be left for the
+// scheme menu, true to show the load menu again.
+bool distributedLoad() {
+  int16_t r = 0;
+  InputReal(std::string("Распределенная нагрузка на цепочку узлов (влево) ="_cp), loadW, r);
+  if (r < 0) return false;
+  int16_t a = pickNode(std::string("Первый узел - Q :"_cp));
+  if (a < 1) return false;
+  for (;;) {
+    const int16_t b = pickNode(std::string("Узел - Q :"_cp));
+    if (b < 1) return true;
+    addDistributedSegment(a, b, loadW);
+    drawNode(a);
+    drawNode(b);
+    a = b;
+  }
+}
+
+}  // namespace
+
+void distributedSegmentLoad(float w, float xa, float ya, float xb, float yb, float& fx,
+                            float& fy) {
+  const Wide W = w;
+  fx = static_cast<float>(-W * (static_cast<Wide>(yb) - ya) / 2);
+  fy = static_cast<float>(W * (static_cast<Wide>(xb) - xa) / 2);
+}
+
+void addDistributedSegment(int16_t a, int16_t b, float w) {
+  float fx = 0, fy = 0;
+  distributedSegmentLoad(w, model.nodeX[a], model.nodeY[a], model.nodeX[b], model.nodeY[b], fx,
+                         fy);
+  for (int16_t p : {a, b}) {
+    loadEntry(p, 1) = static_cast<float>(static_cast<Wide>(loadEntry(p, 1)) + fx);
+    loadEntry(p, 2) = static_cast<float>(static_cast<Wide>(loadEntry(p, 2)) + fy);
+  }
+}
+
+void setNodalLoad(int16_t p, float px, float py, float mz) {
+  loadEntry(p, 1) = px;
+  loadEntry(p, 2) = py;
+  loadEntry(p, 3) = mz;
+}
+
+bool addSupport(int16_t node, int16_t direction) {
+  if (!addSupport(model, node, direction)) {
+    refuseInput(fullSupportsText());
+    return false;
+  }
+  const int16_t s = model.supportCount;
+  // The slot may hold a prescribed displacement read from an earlier file;
+  // a support entered here is a plain, unmoved one.
+  model.supportDisplacement[s] = 0;
+  model.supportReaction[s] = 0;
+  drawSupport(s);
+  return true;
+}
+
+void resetSupportLoadInputs() {
+  rememberedDirection = 0;
+  loadX = loadY = loadM = 0;
+  loadW = 0;
+}
+
+void supportInput() {
+  for (;;) {
+    if (model.supportCount >= kMaxSupports) {
+      refuseInput(fullSupportsText());
+      return;
+    }
+    const int16_t node = pickNode(std::string("Опора. Узел - Q :"_cp));
+    if (node < 1) return;
+    if (rememberedDirection < 1 || rememberedDirection > 3) rememberedDirection = 1;
+    int16_t r = 0;
+    InputInt(std::string("Опора. 1 - по X, 2 - по Y, 3 - по углу поворота :"_cp), rememberedDirection,
+             r);
+    if (r < 0 || rememberedDirection < 1 || rememberedDirection > 3) return;
+    if (!addSupport(node, rememberedDirection)) return;
+  }
+}
+
+void loadMenu(uint8_t& key) {
+  for (;;) {
+    MenuSetItem(0, std::string("Нагрузки"_cp));
+    MenuSetItem(1, std::string("В узлах"_cp));
+    MenuSetItem(2, std::string("Распределенная"_cp));
+    Menu(2, key);
+    if (key == '1') {
+      nodalLoads();
+    } else if (key == '2') {
+      if (!distributedLoad()) {
+        key = 27;  // back to the scheme menu
+        return;
+      }
+    } else {
+      return;
+    }
+  }
+}
