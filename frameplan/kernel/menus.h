@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Menu slots: 0 is the title, 1..9 the items; each cut at 50 characters.
 inline constexpr std::size_t kMenuItemLength = 50;
@@ -35,23 +36,25 @@ struct MenuHookTable {
   void (*defineButtons)();
   void (*drawButtons)();
   void (*hitButton)(uint8_t& key, uint8_t& extended);
+  // Rectangle of button i relative to the status area; false when there is none.
+  bool (*buttonRect)(int16_t i, int16_t& left, int16_t& top, int16_t& right, int16_t& bottom);
 };
 extern MenuHookTable MENU_HOOKS;
 // Puts the do-nothing defaults back into every slot.
 void ResetMenuHooks();
 
-void MenuSetItem(int16_t slot, const std::string& text);
+void MenuSetItem(int16_t slot, std::string_view text);
 void Menu(int16_t count, uint8_t& key);
 void DrawMenu();
 void GetCommandKey(uint8_t& key);
 void PollCommandKey(uint8_t& key);
 // result: 1 value entered, 0 empty input (value unchanged), -1 cancelled (unchanged).
-void InputReal(const std::string& prompt, float& value, int16_t& result);
+void InputReal(std::string_view prompt, float& value, int16_t& result);
 // As InputReal for a 16-bit integer; typed values beyond -32768..32767 are
 // clamped to that range.
-void InputInt(const std::string& prompt, int16_t& value, int16_t& result);
+void InputInt(std::string_view prompt, int16_t& value, int16_t& result);
 // Edits text (up to 255 characters) in place; ends with Enter only.
-void InputText(const std::string& prompt, std::string& text);
+void InputText(std::string_view prompt, std::string& text);
 
 // Fixed-point text of v in at least `width` characters with `decimals`
 // decimals, right-aligned; independent of the user's locale.

@@ -9,16 +9,18 @@
 // A pair with first byte 255 ends the table. Cell: 70 units wide, 70 high.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline constexpr std::size_t kFontTableSize = 2540;
 inline constexpr int16_t kFontPairLimit = 1269;  // pairs read at most
 inline constexpr int16_t kFontPointSlots = 4001;
 
 // The built-in font in stored form.
-extern const uint8_t BuiltinFont[kFontTableSize];
+extern const std::array<uint8_t, kFontTableSize> BuiltinFont;
 
 // Font tables, indexed by character code; allocated by StrokeFontStart.
 extern uint8_t* GlyphLength;   // [256] points of the glyph, 0 = none
@@ -41,9 +43,9 @@ void FreeStrokeFont();
 
 // Draws text (CP866, up to 255 characters) along the baseline (x0,y0)-(x1,y1)
 // with (xu,yu) the top of the first character's cell.
-void DrawTextAlong(const std::string& text, int16_t x0, int16_t y0, int16_t x1, int16_t y1,
+void DrawTextAlong(std::string_view text, int16_t x0, int16_t y0, int16_t x1, int16_t y1,
                    int16_t xu, int16_t yu);
 // Horizontal text with its baseline starting at (x, y).
-void DrawText(const std::string& text, int16_t x, int16_t y, int16_t height, int16_t width);
+void DrawText(std::string_view text, int16_t x, int16_t y, int16_t height, int16_t width);
 // Writes text on status line 0..3; line 0 clears the status area first.
-void StatusLine(int16_t line, const std::string& text);
+void StatusLine(int16_t line, std::string_view text);

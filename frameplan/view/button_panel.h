@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 inline constexpr int16_t kMaxButtons = 33;
 
@@ -21,7 +22,7 @@ extern int16_t ButtonCount;  // number of the last button defined, -1 when empty
 
 // Appends a button; top/bottom relative to the status area. Ignored when full.
 void DefineButton(int16_t top, int16_t bottom, int16_t left, int16_t right, uint8_t key,
-                  uint8_t extended, const std::string& label);
+                  uint8_t extended, std::string_view label);
 // Empties the table and defines the standard 31-button panel.
 void DefineButtons();
 // Draws button i into the status area (the caller selected it as viewport).

@@ -1,0 +1,324 @@
+#include "frameplan/kernel/menus.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "frameplan/common/cp866.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/kernel/drawing_state.h"
+#include "frameplan/kernel/stroke_font.h"
+
+std::string MenuItems[10];
+int16_t MenuCount = 0;
+bool CyrillicInput = false;
+
+namespace {
+
+constexpr std::size_t kMaxText = 255;
+
+// Russian-layout characters on the keys 32..126 of a Latin keyboard.
+constexpr std::string_view kRussianKeys =
+    " !Э/$:.э?%;+б-ю/0123456789ЖжБ=Ю|\"ФИСВУАПРШОЛДЬТЩЗЙКЫЕГМЦЧНЯх\\ъ,_юфисвуапршолдьтщзйкыегмцчнях1Ъ ";
+
+consteval std::array<uint8_t, 96> buildKeyMap() {
+  std::array<uint8_t, 96> m{};
+  m[0] = 31;  // code 31 is not a typing key; it maps to itself
+  std::size_t i = 0, e = 1;
+  while (i < kRussianKeys.size()) {
+    const int code = cp866::fromUnicode(cp866::decodeUtf8(kRussianKeys, i));
+    if (code < 0 || e >= m.size()) throw "bad Cyrillic key map";
+    m[e++] = static_cast<uint8_t>(code);
+  }
+  if (e != m.size()) throw "the Cyrillic key map needs 95 characters";
+  return m;
+}
+constexpr std::array<uint8_t, 96> kKeyMap = buildKeyMap();
+
+void noKey(uint8_t) {}
+float noGridStep() { return 10.0f; }
+void noAction() {}
+void noStep(float) {}
+void noHit(uint8_t&, uint8_t&) {}
+bool noRect(int16_t, int16_t&, int16_t&, int16_t&, int16_t&) { return false; }
+
+bool isViewCommand(uint8_t k) {
+  switch (k) {
+    case 2: case 4: case 9: case 14: case 18: case 22: case 26: case 33: case 36: case 44:
+    case 46: case 59: case 60: case 62: case 64:
+    case 'B': case 'E': case 'G': case 'R': case 'V': case 'Z':
+    case 'b': case 'e': case 'g': case 'r': case 'v': case 'z':
+      return true;
+    default:
+      return false;
+  }
+}
+
+int16_t sat16(long v) {
+  return static_cast<int16_t>(std::clamp<long>(v, std::numeric_limits<int16_t>::min(),
+                                               std::numeric_limits<int16_t>::max()));
+}
+
+void chevron(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t x3, int16_t y3) {
+  DEV_MOVETO(x1, y1);
+  DEV_LINETO(x2, y2);
+  DEV_LINETO(x3, y3);
+}
+
+// The number parser of InputReal: leading blanks and commas skipped, an
+// optional sign directly followed by digits, an optional fraction; the first
+// character that does not fit ends the number.
+float parseReal(const std::string& s) {
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == ',')) ++i;
+  long double sign = 1;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+    if (s[i] == '-') sign = -1;
+    ++i;
+  }
+  long double v = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    long double f = 0.1L;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      v += (s[i++] - '0') * f;
+      f *= 0.1L;
+    }
+  }
+  v *= sign;
+  // A number beyond the float range is held at the largest float rather
+  // than becoming infinite.
+  const long double big = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(v, -big, big));
+}
+
+}  // namespace
+
+const uint8_t CyrillicKeyMap[96] = {
+#define K(i) kKeyMap[i]
+    K(0),  K(1),  K(2),  K(3),  K(4),  K(5),  K(6),  K(7),  K(8),  K(9),  K(10), K(11),
+    K(12), K(13), K(14), K(15), K(16), K(17), K(18), K(19), K(20), K(21), K(22), K(23),
+    K(24), K(25), K(26), K(27), K(28), K(29), K(30), K(31), K(32), K(33), K(34), K(35),
+    K(36), K(37), K(38), K(39), K(40), K(41), K(42), K(43), K(44), K(45), K(46), K(47),
+    K(48), K(49), K(50), K(51), K(52), K(53), K(54), K(55), K(56), K(57), K(58), K(59),
+    K(60), K(61), K(62), K(63), K(64), K(65), K(66), K(67), K(68), K(69), K(70), K(71),
+    K(72), K(73), K(74), K(75), K(76), K(77), K(78), K(79), K(80), K(81), K(82), K(83),
+    K(84), K(85), K(86), K(87), K(88), K(89), K(90), K(91), K(92), K(93), K(94), K(95),
+#undef K
+};
+
+MenuHookTable MENU_HOOKS = {noKey, noKey, noGridStep, noAction, noStep, noAction,
+                            noAction, noAction, noHit, noRect};
+
+void ResetMenuHooks() {
+  MENU_HOOKS = {noKey, noKey, noGridStep, noAction, noStep, noAction, noAction, noAction, noHit, noRect};
+}
+
+std::string FormatFixed(double v, int width, int decimals) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::clamp(decimals, 0, 40));
+  std::string s = r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("?");
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+void MenuSetItem(int16_t slot, std::string_view text) {
+  if (slot < 0 || slot > 9) return;
+  MenuItems[slot] = text.substr(0, kMenuItemLength);
+}
+
+void DrawMenu() {
+  MENU_HOOKS.defineButtons();
+  ClearStatusArea();
+  PanelBox(0, 0, ScreenWidth, StatusHeight);
+  MENU_HOOKS.drawButtons();
+  DEV_SETCOLOR(TextColour);
+  const int16_t a = static_cast<int16_t>(StatusHeight / 3);
+  const int16_t c = sat16(3L * ColumnWidth);
+  const int16_t d = static_cast<int16_t>(a / 4);
+  const int16_t h = StatusHeight;
+  chevron(c + a - d, a + d, c + d, a + 2 * d, c + a - d, 2 * a - d);                   // left
+  chevron(c + 2 * a + d, a + d, c + 3 * a - d, a + 2 * d, c + 2 * a + d, 2 * a - d);   // right
+  chevron(c + a + d, a - d, c + a + 2 * d, d, c + 2 * a - d, a - d);                   // up
+  chevron(c + a + d, 2 * a + d, c + a + 2 * d, h - d, c + 2 * a - d, 2 * a + d);       // down
+  DrawText(MenuItems[0].substr(0, kMenuItemLength), 70, static_cast<int16_t>(LineHeight - 3),
+           CharHeight, CharWidth);
+  for (int16_t i = 1; i <= std::min<int16_t>(MenuCount, 9); ++i) {
+    int16_t left, top, right, bottom;
+    if (!MENU_HOOKS.buttonRect(i, left, top, right, bottom)) continue;
+    std::string item = " ";
+    item += static_cast<char>('0' + i);
+    item += ' ';
+    item += MenuItems[i].substr(0, kMenuItemLength);
+    DrawText(item, static_cast<int16_t>(left + 1), static_cast<int16_t>(bottom - 5), CharHeight, CharWidth);
+  }
+  SelectViewInterior();
+  DEV_SETCOLOR(15);
+}
+
+void Menu(int16_t count, uint8_t& key) {
+  MenuCount = count;
+  MENU_HOOKS.defineButtons();
+  for (;;) {
+    DrawMenu();
+    do GetCommandKey(key);
+    while (key == 0);
+    const int c = key - '0';
+    if (c == 0 || (c > count && key < ':')) continue;
+    DEV_SETCOLOR(15);
+    return;
+  }
+}
+
+void GetCommandKey(uint8_t& key) {
+  DEV_SHOWPOINTER();
+  key = DEV_READCMD();
+  uint8_t extended = 0;
+  MENU_HOOKS.hitButton(key, extended);
+  DEV_HIDEPOINTER();
+  if (key != 0) {
+    if (isViewCommand(key)) {
+      MENU_HOOKS.viewCommand(key);
+      if (key != 26) key = '0';
+    } else if (key == 'X' || key == 'x') {
+      const float old = MENU_HOOKS.gridStep();
+      float step = old;
+      int16_t result = 0;
+      InputReal("Шаг сетки"_cp, step, result);
+      // A step of zero or below would give a grid without end: it is refused.
+      if (result != -1 && step > 0.0f) {
+        StatusLine(0, "SETKA");
+        MENU_HOOKS.eraseGrid();
+        StatusLine(1, "SETKA 0");
+        MENU_HOOKS.setGridStep(step);
+        StatusLine(2, "SETKA 0");
+        MENU_HOOKS.drawGrid();
+      }
+      key = '0';
+    }
+    return;
+  }
+  const uint8_t scan = extended != 0 ? extended : DEV_READKEY();
+  MENU_HOOKS.viewScanKey(scan);
+  key = 0;
+}
+
+void PollCommandKey(uint8_t& key) {
+  if (DEV_KEYPRESSED()) GetCommandKey(key);
+}
+
+void InputReal(std::string_view prompt, float& value, int16_t& result) {
+  DEV_CAPTUREMOUSE(static_cast<int16_t>(ViewTop + ViewHeight));
+  ClearStatusArea();
+  DrawText(std::string(prompt) + " " + FormatFixed(value, 12, 6) + " = ", 5, LineHeight, CharHeight, CharWidth);
+  const long base = static_cast<long>(std::min(prompt.size(), kMaxText)) + 19;
+  const long step = CharWidth + 1;
+  std::string typed;
+  long count = 0;
+  bool cancelled = false;
+  for (;;) {
+    const uint8_t k = DEV_READCMD();
+    if (k == 0) {
+      DEV_READKEY();
+    } else if (k == 8) {
+      if (count - 1 < 0) {
+        count = 0;
+        typed.clear();
+      } else {
+        --count;
+        const std::string last(1, typed.back());
+        typed.pop_back();
+        DEV_SETCOLOR(PanelColour);
+        DrawText(last, sat16((base + count + 1) * step), LineHeight, CharHeight, CharWidth);
+        DEV_SETCOLOR(TextColour);
+      }
+    } else if (k == 13 || k == ']' || k == ' ') {
+      break;
+    } else if (k == 27 || k == '[') {
+      cancelled = true;
+      break;
+    } else if (typed.size() < kMaxText) {
+      typed.push_back(static_cast<char>(k));
+      ++count;
+      DrawText(std::string(1, static_cast<char>(k)), sat16((base + count) * step), LineHeight, CharHeight,
+               CharWidth);
+    }
+  }
+  if (cancelled) {
+    result = -1;
+  } else {
+    DrawText(typed, sat16((base + count + 3) * step), LineHeight, CharHeight, CharWidth);
+    DEV_DELAY(100);
+    if (typed.empty()) {
+      result = 0;
+    } else {
+      value = parseReal(typed);
+      result = 1;
+      DrawText(FormatFixed(value, 10, 3), sat16((base + count + 8) * step), LineHeight, CharHeight, CharWidth);
+      DEV_DELAY(300);
+    }
+  }
+  SelectViewInterior();
+  DEV_RELEASEMOUSE();
+}
+
+void InputInt(std::string_view prompt, int16_t& value, int16_t& result) {
+  float f = value;
+  InputReal(prompt, f, result);
+  if (result == 1) {
+    // Values beyond the 16-bit range are held at its ends instead of wrapping.
+    const float r = std::nearbyint(f);
+    value = r <= -32768.0f ? int16_t{-32768} : r >= 32767.0f ? int16_t{32767} : static_cast<int16_t>(r);
+  }
+}
+
+void InputText(std::string_view prompt, std::string& text) {
+  const int16_t savedColour = DEV_GETCOLOR();
+  if (text.size() > kMaxText) text.resize(kMaxText);
+  ClearStatusArea();
+  DrawText(std::string(prompt) + "    :", 5, LineHeight, CharHeight, CharWidth);
+  const long col = static_cast<long>(std::min(prompt.size(), kMaxText)) + 5;
+  const int16_t markY = sat16(2L * LineHeight + 1);
+  long p = static_cast<long>(text.size()) + 1;
+  auto draw = [&](int16_t colour) {
+    DEV_SETCOLOR(colour);
+    DrawText(text, sat16((col + 1) * CharWidth), LineHeight, CharHeight, CharWidth);
+    DrawText("-", sat16((col + p) * CharWidth), markY, CharHeight, CharWidth);
+  };
+  draw(TextColour);
+  for (;;) {
+    uint8_t k = DEV_READKEY();
+    const long len = static_cast<long>(text.size());
+    if (k == 0) {
+      const uint8_t scan = DEV_READKEY();
+      if ((scan == 75 && p > 1) || (scan == 77 && p <= len)) {
+        draw(PanelColour);
+        p += scan == 75 ? -1 : 1;
+        draw(TextColour);
+      }
+    } else if (k == 8) {
+      if (p > 1) {
+        draw(PanelColour);
+        text.erase(static_cast<std::size_t>(p - 2), 1);
+        --p;
+        draw(TextColour);
+      }
+    } else if (k == 13) {
+      DrawText(text, sat16((col + p + 3) * CharWidth), LineHeight, CharHeight, CharWidth);
+      DEV_DELAY(100);
+      DEV_SETCOLOR(savedColour);
+      SelectViewInterior();
+      return;
+    } else if (k == 1) {
+      CyrillicInput = !CyrillicInput;
+    } else if (text.size() < kMaxText) {
+      if (CyrillicInput && k >= 32 && k <= 126) k = CyrillicKeyMap[k - 31];
+      draw(PanelColour);
+      text.insert(static_cast<std::size_t>(p - 1), 1, static_cast<char>(k));
+      ++p;
+      draw(TextColour);
+    }
+  }
+}
