@@ -1,0 +1,244 @@
+#include "frameplan/analysis/analysis_run.h"
+
+#include <array>
+#include <cmath>
+
+#include "frameplan/analysis/element_stiffness.h"
+#include "frameplan/analysis/internal_forces.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/model/frame_model.h"
+
+AnalysisHooks analysisHooks;
+
+namespace {
+
+inline float toFloat(long double v) { return static_cast<float>(v); }
+
+std::string num(long v, int width) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+void status(int16_t line, const std::string& text) {
+  if (analysisHooks.statusLine) analysisHooks.statusLine(line, text);
+}
+void waitKey() {
+  if (analysisHooks.waitKey) analysisHooks.waitKey();
+}
+void poll() {
+  if (analysisHooks.pollKeys) analysisHooks.pollKeys();
+}
+
+// Results of an analysis that could not be completed would be meaningless.
+void clearResults() {
+  for (int i = 1; i <= 3 * model.nodeCount; ++i) model.nodalDisplacement[i] = 0;
+  for (int s = 1; s <= model.supportCount; ++s) model.supportReaction[s] = 0;
+  for (int e = 1; e <= model.elementCount; ++e)
+    model.elementAxialForce[e] = model.elementShearForce[e] = model.elementMidMoment[e] = 0;
+}
+
+// Reports a store fault with a key wait and clears the results.
+AnalysisOutcome stopOnFault() {
+  std::string text;
+  AnalysisOutcome outcome = AnalysisOutcome::fileError;
+  switch (store.fault) {
+    case StoreFault::overflow:
+      text = " Переполнение: число вне допустимого диапазона. Расчет прерван"_cp;
+      outcome = AnalysisOutcome::overflow;
+      break;
+    case StoreFault::fileMissing:
+      text = " Файл MAT.TMP не создан: матрица не помещается в память. Расчет прерван"_cp;
+      break;
+    case StoreFault::fileRead:
+      text = " Ошибка чтения файла MAT.TMP. Расчет прерван"_cp;
+      break;
+    case StoreFault::fileWrite:
+      text = " Ошибка записи в файл MAT.TMP. Расчет прерван"_cp;
+      break;
+    case StoreFault::none:
+      break;
+  }
+  status(0, text);
+  waitKey();
+  clearResults();
+  return outcome;
+}
+
+bool faulted() { return store.fault != StoreFault::none; }
+
+bool finiteResults() {
+  for (int i = 1; i <= 3 * model.nodeCount; ++i)
+    if (!std::isfinite(model.nodalDisplacement[i])) return false;
+  for (int s = 1; s <= model.supportCount; ++s)
+    if (!std::isfinite(model.supportReaction[s])) return false;
+  for (int e = 1; e <= model.elementCount; ++e)
+    if (!std::isfinite(model.elementAxialForce[e]) || !std::isfinite(model.elementShearForce[e]) ||
+        !std::isfinite(model.elementMidMoment[e]))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+int16_t checkScheme() {
+  std::array<uint8_t, kMaxNodes + 1> used{};
+  int16_t errors = 0;
+  for (int e = 1; e <= model.elementCount; ++e) {
+    for (int ref : {static_cast<int>(model.elementStart[e]), static_cast<int>(model.elementEnd[e])}) {
+      const int k = refNode(ref);
+      if (k > model.nodeCount || k == 0) {
+        status(0, std::string(" Элемент"_cp) + num(e, 5) + std::string("  Узел"_cp) + num(k, 5) +
+                      std::string("  Номер узла выходит за границы"_cp));
+        ++errors;
+        waitKey();
+      } else {
+        used[k] = 1;
+      }
+    }
+  }
+  for (int i = 1; i <= model.nodeCount; ++i) {
+    if (!used[i]) {
+      status(0, std::string(" Узел"_cp) + num(i, 5) + std::string(" не связан с элементами"_cp));
+      ++errors;
+      waitKey();
+    }
+  }
+  return errors;
+}
+
+// A mechanism gives an exact zero pivot only when no rounding blurs it; a
+// pivot that has shrunk to rounding noise of its assembled diagonal (far
+// below what 32-bit results can carry) is a zero pivot too.
+constexpr long double kPivotNoise = 0x1p-30L;
+
+bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
+  auto& x = model.nodalDisplacement;
+  if (n < 0 || n > kMaxEquations) return false;
+  std::array<long double, kMaxEquations + 1> diagonal{};
+  for (int i = 1; i <= n; ++i) diagonal[i] = std::fabs(entryValue(i, i));
+  auto zeroPivot = [&](int r, long double p) { return p == 0 || std::fabs(p) <= diagonal[r] * kPivotNoise; };
+  const std::string counted = std::string(" Прямой ход. Уравнений "_cp) + num(n, 4) +
+                              std::string(" Уравнение "_cp);
+  for (int r = 1; r <= n - 1; ++r) {
+    poll();
+    status(0, counted + num(r, 4));
+    const long double p = entryValue(r, r);
+    if (zeroPivot(r, p)) {
+      status(1, std::string(" Система не имеет решения"_cp));
+      waitKey();
+      return false;
+    }
+    bool overflow = false;
+    const long double f = real48ToDouble(toReal48(1 / p, overflow));
+    if (overflow) {
+      noteStoreFault(StoreFault::overflow);
+      return false;
+    }
+    for (int j = r; j <= n; ++j) putValue(r, j, entryValue(r, j) * f);
+    x[r] = toFloat(f * x[r]);
+    for (int i = r + 1; i <= n; ++i) {
+      const long double t = entryValue(i, r);
+      if (t != 0) {
+        for (int j = r; j <= n; ++j) putValue(i, j, entryValue(i, j) - t * entryValue(r, j));
+        x[i] = toFloat(x[i] - t * x[r]);
+      }
+    }
+    if (faulted()) return false;
+  }
+  if (n >= 1) {
+    const long double p = entryValue(n, n);
+    if (zeroPivot(n, p)) {
+      status(1, std::string(" Система не имеет решения"_cp));
+      waitKey();
+      return false;
+    }
+    const long double f = 1 / p;
+    x[n] = toFloat(f * x[n]);
+    putValue(n, n, p * f);
+  }
+  const std::string back = std::string(" Обратный ход. Уравнение "_cp);
+  for (int r = 1; r <= n - 1; ++r) {
+    poll();
+    const int i = n - r;
+    status(0, back + num(i + 1, 4));
+    for (int j = i + 1; j <= n; ++j) x[i] = toFloat(x[i] - entryValue(i, j) * x[j]);
+  }
+  return !faulted();
+}
+
+AnalysisOutcome runAnalysis() {
+  clearStoreFault();
+  if (model.nodeCount < 0 || model.nodeCount > kMaxNodes || model.elementCount < 0 ||
+      model.elementCount > kMaxElements || model.supportCount < 0 ||
+      model.supportCount > kMaxSupports) {
+    status(0, std::string(" Схема не помещается в таблицы программы"_cp));
+    waitKey();
+    return AnalysisOutcome::schemeError;
+  }
+  const int16_t n = static_cast<int16_t>(3 * model.nodeCount);
+  model.equationCount = n;
+  setRowLength(n);
+  if (checkScheme() > 0) return AnalysisOutcome::schemeError;
+
+  clearMatrix(n);
+  if (faulted()) return stopOnFault();
+  for (int e = 1; e <= model.elementCount; ++e) {
+    poll();
+    if (model.elementMaterial[e] == 0) model.elementMaterial[e] = 1;
+    ElementMatrix k;
+    if (!elementStiffness(e, k)) {
+      status(0, std::string(" ***   nulewaq dlina stervnq "_cp) + std::to_string(e) +
+                    std::string("   ***"_cp));
+      waitKey();
+      return AnalysisOutcome::zeroLength;
+    }
+    assembleElement(e, k);
+    if (faulted()) return stopOnFault();
+  }
+
+  for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = model.nodalLoad[i];
+
+  std::array<bool, kMaxSupports + 1> valid{};
+  for (int s = 1; s <= model.supportCount; ++s) {
+    poll();
+    const int d = model.supportDof[s];
+    if (d < 1 || d > n) {
+      status(0, std::string(" Ошибка в граничных условиях. Опора "_cp) + num(s, 3) +
+                    std::string(" Направление "_cp) + num(d, 4));
+      waitKey();
+      continue;
+    }
+    valid[s] = true;
+    // The row as assembled is kept as reaction row n + s before it becomes
+    // the identity row of the prescribed displacement.
+    for (int j = 1; j <= n; ++j) {
+      putEntry(n + s, j, getEntry(d, j));
+      putEntry(d, j, kReal48Zero);
+    }
+    bool overflow = false;
+    putEntry(d, d, toReal48(1.0L, overflow));
+  }
+  for (int s = 1; s <= model.supportCount; ++s)
+    if (valid[s]) model.nodalDisplacement[model.supportDof[s]] = model.supportDisplacement[s];
+  if (faulted()) return stopOnFault();
+
+  if (!solveEquations(n, model.loadCaseCount)) {
+    if (faulted()) return stopOnFault();
+    clearResults();
+    return AnalysisOutcome::singular;
+  }
+
+  computeReactions();
+  for (int e = 1; e <= model.elementCount; ++e) {
+    poll();
+    computeElementForces(e);
+  }
+  if (faulted()) return stopOnFault();
+  if (!finiteResults()) {
+    noteStoreFault(StoreFault::overflow);
+    return stopOnFault();
+  }
+  return AnalysisOutcome::solved;
+}

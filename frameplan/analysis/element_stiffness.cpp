@@ -1,0 +1,119 @@
+#include "frameplan/analysis/element_stiffness.h"
+
+#include <cmath>
+
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/model/frame_model.h"
+
+namespace {
+
+inline float toFloat(long double v) { return static_cast<float>(v); }
+
+}  // namespace
+
+bool elementGeometry(int e, ElementGeometry& g) {
+  g.n1 = refNode(model.elementStart[e]);
+  g.n2 = refNode(model.elementEnd[e]);
+  const float dx = toFloat(static_cast<long double>(model.nodeX[g.n2]) - model.nodeX[g.n1]);
+  const float dy = toFloat(static_cast<long double>(model.nodeY[g.n2]) - model.nodeY[g.n1]);
+  const float l2 = toFloat(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy);
+  if (!(l2 > 0)) {
+    g.c = g.s = g.length = 0;
+    return false;
+  }
+  g.length = toFloat(std::sqrt(static_cast<long double>(l2)));
+  g.c = toFloat(dx / static_cast<long double>(g.length));
+  g.s = toFloat(dy / static_cast<long double>(g.length));
+  return true;
+}
+
+bool elementStiffness(int e, ElementMatrix& k) {
+  k.fill(0);
+  ElementGeometry g;
+  if (!elementGeometry(e, g)) return false;
+  const long double E = model.materialModulus[model.elementMaterial[e]];
+  const long double A = model.elementArea[e];
+  const long double I = model.elementInertia[e];
+  const long double L = g.length;
+  const float c = g.c, s = g.s;
+  const float k1 = toFloat(E * A / L);
+  const float k4 = toFloat(2 * E * I / L);
+  const float k3 = toFloat(3 * static_cast<long double>(k4) / L);
+  const float k2 = toFloat(2 * static_cast<long double>(k3) / L);
+  const float cc = toFloat(static_cast<long double>(c) * c);
+  const float ss = toFloat(static_cast<long double>(s) * s);
+  const float cs = toFloat(static_cast<long double>(c) * s);
+
+  const bool startHinge = model.elementStart[e] < 0, endHinge = model.elementEnd[e] < 0;
+  enum { rigid, startHinged, endHinged, truss } kind = rigid;
+  if (startHinge && model.elementEnd[e] >= 1)
+    kind = startHinged;
+  else if (model.elementStart[e] >= 1 && endHinge)
+    kind = endHinged;
+  else if (startHinge && endHinge)
+    kind = truss;
+
+  // Transverse stiffness of the u/v block: 12EI/L³ for a rigid bar, 3EI/L³
+  // with one end pinned, none for a truss bar.
+  float m1 = 0, m2 = 0, m3 = 0;
+  if (kind == startHinged || kind == endHinged) {
+    m1 = toFloat(3 * E * I / L);
+    m2 = toFloat(m1 / L);
+    m3 = toFloat(m2 / L);
+  }
+  const float t = kind == rigid ? k2 : kind == truss ? 0.0f : m3;
+  const float a = toFloat(k1 * static_cast<long double>(cc) + static_cast<long double>(t) * ss);
+  const float b = toFloat((static_cast<long double>(k1) - t) * cs);
+  const float d = toFloat(k1 * static_cast<long double>(ss) + static_cast<long double>(t) * cc);
+
+  auto set = [&k](int i, int j, float v) { k[6 * i + j] = v; };
+  // The u/v part, the same pattern in every case.
+  const int uv[4] = {0, 1, 3, 4};
+  const float block[2][2] = {{a, b}, {b, d}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float v = block[i % 2][j % 2];
+      set(uv[i], uv[j], (i < 2) == (j < 2) ? v : -v);
+    }
+  if (kind == rigid) {
+    const float k3s = toFloat(static_cast<long double>(k3) * s);
+    const float k3c = toFloat(static_cast<long double>(k3) * c);
+    const float k4x2 = toFloat(2 * static_cast<long double>(k4));
+    // Columns θ1 and θ2 (and by symmetry rows).
+    const float colT[4] = {-k3s, k3c, k3s, -k3c};  // rows u1, v1, u2, v2
+    for (int i = 0; i < 4; ++i) {
+      set(uv[i], 2, colT[i]);
+      set(uv[i], 5, colT[i]);
+      set(2, uv[i], colT[i]);
+      set(5, uv[i], colT[i]);
+    }
+    set(2, 2, k4x2);
+    set(5, 5, k4x2);
+    set(2, 5, k4);
+    set(5, 2, k4);
+  } else if (kind == startHinged || kind == endHinged) {
+    const float m2s = toFloat(static_cast<long double>(m2) * s);
+    const float m2c = toFloat(static_cast<long double>(m2) * c);
+    const int th = kind == startHinged ? 5 : 2;  // the rotation that keeps its stiffness
+    const float colT[4] = {-m2s, m2c, m2s, -m2c};
+    for (int i = 0; i < 4; ++i) {
+      set(uv[i], th, colT[i]);
+      set(th, uv[i], colT[i]);
+    }
+    set(th, th, m1);
+  }
+  return true;
+}
+
+void clearMatrix(int n) {
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) putEntry(i, j, kReal48Zero);
+}
+
+void assembleElement(int e, const ElementMatrix& k) {
+  const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
+  const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j)
+      putValue(g[i], g[j], entryValue(g[i], g[j]) + static_cast<long double>(k[6 * i + j]));
+}

@@ -1,0 +1,29 @@
+// Element stiffness in global coordinates and its assembly into the store.
+// Every element is a plane frame bar with u, v and rotation at both ends; a
+// negative node reference releases the moment at that end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct ElementGeometry {
+  int16_t n1 = 0, n2 = 0;  // node numbers (magnitudes of the references)
+  float c = 0, s = 0;      // direction cosines
+  float length = 0;
+};
+
+// 6 x 6, row-major, rows and columns u1, v1, θ1, u2, v2, θ2.
+using ElementMatrix = std::array<float, 36>;
+
+// Geometry of element e of the model. False when both nodes lie at the same
+// point (c, s and the length are then 0).
+bool elementGeometry(int e, ElementGeometry& g);
+
+// Stiffness of element e. False (and a zero matrix) for a zero-length element.
+bool elementStiffness(int e, ElementMatrix& k);
+
+// Entries (i, j), 1 <= i, j <= n, set to 0, row by row.
+void clearMatrix(int n);
+
+// Adds the element matrix at the element's six equation numbers.
+void assembleElement(int e, const ElementMatrix& k);

@@ -1,0 +1,67 @@
+// Real48: the six-byte real of every stiffness-matrix entry, in memory and in
+// MAT.TMP. Byte 0 is the exponent (bias 129, 0 means zero), bytes 1-4 the low
+// 32 fraction bits, byte 5 the high 7 fraction bits and the sign in bit 7.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the wider arithmetic needs the x87 80-bit long double");
+
+struct Real48 {
+  uint8_t b[6];
+};
+
+inline constexpr Real48 kReal48Zero{{0, 0, 0, 0, 0, 0}};
+
+// Exact: a Real48 has 40 significant bits and a smaller exponent range than a double.
+inline double real48ToDouble(Real48 r) {
+  if (r.b[0] == 0) return 0.0;
+  uint64_t frac = static_cast<uint64_t>(r.b[1]) | static_cast<uint64_t>(r.b[2]) << 8 |
+                  static_cast<uint64_t>(r.b[3]) << 16 | static_cast<uint64_t>(r.b[4]) << 24 |
+                  static_cast<uint64_t>(r.b[5] & 0x7F) << 32;
+  uint64_t bits = static_cast<uint64_t>(r.b[5] >> 7) << 63 |
+                  static_cast<uint64_t>(r.b[0] - 129 + 1023) << 52 | frac << 13;
+  return std::bit_cast<double>(bits);
+}
+
+// Rounds to 39 fraction bits by adding the first dropped bit (ties away from
+// zero); a carry out of the fraction raises the exponent. Values whose biased
+// exponent would be 0 or below become zero. Sets `overflow` (and returns zero)
+// for a value beyond the range, an infinity or a NaN.
+inline Real48 toReal48(long double v, bool& overflow) {
+  unsigned char raw[sizeof(long double)];
+  std::memcpy(raw, &v, sizeof raw);
+  uint64_t mant;
+  uint16_t se;
+  std::memcpy(&mant, raw, 8);
+  std::memcpy(&se, raw + 8, 2);
+  const int exp = se & 0x7FFF;
+  if (exp == 0x7FFF) {
+    overflow = true;
+    return kReal48Zero;
+  }
+  if (exp == 0 || (mant >> 63) == 0) return kReal48Zero;  // zero, denormal
+  int e48 = exp - 16383 + 129;
+  uint64_t sig = (mant >> 24) + ((mant >> 23) & 1);  // 40 bits with the leading 1
+  if (sig >> 40) {
+    sig >>= 1;
+    ++e48;
+  }
+  if (e48 <= 0) return kReal48Zero;
+  if (e48 > 255) {
+    overflow = true;
+    return kReal48Zero;
+  }
+  Real48 r;
+  r.b[0] = static_cast<uint8_t>(e48);
+  r.b[1] = static_cast<uint8_t>(sig);
+  r.b[2] = static_cast<uint8_t>(sig >> 8);
+  r.b[3] = static_cast<uint8_t>(sig >> 16);
+  r.b[4] = static_cast<uint8_t>(sig >> 24);
+  r.b[5] = static_cast<uint8_t>(((sig >> 32) & 0x7F) | ((se >> 15) << 7));
+  return r;
+}

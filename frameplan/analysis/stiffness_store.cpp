@@ -1,0 +1,107 @@
+#include "frameplan/analysis/stiffness_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "frameplan/model/frame_model.h"
+
+StiffnessStore store;
+
+namespace {
+
+// KALVORA_MATRIX_BLOCKS=N forces the block count (1..380); anything else is
+// ignored with a warning.
+int16_t blocksFromEnvironment(std::string& warning) {
+  const char* v = std::getenv("KALVORA_MATRIX_BLOCKS");
+  if (v == nullptr || *v == 0) return kMaxBlocks;
+  char* end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  if (*end != 0 || n < 1 || n > kMaxBlocks) {
+    warning = std::string("KALVORA_MATRIX_BLOCKS=") + v +
+              " ignored: it must be a whole number from 1 to 380";
+    return kMaxBlocks;
+  }
+  return static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+bool createStore() {
+  std::string warning;
+  int16_t blocks = blocksFromEnvironment(warning);
+  bool ok = createStoreWithBlocks(blocks);
+  store.blocksWarning = warning;
+  return ok;
+}
+
+bool createStoreWithBlocks(int16_t blocks) {
+  destroyStore();
+  if (blocks < 0) blocks = 0;
+  if (blocks > kMaxBlocks) blocks = kMaxBlocks;
+  // Memory is plentiful here; the block count is only capped (and the reserve
+  // is left to the system). A failed allocation leaves no blocks at all.
+  int16_t b = blocks;
+  if (b > 0) {
+    store.memory.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(b) * kBlockBytes]());
+    if (!store.memory) b = 0;
+  }
+  store.blockCount = b;
+  store.capacity = static_cast<int32_t>(b) * kBlockSlots;
+  store.dimensionLimit = static_cast<int16_t>(std::trunc(std::sqrt(static_cast<double>(store.capacity))));
+  store.rowLength = 0;
+  store.fault = StoreFault::none;
+  store.blocksWarning.clear();
+  model.maxNodes = maxNodes();
+
+  char cwd[4096];
+  store.filePath = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/MAT.TMP" : "MAT.TMP";
+  store.fileHandle = ::open("MAT.TMP", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (store.fileHandle < 0) store.filePath.clear();
+  return store.fileHandle >= 0;
+}
+
+void destroyStore() {
+  store.memory.reset();
+  store.blockCount = 0;
+  store.capacity = 0;
+  store.dimensionLimit = 0;
+  if (store.fileHandle >= 0) {
+    ::close(store.fileHandle);
+    store.fileHandle = -1;
+    if (!store.filePath.empty()) ::unlink(store.filePath.c_str());
+  }
+  store.filePath.clear();
+}
+
+int16_t maxNodes() {
+  int16_t n = static_cast<int16_t>(store.dimensionLimit / 3);
+  return n < kMaxNodes ? n : kMaxNodes;
+}
+
+void setRowLength(int16_t n) { store.rowLength = n; }
+
+Real48 fileEntry(int32_t record) {
+  Real48 r = kReal48Zero;
+  if (store.fileHandle < 0 || record < 0) {
+    noteStoreFault(store.fileHandle < 0 ? StoreFault::fileMissing : StoreFault::fileRead);
+    return r;
+  }
+  if (::pread(store.fileHandle, r.b, 6, static_cast<off_t>(record) * 6) != 6) {
+    noteStoreFault(StoreFault::fileRead);
+    return kReal48Zero;
+  }
+  return r;
+}
+
+void putFileEntry(int32_t record, Real48 v) {
+  if (store.fileHandle < 0 || record < 0) {
+    noteStoreFault(store.fileHandle < 0 ? StoreFault::fileMissing : StoreFault::fileWrite);
+    return;
+  }
+  if (::pwrite(store.fileHandle, v.b, 6, static_cast<off_t>(record) * 6) != 6)
+    noteStoreFault(StoreFault::fileWrite);
+}

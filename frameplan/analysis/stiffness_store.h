@@ -1,0 +1,92 @@
+// The global stiffness matrix: a full, row-major array of Real48 entries,
+// kept in memory up to the capacity C of the blocks obtained at start-up and
+// spilled beyond it into the file MAT.TMP in the current directory (record
+// k - C for the linear index k). Reached only through getEntry and putEntry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frameplan/analysis/real48.h"
+
+inline constexpr int32_t kBlockBytes = 3072;
+inline constexpr int32_t kBlockSlots = 512;
+inline constexpr int16_t kMaxBlocks = 380;
+inline constexpr int32_t kHeapReserve = 6000;
+
+// The first fault met since the last clearStoreFault; the analysis checks it
+// between its steps and stops.
+enum class StoreFault : uint8_t { none, fileMissing, fileRead, fileWrite, overflow };
+
+struct StiffnessStore {
+  // The blocks lie back to back in one allocation, so slot k of the whole
+  // store (block k div 512, slot k mod 512) is at byte 6k.
+  std::unique_ptr<uint8_t[]> memory;
+  int16_t blockCount = 0;
+  int32_t capacity = 0;  // C
+  int16_t dimensionLimit = 0;
+  int16_t rowLength = 0;
+  int fileHandle = -1;   // MAT.TMP, open for the life of the program
+  std::string filePath;  // absolute, so it is removed even after a change of directory
+  StoreFault fault = StoreFault::none;
+  // Set when KALVORA_MATRIX_BLOCKS held something unusable (UTF-8, for the log).
+  std::string blocksWarning;
+};
+
+extern StiffnessStore store;
+
+// Obtains the blocks (380, or KALVORA_MATRIX_BLOCKS=N with 1 <= N <= 380) and
+// creates MAT.TMP; also sets model.maxNodes. Returns false when MAT.TMP could
+// not be created (the store then works as long as nothing spills).
+bool createStore();
+// The same with a given block count (tests and benchmarks).
+bool createStoreWithBlocks(int16_t blocks);
+// Frees the blocks, closes MAT.TMP and removes it. Called at a normal exit.
+void destroyStore();
+
+// min(dimension limit div 3, 100).
+int16_t maxNodes();
+
+void setRowLength(int16_t n);
+
+Real48 fileEntry(int32_t record);
+void putFileEntry(int32_t record, Real48 v);
+
+inline void noteStoreFault(StoreFault f) {
+  if (store.fault == StoreFault::none) store.fault = f;
+}
+inline void clearStoreFault() { store.fault = StoreFault::none; }
+
+// Rows and columns count from 1; rows beyond the row length are allowed.
+inline Real48 getEntry(int row, int col) {
+  const int32_t k = static_cast<int32_t>(store.rowLength) * (row - 1) + col;
+  if (k >= 0 && k < store.capacity) {
+    Real48 r;
+    std::memcpy(r.b, store.memory.get() + 6 * k, 6);
+    return r;
+  }
+  return fileEntry(k - store.capacity);
+}
+
+inline void putEntry(int row, int col, Real48 v) {
+  const int32_t k = static_cast<int32_t>(store.rowLength) * (row - 1) + col;
+  if (k >= 0 && k < store.capacity) {
+    std::memcpy(store.memory.get() + 6 * k, v.b, 6);
+    return;
+  }
+  putFileEntry(k - store.capacity, v);
+}
+
+// Entry as a number, and a number rounded to Real48 and stored (an overflow is
+// noted as a store fault and nothing is written).
+inline long double entryValue(int row, int col) { return real48ToDouble(getEntry(row, col)); }
+inline void putValue(int row, int col, long double v) {
+  bool overflow = false;
+  Real48 r = toReal48(v, overflow);
+  if (overflow) {
+    noteStoreFault(StoreFault::overflow);
+    return;
+  }
+  putEntry(row, col, r);
+}

@@ -1,0 +1,382 @@
+#include "frameplan/model/scheme_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "frameplan/common/cp866.h"
+
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+
+// ---------------------------------------------------------------- numbers
+
+// A field written "with no blank" after the previous one must still be a
+// separate token when the value fills its width, or the file could not be
+// read back: such a value gets one leading blank.
+std::string glued(std::string text, int width) {
+  if (static_cast<int>(text.size()) >= width) text.insert(text.begin(), ' ');
+  return text;
+}
+
+// --------------------------------------------------------------- reading
+
+struct ReadFault {
+  int line;
+  std::string message;
+};
+
+std::string quoted(std::string_view token) {
+  std::string t(token.substr(0, 20));
+  return "\"" + t + "\"";
+}
+
+class Reader {
+ public:
+  explicit Reader(std::istream& in) : in_(in) {}
+
+  // Reads the next line (without its CR LF or LF). False at the end of the file.
+  bool next(std::string& line) {
+    if (!std::getline(in_, line)) {
+      if (line.empty()) return false;
+    }
+    ++lineNo_;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
+
+  std::string need() {
+    std::string line;
+    if (!next(line)) fault_ = ReadFault{lineNo_ + 1, std::string("неожиданный конец файла"_cp)};
+    return line;
+  }
+
+  int lineNo() const { return lineNo_; }
+  bool failed() const { return fault_.line != 0; }
+  void fail(std::string message) {
+    if (!failed()) fault_ = ReadFault{lineNo_, std::move(message)};
+  }
+  const ReadFault& fault() const { return fault_; }
+
+ private:
+  std::istream& in_;
+  int lineNo_ = 0;
+  ReadFault fault_{0, {}};
+};
+
+// The numbers of one line as blank-separated tokens.
+class Fields {
+ public:
+  // `needed` tokens are expected. A line from an older writer may have the
+  // row number glued to the next field (a wide value filling its columns);
+  // it is split at the column where the row number field ends.
+  Fields(Reader& r, const std::string& line, std::size_t needed, std::size_t rowWidth = 0)
+      : r_(r) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      std::size_t b = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      if (i > b) tokens_.push_back({b, i});
+    }
+    if (rowWidth > 0 && tokens_.size() + 1 == needed && !tokens_.empty()) {
+      auto [b, e] = tokens_[0];
+      if (b < rowWidth && e > rowWidth) {
+        bool digits = true;
+        for (std::size_t k = b; k < rowWidth; ++k)
+          if (line[k] < '0' || line[k] > '9') digits = false;
+        if (digits) {
+          tokens_[0] = {b, rowWidth};
+          tokens_.insert(tokens_.begin() + 1, {rowWidth, e});
+        }
+      }
+    }
+    line_ = line;
+    if (tokens_.size() < needed)
+      r_.fail(std::string("не хватает чисел в строке: нужно "_cp) + std::to_string(needed) +
+              std::string(", есть "_cp) + std::to_string(tokens_.size()));
+  }
+
+  std::string_view token(std::size_t k) const {
+    if (k >= tokens_.size()) return {};
+    return std::string_view(line_).substr(tokens_[k].first, tokens_[k].second - tokens_[k].first);
+  }
+
+  // Integer field k; false (with the fault recorded) when it is not one.
+  bool integer(std::size_t k, long& v) {
+    if (r_.failed()) return false;
+    std::string_view t = token(k);
+    std::string_view d = t;
+    if (!d.empty() && d[0] == '+') d.remove_prefix(1);
+    auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), v);
+    if (d.empty() || ec != std::errc() || p != d.data() + d.size() || v < -32768 || v > 32767) {
+      r_.fail(std::string("ожидалось целое число, а стоит "_cp) + quoted(t));
+      return false;
+    }
+    return true;
+  }
+
+  // Real field k, rounded to float; must be finite.
+  bool real(std::size_t k, float& v) {
+    if (r_.failed()) return false;
+    std::string_view t = token(k);
+    std::string_view d = t;
+    if (!d.empty() && d[0] == '+') d.remove_prefix(1);
+    bool negative = !d.empty() && d[0] == '-';
+    std::string_view body = negative ? d.substr(1) : d;
+    // Only plain decimal numbers: no "inf", "nan" or hexadecimal forms.
+    if (body.empty() || !((body[0] >= '0' && body[0] <= '9') || body[0] == '.')) {
+      r_.fail(std::string("ожидалось число, а стоит "_cp) + quoted(t));
+      return false;
+    }
+    double x = 0;
+    auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), x, std::chars_format::general);
+    if (p != d.data() + d.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+      r_.fail(std::string("ожидалось число, а стоит "_cp) + quoted(t));
+      return false;
+    }
+    float f = static_cast<float>(x);
+    if (ec == std::errc::result_out_of_range || !std::isfinite(f)) {
+      r_.fail(std::string("число вне допустимого диапазона: "_cp) + quoted(t));
+      return false;
+    }
+    v = f;
+    return true;
+  }
+
+ private:
+  Reader& r_;
+  std::string line_;
+  std::vector<std::pair<std::size_t, std::size_t>> tokens_;
+};
+
+bool inRange(Reader& r, long v, long lo, long hi, std::string_view what) {
+  if (r.failed()) return false;
+  if (v < lo || v > hi) {
+    r.fail(std::string(what) + " " + std::to_string(v) + std::string(" вне пределов "_cp) +
+           std::to_string(lo) + ".." + std::to_string(hi));
+    return false;
+  }
+  return true;
+}
+
+// One load-case block. `store` is false for the extra cases a file may hold:
+// they are checked like the first one but not kept.
+void readCaseBlock(Reader& r, FrameModel& s, bool store) {
+  r.need();  // node header
+  for (int p = 1; p <= s.nodeCount && !r.failed(); ++p) {
+    std::string line = r.need();
+    if (r.failed()) return;
+    Fields f(r, line, 9, 5);
+    float v[9];
+    for (std::size_t k = 0; k < 9; ++k) f.real(k, v[k]);
+    if (r.failed() || !store) continue;
+    s.nodeX[p] = v[1];
+    s.nodeY[p] = v[2];
+    for (int d = 0; d < 3; ++d) {
+      s.nodalLoad[3 * p - 2 + d] = v[3 + d];
+      s.nodalDisplacement[3 * p - 2 + d] = v[6 + d];
+    }
+  }
+  if (r.failed()) return;
+  r.need();  // element header
+  for (int e = 1; e <= s.elementCount && !r.failed(); ++e) {
+    std::string line = r.need();
+    if (r.failed()) return;
+    Fields f(r, line, 9);
+    float number = 0, v[5];
+    long start = 0, end = 0, material = 0;
+    f.real(0, number);
+    f.integer(1, start);
+    f.integer(2, end);
+    for (std::size_t k = 0; k < 5; ++k) f.real(3 + k, v[k]);
+    f.integer(8, material);
+    std::string elem = std::string("элемент "_cp) + std::to_string(e) + ": ";
+    inRange(r, start, -kMaxNodes, kMaxNodes, elem + std::string("ссылка на узел"_cp));
+    inRange(r, end, -kMaxNodes, kMaxNodes, elem + std::string("ссылка на узел"_cp));
+    inRange(r, material, 0, kMaxMaterials, elem + std::string("номер материала"_cp));
+    if (r.failed() || !store) continue;
+    s.elementStart[e] = static_cast<int8_t>(start);
+    s.elementEnd[e] = static_cast<int8_t>(end);
+    s.elementArea[e] = v[0];
+    s.elementInertia[e] = v[1];
+    s.elementAxialForce[e] = v[2];
+    s.elementShearForce[e] = v[3];
+    s.elementMidMoment[e] = v[4];
+    s.elementMaterial[e] = static_cast<uint8_t>(material);
+  }
+  if (r.failed()) return;
+  r.need();  // support header
+  for (int k = 1; k <= s.supportCount && !r.failed(); ++k) {
+    std::string line = r.need();
+    if (r.failed()) return;
+    Fields f(r, line, 5);
+    float number = 0, disp = 0, reaction = 0;
+    long node = 0, dir = 0;
+    f.real(0, number);
+    f.integer(1, node);
+    f.integer(2, dir);
+    f.real(3, disp);
+    f.real(4, reaction);
+    std::string sup = std::string("опора "_cp) + std::to_string(k) + ": ";
+    inRange(r, node, 0, kMaxNodes, sup + std::string("узел"_cp));
+    inRange(r, dir, 1, 3, sup + std::string("направление"_cp));
+    if (r.failed() || !store) continue;
+    s.supportDof[k] = supportDofOf(static_cast<int>(node), static_cast<int>(dir));
+    s.supportDisplacement[k] = disp;
+    s.supportReaction[k] = reaction;
+  }
+}
+
+}  // namespace
+
+std::string fixedText(double v, int width, int decimals) {
+  char buf[400];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string s = ec == std::errc() ? std::string(buf, p) : std::string("?");
+  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+std::string intText(long v, int width) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+bool writeScheme(std::ostream& out, const std::string& title, FrameModel& m) {
+  if (m.loadCaseCount < 1) m.loadCaseCount = 1;
+  if (m.materialCount < 1) m.materialCount = 1;
+  // A line break inside the title would break the line structure.
+  std::string t = title;
+  for (char& c : t)
+    if (c == '\r' || c == '\n') c = ' ';
+  std::string s;
+  s.reserve(1024);
+  s += t;
+  s += kEol;
+  s += " Узлов Элементов Опор Р.сл.  Материалов"_cp;
+  s += kEol;
+  for (int c : {m.nodeCount, m.elementCount, m.supportCount, m.loadCaseCount, m.materialCount})
+    s += intText(c, 6);
+  s += kEol;
+  const int nodes = std::clamp<int>(m.nodeCount, 0, kMaxNodes);
+  const int elements = std::clamp<int>(m.elementCount, 0, kMaxElements);
+  const int supports = std::clamp<int>(m.supportCount, 0, kMaxSupports);
+  const int materials = std::clamp<int>(m.materialCount, 0, kMaxMaterials);
+  for (int q = 1; q <= m.loadCaseCount; ++q) {
+    s += " Узел      X      Y       PX       PY       MZ       UX       UY       AZ"_cp;
+    s += kEol;
+    for (int p = 1; p <= nodes; ++p) {
+      s += intText(p, 5);
+      s += glued(fixedText(m.nodeX[p], 7, 1), 7);
+      s += ' ' + fixedText(m.nodeY[p], 6, 1);
+      for (int d = 0; d < 3; ++d) s += ' ' + fixedText(m.nodalLoad[3 * p - 2 + d], 8, 1);
+      s += ' ' + fixedText(m.nodalDisplacement[3 * p - 2], 8, 4);
+      s += ' ' + fixedText(m.nodalDisplacement[3 * p - 1], 8, 4);
+      s += ' ' + fixedText(m.nodalDisplacement[3 * p], 8, 5);
+      s += kEol;
+    }
+    s += " Элемент     Узлы        F          J         N         Q         M   Материал"_cp;
+    s += kEol;
+    for (int e = 1; e <= elements; ++e) {
+      s += intText(e, 6) + intText(m.elementStart[e], 6) + intText(m.elementEnd[e], 6);
+      s += ' ' + fixedText(m.elementArea[e], 9, 2);
+      s += ' ' + fixedText(m.elementInertia[e], 9, 2);
+      s += ' ' + fixedText(m.elementAxialForce[e], 10, 2);
+      s += ' ' + fixedText(m.elementShearForce[e], 10, 2);
+      s += ' ' + fixedText(m.elementMidMoment[e], 10, 2);
+      s += glued(intText(m.elementMaterial[e], 6), 6);
+      s += kEol;
+    }
+    s += " Опора  Узел  Направление  Смещение  Реакция "_cp;
+    s += kEol;
+    for (int k = 1; k <= supports; ++k) {
+      s += intText(k, 6) + intText(supportNode(m.supportDof[k]), 6) +
+           intText(supportDirection(m.supportDof[k]), 6);
+      s += ' ' + fixedText(m.supportDisplacement[k], 11, 2);
+      s += ' ' + fixedText(m.supportReaction[k], 12, 2);
+      s += kEol;
+    }
+  }
+  s += " Материал  Модуль упругости "_cp;
+  s += kEol;
+  for (int k = 1; k <= materials; ++k) {
+    s += intText(k, 6) + glued(fixedText(m.materialModulus[k], 12, 2), 12);
+    s += kEol;
+  }
+  s += "===============================================";
+  s += kEol;
+  out.write(s.data(), static_cast<std::streamsize>(s.size()));
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+bool writeScheme(std::ostream& out, const std::string& title) { return writeScheme(out, title, model); }
+
+SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
+  // Everything the file does not name (display settings, table rows beyond
+  // the counts) stays as it was, so the scratch copy starts from the model.
+  FrameModel s = m;
+  Reader r(in);
+  SchemeReadResult result;
+
+  std::string title = r.need();
+  if (!r.failed()) s.title = cutTitle(title);
+  if (!r.failed()) r.need();  // count header
+  long counts[5] = {};
+  if (!r.failed()) {
+    std::string line = r.need();
+    if (!r.failed()) {
+      Fields f(r, line, 5);
+      for (std::size_t k = 0; k < 5; ++k) f.integer(k, counts[k]);
+    }
+  }
+  inRange(r, counts[0], 0, kMaxNodes, std::string("число узлов"_cp));
+  inRange(r, counts[1], 0, kMaxElements, std::string("число элементов"_cp));
+  inRange(r, counts[2], 0, kMaxSupports, std::string("число опор"_cp));
+  inRange(r, counts[3], 0, 32767, std::string("число случаев нагружения"_cp));
+  inRange(r, counts[4], 0, kMaxMaterials, std::string("число материалов"_cp));
+  if (!r.failed()) {
+    s.nodeCount = static_cast<int16_t>(counts[0]);
+    s.elementCount = static_cast<int16_t>(counts[1]);
+    s.supportCount = static_cast<int16_t>(counts[2]);
+    s.loadCaseCount = static_cast<int16_t>(counts[3] < 1 ? 1 : counts[3]);
+    s.materialCount = static_cast<int16_t>(counts[4]);
+    s.equationCount = static_cast<int16_t>(3 * s.nodeCount);
+  }
+  for (int q = 1; !r.failed() && q <= s.loadCaseCount; ++q) readCaseBlock(r, s, q == 1);
+  if (!r.failed()) r.need();  // material header
+  for (int k = 1; !r.failed() && k <= s.materialCount; ++k) {
+    std::string line = r.need();
+    if (r.failed()) break;
+    Fields f(r, line, 2, 6);
+    float number = 0, modulus = 0;
+    f.real(0, number);
+    f.real(1, modulus);
+    if (!r.failed()) s.materialModulus[k] = modulus;
+  }
+  if (!r.failed()) r.need();  // closing line
+
+  if (r.failed()) {
+    result.ok = false;
+    result.line = r.fault().line;
+    result.message = r.fault().message;
+    return result;
+  }
+  if (s.loadCaseCount > kMaxLoadCases) {
+    result.note = std::string("в файле "_cp) + std::to_string(s.loadCaseCount) +
+                  std::string(" случая нагружения; прочитан только первый"_cp);
+    s.loadCaseCount = kMaxLoadCases;
+  }
+  m = s;
+  result.ok = true;
+  return result;
+}
+
+SchemeReadResult readScheme(std::istream& in) { return readScheme(in, model); }

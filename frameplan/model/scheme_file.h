@@ -1,0 +1,42 @@
+// The .RMA scheme file: a readable text report of the whole frame model with
+// the results of its last analysis. Written in CP866 with CR LF line ends;
+// the reader also accepts LF-only files and reads numbers as free-format
+// tokens, so only the line structure matters.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "frameplan/model/frame_model.h"
+
+// Outcome of reading a scheme. On failure `line` is the 1-based line where
+// the fault was met and `message` says what was wrong (CP866 text, without
+// the line number; convert with cp866::toUtf8 for a terminal). `note` may
+// hold a remark on a successful read (CP866), for example that extra load
+// cases were dropped.
+struct SchemeReadResult {
+  bool ok = false;
+  int line = 0;
+  std::string message;
+  std::string note;
+};
+
+// Writes `m` (the program's model by default) under `title` to a stream that
+// should be opened in binary mode, since CR LF is written explicitly. A load
+// case count or a material count below 1 is first set to 1 in the model.
+// Returns false when the stream failed.
+bool writeScheme(std::ostream& out, const std::string& title, FrameModel& m);
+bool writeScheme(std::ostream& out, const std::string& title);
+
+// Reads a scheme into `m` (the program's model by default). The file is parsed
+// into a scratch copy; `m` is replaced only when the whole file was read and
+// every count, node reference, material number and direction fits the model.
+// On failure `m` is left exactly as it was.
+SchemeReadResult readScheme(std::istream& in, FrameModel& m);
+SchemeReadResult readScheme(std::istream& in);
+
+// Fixed-point text of v with `decimals` decimals, right-aligned in `width`
+// characters and wider when needed. Independent of the user's locale.
+std::string fixedText(double v, int width, int decimals);
+// Integer right-aligned in `width` characters.
+std::string intText(long v, int width);

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/element_stiffness.h"
+#include "frameplan/analysis/internal_forces.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/model/frame_model.h"
+#include "tests/analysis/frames.h"
+
+namespace {
+
+// What the analysis showed: every status-line text (UTF-8, with its line)
+// and the number of key waits.
+struct Log {
+  std::vector<std::pair<int, std::string>> lines;
+  int keys = 0;
+  int polls = 0;
+  bool contains(const std::string& utf8) const {
+    for (const auto& l : lines)
+      if (l.second.find(utf8) != std::string::npos) return true;
+    return false;
+  }
+};
+Log logged;
+
+class AnalysisTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logged = Log{};
+    analysisHooks.statusLine = [](int16_t line, const std::string& t) {
+      logged.lines.emplace_back(line, cp866::toUtf8(t));
+    };
+    analysisHooks.waitKey = []() -> uint8_t {
+      ++logged.keys;
+      return 13;
+    };
+    analysisHooks.pollKeys = [] { ++logged.polls; };
+    ASSERT_TRUE(createStoreWithBlocks(380));
+  }
+  void TearDown() override {
+    destroyStore();
+    analysisHooks = AnalysisHooks{};
+  }
+  frames::ScratchDir dir;
+};
+
+// ------------------------------------------------------------- elements
+
+int idx(int i, int j) { return 6 * i + j; }
+enum { U1, V1, T1, U2, V2, T2 };
+
+TEST(ElementStiffness, EntriesOfTheFourKinds) {
+  const struct {
+    const char* name;
+    float x2, y2;
+    int start, end;
+    std::vector<std::tuple<int, int, float>> entries;
+  } cases[] = {
+      {"rigid horizontal", 2, 0, 1, 2,
+       {{V1, T1, 1.5f}, {T1, T1, 2}, {T1, T2, 1}, {U1, U1, 0.5f}, {V1, V1, 1.5f}, {U1, U2, -0.5f},
+        {V2, T2, -1.5f}, {T2, T2, 2}, {U1, V1, 0}}},
+      {"start hinged", 2, 0, -1, 2,
+       {{T2, T2, 1.5f}, {V1, V1, 0.375f}, {T1, U1, 0}, {T1, V1, 0}, {T1, T1, 0}, {T1, T2, 0},
+        {V1, T2, 0.75f}, {U1, U1, 0.5f}}},
+      {"end hinged", 2, 0, 1, -2,
+       {{T1, T1, 1.5f}, {V2, V2, 0.375f}, {T2, T2, 0}, {T2, V1, 0}, {V1, T1, 0.75f}, {V2, T1, -0.75f}}},
+      {"truss", 2, 0, -1, -2,
+       {{U1, U1, 0.5f}, {U1, U2, -0.5f}, {V1, V1, 0}, {T1, T1, 0}, {T2, T2, 0}, {V1, T1, 0}}},
+      {"rigid vertical", 0, 3, 1, 2,
+       {{U1, T1, -0.666666687f}, {V1, V1, 1.0f / 3}, {U1, U1, 0.444444448f}, {V2, V1, -1.0f / 3}}},
+  };
+  for (const auto& c : cases) {
+    frames::reset();
+    model.materialModulus[1] = 1;
+    addNode(model, 0, 0);
+    addNode(model, c.x2, c.y2);
+    addElement(model, c.start, c.end, 1, 1);
+    ElementMatrix k;
+    ASSERT_TRUE(elementStiffness(1, k)) << c.name;
+    for (auto [i, j, v] : c.entries) EXPECT_FLOAT_EQ(k[idx(i, j)], v) << c.name << " (" << i << "," << j << ")";
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) EXPECT_EQ(k[idx(i, j)], k[idx(j, i)]) << c.name;
+  }
+}
+
+TEST_F(AnalysisTest, AssemblyAddsSharedNodeContributions) {
+  frames::reset();
+  model.materialModulus[1] = 1;
+  addNode(model, 0, 0);
+  addNode(model, 2, 0);
+  addNode(model, 4, 0);
+  addElement(model, 1, 2, 1, 1);
+  addElement(model, 2, 3, 1, 1);
+  setRowLength(9);
+  clearMatrix(9);
+  ElementMatrix k1, k2;
+  ASSERT_TRUE(elementStiffness(1, k1));
+  ASSERT_TRUE(elementStiffness(2, k2));
+  assembleElement(1, k1);
+  assembleElement(2, k2);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_EQ(entryValue(4 + i, 4 + j), static_cast<long double>(k1[idx(3 + i, 3 + j)]) + k2[idx(i, j)]);
+  EXPECT_EQ(entryValue(1, 7), 0);  // nodes 1 and 3 are not joined
+}
+
+// ------------------------------------------------------------- analysis
+
+TEST_F(AnalysisTest, CantileverMatchesTheTextbook) {
+  const float L = 200, P = -3, E = 72000, A = 10, I = 500;
+  frames::cantilever(L, P, E, A, I);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const double EI = static_cast<double>(E) * I;
+  EXPECT_NEAR(model.nodalDisplacement[5], P * std::pow(L, 3) / (3 * EI), 1e-5 * std::abs(P * std::pow(L, 3) / (3 * EI)));
+  EXPECT_NEAR(model.nodalDisplacement[6], P * L * L / (2 * EI), 1e-5 * std::abs(P * L * L / (2 * EI)));
+  EXPECT_NEAR(model.nodalDisplacement[4], 0, 1e-9);
+  EXPECT_NEAR(model.elementAxialForce[1], 0, 1e-4);
+  EXPECT_NEAR(model.elementShearForce[1], -P, 1e-4);
+  EXPECT_NEAR(model.elementMidMoment[1], P * L / 2, 1e-3);
+  float m1, m2;
+  elementEndMoments(1, m1, m2);
+  EXPECT_NEAR(m1, P * L, 1e-3);
+  EXPECT_NEAR(m2, 0, 1e-3);
+  EXPECT_NEAR(model.supportReaction[1], 0, 1e-4);
+  EXPECT_NEAR(model.supportReaction[2], -P, 1e-4);
+  EXPECT_NEAR(model.supportReaction[3], -P * L, 1e-2);
+  EXPECT_EQ(model.equationCount, 6);
+  EXPECT_EQ(logged.keys, 0);
+  EXPECT_GT(logged.polls, 0);
+}
+
+TEST_F(AnalysisTest, ProgressTextsForSixEquations) {
+  frames::cantilever(100, 1, 72000, 1, 1);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  std::vector<std::string> want;
+  for (int r = 1; r <= 5; ++r) want.push_back(" Прямой ход. Уравнений    6 Уравнение    " + std::to_string(r));
+  for (int i = 6; i >= 2; --i) want.push_back(" Обратный ход. Уравнение    " + std::to_string(i));
+  std::vector<std::string> got;
+  for (const auto& l : logged.lines) {
+    EXPECT_EQ(l.first, 0);
+    got.push_back(l.second);
+  }
+  EXPECT_EQ(got, want);
+}
+
+TEST_F(AnalysisTest, HingedTipUnderAMomentHasNoMomentAtTheHinge) {
+  // Propped bar: fixed at node 1, roller in Y at node 2, hinge at node 2 on
+  // the first bar, a second bar beyond it carries a tip moment.
+  frames::reset();
+  addNode(model, 0, 0);
+  addNode(model, 100, 0);
+  addNode(model, 200, 0);
+  addElement(model, 1, -2, 10, 100);
+  addElement(model, 2, 3, 10, 100);
+  frames::fix(1);
+  addSupport(model, 2, 2);
+  addSupport(model, 3, 2);
+  model.nodalLoad[equationNumber(3, 3)] = 50;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  float m1, m2;
+  elementEndMoments(1, m1, m2);
+  EXPECT_NEAR(m2, 0, 1e-3);
+  // Element 2 is a simple beam with the moment 50 at its end: M2 = -50 (the
+  // end moment of the stiffness method), M1 = 0 at the hinge side.
+  elementEndMoments(2, m1, m2);
+  EXPECT_NEAR(m1, 0, 1e-3);
+  EXPECT_NEAR(std::abs(m2), 50, 1e-3);
+}
+
+TEST_F(AnalysisTest, TrussBarInTension) {
+  // Node 2 is held across the bar and in rotation (a truss node has no
+  // rotational stiffness) and pulled along it.
+  frames::reset();
+  model.materialModulus[1] = 1000;
+  addNode(model, 0, 0);
+  addNode(model, 50, 0);
+  addElement(model, -1, -2, 2, 7);
+  frames::fix(1);
+  addSupport(model, 2, 2);
+  addSupport(model, 2, 3);
+  model.nodalLoad[equationNumber(2, 1)] = 20;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_NEAR(model.elementAxialForce[1], 20, 1e-4);
+  EXPECT_EQ(model.elementShearForce[1], 0);
+  EXPECT_EQ(model.elementMidMoment[1], 0);
+  EXPECT_NEAR(model.nodalDisplacement[4], 20.0 * 50 / (1000 * 2), 1e-6);
+}
+
+TEST_F(AnalysisTest, InclinedTrussSharesTheLoad) {
+  // Two bars meeting at the apex (0, 30) from (-40, 0) and (40, 0); load -24
+  // downwards at the apex: each bar carries N = -24 / (2 * 30/50) = -20.
+  frames::reset();
+  model.materialModulus[1] = 1000;
+  addNode(model, -40, 0);
+  addNode(model, 40, 0);
+  addNode(model, 0, 30);
+  addElement(model, -1, -3, 1, 1);
+  addElement(model, -2, -3, 1, 1);
+  for (int p = 1; p <= 3; ++p) addSupport(model, p, 3);
+  for (int p = 1; p <= 2; ++p) {
+    addSupport(model, p, 1);
+    addSupport(model, p, 2);
+  }
+  model.nodalLoad[equationNumber(3, 2)] = -24;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_NEAR(model.elementAxialForce[1], -20, 1e-4);
+  EXPECT_NEAR(model.elementAxialForce[2], -20, 1e-4);
+}
+
+TEST_F(AnalysisTest, ReactionIncludesALoadAtTheSupportedNode) {
+  // Tip pull 4 along the bar, and PX = 10 straight into the fixed node: the
+  // support pushes back with -14, printed as -14 + 10 = -4.
+  frames::cantilever(100, -2, 72000, 10, 100);
+  model.nodalLoad[equationNumber(2, 1)] = 4;
+  model.nodalLoad[equationNumber(1, 1)] = 10;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_NEAR(model.supportReaction[1], -4, 1e-4);
+  EXPECT_NEAR(model.supportReaction[2], 2, 1e-4);
+}
+
+TEST_F(AnalysisTest, PrescribedSupportDisplacement) {
+  frames::cantilever(100, 0, 72000, 10, 100);
+  addSupport(model, 2, 1);
+  model.supportDisplacement[4] = 0.5f;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_FLOAT_EQ(model.nodalDisplacement[4], 0.5f);
+  EXPECT_NEAR(model.elementAxialForce[1], 72000.0 * 10 / 100 * 0.5, 1e-2);
+  EXPECT_NEAR(model.supportReaction[4], model.elementAxialForce[1], 1e-2);
+}
+
+TEST_F(AnalysisTest, SchemeErrorsAreShownAndChangeNoResult) {
+  const struct {
+    const char* name;
+    void (*build)();
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"unused node",
+       [] {
+         frames::cantilever(100, 1, 72000, 1, 1);
+         addNode(model, 300, 0);
+       },
+       {" Узел    3 не связан с элементами"}},
+      {"node beyond the count",
+       [] {
+         frames::cantilever(100, 1, 72000, 1, 1);
+         addElement(model, 2, -7, 1, 1);
+       },
+       {" Элемент    2  Узел    7  Номер узла выходит за границы"}},
+      {"node 0 and unused node",
+       [] {
+         frames::cantilever(100, 1, 72000, 1, 1);
+         addNode(model, 300, 0);
+         addElement(model, 0, 2, 1, 1);
+       },
+       {" Элемент    2  Узел    0  Номер узла выходит за границы", " Узел    3 не связан с элементами"}},
+  };
+  for (const auto& c : cases) {
+    c.build();
+    for (int i = 1; i <= 9; ++i) model.nodalDisplacement[i] = 7;
+    model.supportReaction[1] = 8;
+    model.elementAxialForce[1] = 9;
+    logged = Log{};
+    EXPECT_EQ(runAnalysis(), AnalysisOutcome::schemeError) << c.name;
+    std::vector<std::string> got;
+    for (const auto& l : logged.lines) got.push_back(l.second);
+    EXPECT_EQ(got, c.messages) << c.name;
+    EXPECT_EQ(logged.keys, static_cast<int>(c.messages.size())) << c.name;
+    EXPECT_EQ(model.nodalDisplacement[5], 7) << c.name;
+    EXPECT_EQ(model.supportReaction[1], 8) << c.name;
+    EXPECT_EQ(model.elementAxialForce[1], 9) << c.name;
+  }
+}
+
+TEST_F(AnalysisTest, MechanismStopsAndClearsResults) {
+  const struct {
+    const char* name;
+    float e, length;
+    int start, end;
+    int supports;  // 1: X at node 1 only; 3: node 1 fixed
+  } cases[] = {
+      {"one support, E 1", 1, 2, 1, 2, 1},
+      // Rounding blurs this zero pivot to about 1e-12 of its diagonal.
+      {"one support, E 72000", 72000, 100, 1, 2, 1},
+      {"one support, E 210000", 210000, 100, 1, 2, 1},
+      {"released tip rotation", 72000, 100, 1, -2, 3},
+      {"truss bar across", 72000, 100, -1, -2, 3},
+  };
+  for (const auto& c : cases) {
+    frames::reset();
+    model.materialModulus[1] = c.e;
+    addNode(model, 0, 0);
+    addNode(model, c.length, 0);
+    addElement(model, c.start, c.end, 1, 1);
+    if (c.supports == 1)
+      addSupport(model, 1, 1);
+    else
+      frames::fix(1);
+    model.nodalLoad[5] = 1;
+    model.supportReaction[1] = 5;
+    model.elementMidMoment[1] = 5;
+    logged = Log{};
+    EXPECT_EQ(runAnalysis(), AnalysisOutcome::singular) << c.name;
+    ASSERT_FALSE(logged.lines.empty());
+    EXPECT_EQ(logged.lines.back(), std::make_pair(1, std::string(" Система не имеет решения"))) << c.name;
+    EXPECT_EQ(logged.keys, 1) << c.name;
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(model.nodalDisplacement[i], 0) << c.name << " " << i;
+    EXPECT_EQ(model.supportReaction[1], 0) << c.name;
+    EXPECT_EQ(model.elementMidMoment[1], 0) << c.name;
+  }
+}
+
+TEST_F(AnalysisTest, InvalidSupportRecordIsReportedAndSkipped) {
+  frames::cantilever(100, -2, 72000, 10, 100);
+  model.supportCount += 1;  // as read from a hand-edited file: node 0, rotation
+  model.supportDof[4] = 0;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_TRUE(logged.contains(" Ошибка в граничных условиях. Опора   4 Направление    0"));
+  EXPECT_EQ(logged.keys, 1);
+  EXPECT_EQ(model.supportReaction[4], 0);
+  EXPECT_NEAR(model.supportReaction[2], 2, 1e-4);
+}
+
+TEST_F(AnalysisTest, HighNodeSupportConstrainsItsOwnEquation) {
+  // Equation numbers above 255 (node 86 and up) must not wrap around.
+  frames::reset();
+  for (int p = 1; p <= 90; ++p) addNode(model, 10.0f * p, 0);
+  for (int p = 1; p < 90; ++p) addElement(model, p, p + 1, 10, 100);
+  frames::fix(90);
+  model.nodalLoad[equationNumber(1, 2)] = -1;
+  EXPECT_EQ(model.supportDof[1], 268);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_EQ(model.nodalDisplacement[equationNumber(90, 2)], 0);
+  EXPECT_LT(model.nodalDisplacement[equationNumber(1, 2)], 0);
+  EXPECT_NEAR(model.supportReaction[2], 1, 1e-3);
+}
+
+TEST_F(AnalysisTest, ZeroLengthElementStopsWithoutResults) {
+  frames::cantilever(100, 1, 72000, 1, 1);
+  addNode(model, 100, 0);
+  addElement(model, 2, 3, 1, 1);
+  model.nodalDisplacement[1] = 4;
+  EXPECT_EQ(runAnalysis(), AnalysisOutcome::zeroLength);
+  EXPECT_TRUE(logged.contains(" ***   nulewaq dlina stervnq 2   ***"));
+  EXPECT_EQ(logged.keys, 1);
+  EXPECT_EQ(model.nodalDisplacement[1], 4);
+}
+
+TEST_F(AnalysisTest, OverflowIsReportedAndClearsResults) {
+  frames::cantilever(100, 1, 3e38f, 3e38f, 1);
+  model.supportReaction[1] = 3;
+  EXPECT_EQ(runAnalysis(), AnalysisOutcome::overflow);
+  EXPECT_TRUE(logged.contains("Переполнение"));
+  EXPECT_EQ(logged.keys, 1);
+  EXPECT_EQ(model.supportReaction[1], 0);
+}
+
+TEST_F(AnalysisTest, MissingOverflowFileIsReported) {
+  destroyStore();
+  ASSERT_EQ(mkdir("MAT.TMP", 0755), 0);
+  ASSERT_FALSE(createStoreWithBlocks(1));
+  frames::tower();
+  EXPECT_EQ(runAnalysis(), AnalysisOutcome::fileError);
+  EXPECT_TRUE(logged.contains("MAT.TMP"));
+  EXPECT_EQ(logged.keys, 1);
+  EXPECT_EQ(model.nodalDisplacement[5], 0);
+  destroyStore();
+  rmdir("MAT.TMP");
+}
+
+TEST_F(AnalysisTest, SpillingIntoTheFileGivesBitIdenticalResults) {
+  frames::tower();
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const FrameModel inMemory = model;
+  destroyStore();
+  ASSERT_TRUE(createStoreWithBlocks(20));
+  frames::tower();
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_EQ(store.fault, StoreFault::none);
+  EXPECT_EQ(model.nodalDisplacement, inMemory.nodalDisplacement);
+  EXPECT_EQ(model.supportReaction, inMemory.supportReaction);
+  EXPECT_EQ(model.elementAxialForce, inMemory.elementAxialForce);
+  EXPECT_EQ(model.elementShearForce, inMemory.elementShearForce);
+  EXPECT_EQ(model.elementMidMoment, inMemory.elementMidMoment);
+  // The results are real: the tower sways under the wind.
+  EXPECT_GT(model.nodalDisplacement[equationNumber(100, 1)], 0);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "frameplan/analysis/real48.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/model/frame_model.h"
+#include "tests/analysis/frames.h"
+
+namespace {
+
+using Bytes = std::array<uint8_t, 6>;
+
+Bytes bytesOf(Real48 r) {
+  Bytes b;
+  std::copy(std::begin(r.b), std::end(r.b), b.begin());
+  return b;
+}
+
+struct RoundCase {
+  const char* name;
+  long double in;
+  long double out;
+};
+
+TEST(Real48, RoundsTo39FractionBitsTiesAwayFromZero) {
+  const long double one = 1.0L;
+  const RoundCase cases[] = {
+      {"one", one, one},
+      {"zero", 0.0L, 0.0L},
+      {"below half", one + std::ldexp(1.0L, -41), one},
+      {"halfway rounds away", one + std::ldexp(1.0L, -40), one + std::ldexp(1.0L, -39)},
+      {"negative halfway", -(one + std::ldexp(1.0L, -40)), -(one + std::ldexp(1.0L, -39))},
+      {"last bit survives", one + std::ldexp(1.0L, -39), one + std::ldexp(1.0L, -39)},
+      {"carry into exponent", 2.0L - std::ldexp(1.0L, -41), 2.0L},
+      {"smallest", std::ldexp(1.0L, -128), std::ldexp(1.0L, -128)},
+      {"below the range", std::ldexp(1.0L, -129), 0.0L},
+      {"largest", std::ldexp(2.0L - std::ldexp(1.0L, -39), 126), std::ldexp(2.0L - std::ldexp(1.0L, -39), 126)},
+      {"a third", 1.0L / 3, static_cast<long double>(std::ldexp(std::nearbyint(std::ldexp(1.0L / 3, 41)), -41))},
+  };
+  for (const auto& c : cases) {
+    bool overflow = false;
+    Real48 r = toReal48(c.in, overflow);
+    EXPECT_FALSE(overflow) << c.name;
+    EXPECT_EQ(static_cast<long double>(real48ToDouble(r)), c.out) << c.name;
+  }
+}
+
+TEST(Real48, ByteLayout) {
+  const struct {
+    long double v;
+    Bytes b;
+  } cases[] = {
+      {1.0L, {0x81, 0, 0, 0, 0, 0}},
+      {-1.0L, {0x81, 0, 0, 0, 0, 0x80}},
+      {0.0L, {0, 0, 0, 0, 0, 0}},
+      {-0.0L, {0, 0, 0, 0, 0, 0}},
+      {0.75L, {0x80, 0, 0, 0, 0, 0x40}},
+      {1.0L + std::ldexp(1.0L, -39), {0x81, 1, 0, 0, 0, 0}},
+      {3.0L + std::ldexp(1.0L, -6), {0x82, 0, 0, 0, 0, 0x41}},
+  };
+  for (const auto& c : cases) {
+    bool overflow = false;
+    EXPECT_EQ(bytesOf(toReal48(c.v, overflow)), c.b) << static_cast<double>(c.v);
+  }
+  // Exponent 0 means zero whatever the other bytes hold.
+  EXPECT_EQ(real48ToDouble(Real48{{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}), 0.0);
+}
+
+TEST(Real48, OverflowIsReported) {
+  const long double cases[] = {std::ldexp(1.0L, 127), -1e39L, std::ldexp(2.0L - std::ldexp(1.0L, -41), 126),
+                               HUGE_VALL, -HUGE_VALL, std::nanl("")};
+  for (long double v : cases) {
+    bool overflow = false;
+    toReal48(v, overflow);
+    EXPECT_TRUE(overflow) << static_cast<double>(v);
+  }
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void TearDown() override { destroyStore(); }
+  frames::ScratchDir dir;
+};
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+TEST_F(StoreTest, AddressesMemoryThenFileRecords) {
+  ASSERT_TRUE(createStoreWithBlocks(2));  // C = 1024
+  ASSERT_EQ(store.capacity, 1024);
+  const struct {
+    int16_t rowLength;
+    int row, col;
+    int32_t memoryOffset;  // -1: in the file
+    int32_t record;
+  } cases[] = {
+      {6, 2, 1, 6 * 7, 0},        // k = 7: block 0, slot 7
+      {100, 11, 23, 3072 + 6 * 511, 0},  // k = 1023: block 1, slot 511
+      {100, 11, 24, -1, 0},       // k = 1024: record 0
+      {100, 11, 30, -1, 6},       // k = 1030: record 6
+  };
+  bool overflow = false;
+  double value = 1.0;
+  for (const auto& c : cases) {
+    setRowLength(c.rowLength);
+    value += 1;
+    putEntry(c.row, c.col, toReal48(value, overflow));
+    Bytes want = bytesOf(toReal48(value, overflow));
+    if (c.memoryOffset >= 0) {
+      Bytes got;
+      std::copy_n(store.memory.get() + c.memoryOffset, 6, got.begin());
+      EXPECT_EQ(got, want) << c.row << "," << c.col;
+    } else {
+      auto f = fileBytes("MAT.TMP");
+      ASSERT_GE(f.size(), static_cast<std::size_t>(6 * c.record + 6));
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), f.begin() + 6 * c.record)) << c.record;
+    }
+    EXPECT_EQ(real48ToDouble(getEntry(c.row, c.col)), value);
+  }
+  EXPECT_EQ(store.fault, StoreFault::none);
+}
+
+TEST_F(StoreTest, ValuesAreRoundedAlikeInMemoryAndFile) {
+  ASSERT_TRUE(createStoreWithBlocks(1));
+  setRowLength(10);
+  const long double v = 1.0L + std::ldexp(1.0L, -40);
+  for (int row : {1, 60}) {  // row 60 lies beyond C = 512
+    putValue(row, 3, v);
+    EXPECT_EQ(static_cast<long double>(entryValue(row, 3)), 1.0L + std::ldexp(1.0L, -39)) << row;
+  }
+  EXPECT_EQ(store.fault, StoreFault::none);
+}
+
+TEST_F(StoreTest, MaxNodesFollowsTheBlockCount) {
+  const struct {
+    int16_t blocks, limit, nodes;
+  } cases[] = {{380, 441, 100}, {20, 101, 33}, {1, 22, 7}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    createStoreWithBlocks(c.blocks);
+    EXPECT_EQ(store.dimensionLimit, c.limit) << c.blocks;
+    EXPECT_EQ(maxNodes(), c.nodes) << c.blocks;
+    EXPECT_EQ(model.maxNodes, c.nodes) << c.blocks;
+  }
+}
+
+TEST_F(StoreTest, BlockCountFromTheEnvironment) {
+  const struct {
+    const char* value;
+    int16_t blocks;
+    bool warns;
+  } cases[] = {{"20", 20, false}, {"1", 1, false}, {"380", 380, false}, {"", 380, false},
+               {"0", 380, true},  {"381", 380, true}, {"12x", 380, true}, {"-5", 380, true}};
+  for (const auto& c : cases) {
+    setenv("KALVORA_MATRIX_BLOCKS", c.value, 1);
+    createStore();
+    EXPECT_EQ(store.blockCount, c.blocks) << c.value;
+    EXPECT_EQ(!store.blocksWarning.empty(), c.warns) << c.value;
+  }
+  unsetenv("KALVORA_MATRIX_BLOCKS");
+}
+
+TEST_F(StoreTest, FileLivesInTheStartDirectoryAndIsRemovedAtExit) {
+  ASSERT_TRUE(createStoreWithBlocks(1));
+  struct stat st;
+  ASSERT_EQ(stat("MAT.TMP", &st), 0);
+  const std::string path = dir.path() + "/MAT.TMP";
+  ASSERT_EQ(chdir("/"), 0);  // the file chooser may change the directory
+  destroyStore();
+  EXPECT_NE(stat(path.c_str(), &st), 0);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+}
+
+TEST_F(StoreTest, FileFaultsAreNotedNotFatal) {
+  // MAT.TMP cannot be created when a directory has its name.
+  ASSERT_EQ(mkdir("MAT.TMP", 0755), 0);
+  EXPECT_FALSE(createStoreWithBlocks(1));
+  setRowLength(100);
+  putEntry(1, 5, kReal48Zero);  // in memory: fine
+  EXPECT_EQ(store.fault, StoreFault::none);
+  putEntry(10, 1, kReal48Zero);  // beyond C
+  EXPECT_EQ(store.fault, StoreFault::fileMissing);
+  destroyStore();
+  rmdir("MAT.TMP");
+
+  // A record never written lies beyond the end of the file.
+  ASSERT_TRUE(createStoreWithBlocks(1));
+  setRowLength(100);
+  EXPECT_EQ(real48ToDouble(getEntry(20, 1)), 0.0);
+  EXPECT_EQ(store.fault, StoreFault::fileRead);
+
+  // A write that the file refuses.
+  clearStoreFault();
+  int ro = open("MAT.TMP", O_RDONLY);
+  ASSERT_GE(ro, 0);
+  close(store.fileHandle);
+  store.fileHandle = ro;
+  putEntry(20, 1, kReal48Zero);
+  EXPECT_EQ(store.fault, StoreFault::fileWrite);
+}
+
+}  // namespace
