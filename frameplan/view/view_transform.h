@@ -70,8 +70,8 @@ void UserToScreen(float x, float y, float z, int16_t& sx, int16_t& sy);
 // Moves the world point to its foot on the working plane.
 void ProjectOntoPlane(float& x, float& y, float& z);
 // The user point under the screen point on the plane where user z == zIn
-// (when the view looks along the plane, the point at the depth of the user
-// origin along the viewing direction). x, y, z receive user coordinates.
+// (when the view looks along the plane, a point on the screen ray through
+// the screen point instead). x, y, z receive user coordinates.
 void ScreenToUser(int16_t sx, int16_t sy, float zIn, float& x, float& y, float& z);
 // ViewWidth * ViewScaleX.
 float ViewWorldWidth();
