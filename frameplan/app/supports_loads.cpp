@@ -122,12 +122,13 @@ void resetSupportLoadInputs() {
 
 void supportInput() {
   for (;;) {
+    const int16_t node = pickNode(std::string("Опора. Узел - Q :"_cp));
+    if (node < 1) return;
+    // A full table is refused before the direction is asked for.
     if (model.supportCount >= kMaxSupports) {
       refuseInput(fullSupportsText());
       return;
     }
-    const int16_t node = pickNode(std::string("Опора. Узел - Q :"_cp));
-    if (node < 1) return;
     if (rememberedDirection < 1 || rememberedDirection > 3) rememberedDirection = 1;
     int16_t r = 0;
     InputInt(std::string("Опора. 1 - по X, 2 - по Y, 3 - по углу поворота :"_cp), rememberedDirection,
