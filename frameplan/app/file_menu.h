@@ -30,7 +30,10 @@ std::string saveSchemeFile(const std::string& name, const std::string& fileTitle
 // the reader's message; the scheme in memory is unchanged).
 int loadSchemeFile(const std::string& name, std::string& message);
 
-// Write the plotter file NAME.UGF (NAME cut to 8 characters) with the given
+// The plotter file name as typed, its last part cut to 8 characters (a
+// directory in front of it is kept).
+std::string plotterFileName(const std::string& typed);
+// Write the plotter file NAME.UGF (the name cut by plotterFileName) with the given
 // header line. Empty text on success, otherwise the reason.
 std::string writePlotterFile(const std::string& name, const std::string& header);
 // One plotter point line: X and Y as 5:2, a blank between, the pen number.

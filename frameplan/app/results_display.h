@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 struct FigurePen;
 
@@ -31,8 +30,3 @@ void highlightSupport(int16_t s);
 // Element length and end moments M1, M2 (M2 - M1 = Q * L).
 float elementLength(int16_t e);
 void elementEndMoments(int16_t e, float& m1, float& m2);
-
-// Number texts: a real with d decimals right-aligned in w characters (wider
-// when needed), an integer right-aligned in w characters. Locale independent.
-std::string fixedText(double value, int w, int d);
-std::string intText(long value, int w);

@@ -1,0 +1,318 @@
+#include "frameplan/app/file_menu.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "frameplan/app/scheme_drawing.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/kernel/menus.h"
+#include "frameplan/kernel/stroke_font.h"
+#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme_file.h"
+#include "frameplan/view/file_chooser.h"
+#include "frameplan/view/view_transform.h"
+#include "frameplan/view/view_windows.h"
+
+std::string schemeFileName;
+int16_t plotterPen = 9;
+float plotterMarkSize = 1.0f;
+
+namespace {
+
+std::string S(std::string_view v) { return std::string(v); }
+
+std::string systemReason(int err) { return cp866::fromUtf8(std::strerror(err)); }
+
+// A file being written: a temporary file next to the target, renamed over
+// the target only when everything was written, so that a failed write never
+// destroys the file that was there.
+struct SafeFile {
+  std::string target;
+  std::string temp;
+  int fd = -1;
+};
+
+std::string directoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Creates the temporary file; empty text on success, otherwise the reason.
+std::string safeCreate(SafeFile& f, const std::string& target) {
+  f.target = target;
+  const auto slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = mkstemp(buf.data());
+  if (fd < 0) return systemReason(errno);
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  f.fd = fd;
+  f.temp = buf.data();
+  return {};
+}
+
+void safeAbandon(SafeFile& f) {
+  if (f.fd >= 0) close(f.fd);
+  if (!f.temp.empty()) unlink(f.temp.c_str());
+  f.fd = -1;
+  f.temp.clear();
+}
+
+// Writes the whole content, closes and renames over the target.
+std::string safeFinish(SafeFile& f, const std::string& content) {
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = write(f.fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      safeAbandon(f);
+      return systemReason(err);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int err = errno;
+    safeAbandon(f);
+    return systemReason(err);
+  }
+  const int fd = f.fd;
+  f.fd = -1;
+  if (close(fd) != 0) {
+    const int err = errno;
+    safeAbandon(f);
+    return systemReason(err);
+  }
+  if (rename(f.temp.c_str(), f.target.c_str()) != 0) {
+    const int err = errno;
+    safeAbandon(f);
+    return systemReason(err);
+  }
+  f.temp.clear();
+  return {};
+}
+
+std::string schemeContent(const std::string& fileTitle) {
+  std::ostringstream out(std::ios::binary);
+  writeScheme(out, fileTitle);
+  return out.str();
+}
+
+// ---- plotter ---------------------------------------------------------------
+
+std::string* plotterOut = nullptr;
+
+void plotPoint(float u, float v, int16_t pen) {
+  *plotterOut += plotterPointLine(u, v, pen);
+  *plotterOut += "\r\n";
+}
+
+void plotMove(float x, float y, float z) {
+  float u, v;
+  ViewProject(x, y, z, u, v);
+  plotPoint(u, v, plotterPen);
+}
+
+void plotLine(float x, float y, float z) {
+  float u, v;
+  ViewProject(x, y, z, u, v);
+  plotPoint(u, v, 0);
+}
+
+float sum(float a, long double b) { return static_cast<float>(static_cast<long double>(a) + b); }
+
+void plotMarker(float x, float y) {
+  float u, v;
+  ViewProject(x, y, 0.0f, u, v);
+  const float d = plotterMarkSize;
+  plotPoint(sum(u, -d), v, plotterPen);
+  plotPoint(u, sum(v, -d), 0);
+  plotPoint(sum(u, d), v, 0);
+  plotPoint(u, sum(v, d), 0);
+  plotPoint(sum(u, -d), v, 0);
+}
+
+void plotArrow(float x1w, float y1w, float x2w, float y2w) {
+  float x1, y1, x2, y2;
+  ViewProject(x1w, y1w, 0.0f, x1, y1);
+  ViewProject(x2w, y2w, 0.0f, x2, y2);
+  const long double dx = static_cast<long double>(x2) - x1;
+  const long double dy = static_cast<long double>(y2) - y1;
+  const float kx = sum(x2, -dx / 4), ky = sum(y2, -dy / 4);
+  plotPoint(x1, y1, plotterPen);
+  plotPoint(sum(x1, -dy / 32), sum(y1, dx / 32), 0);
+  plotPoint(kx, ky, 0);
+  plotPoint(sum(kx, -dy / 16), sum(ky, dx / 16), 0);
+  plotPoint(x2, y2, 0);
+  plotPoint(sum(kx, dy / 16), sum(ky, -dx / 16), 0);
+  plotPoint(kx, ky, 0);
+  plotPoint(sum(x1, dy / 32), sum(y1, -dx / 32), 0);
+  plotPoint(x1, y1, 0);
+}
+
+void plotColour(int16_t c) { plotterPen = c; }
+
+const FigurePen PlotterPen{plotMove, plotLine, plotMarker, plotArrow, plotColour, true};
+
+// The whole plotter file: header, the scheme's figures, the end line.
+std::string plotterContent(const std::string& header) {
+  std::string content = header + "\r\n";
+  plotterOut = &content;
+  schemeFigure(PlotterPen);
+  plotterOut = nullptr;
+  content += " 0.0 0.0 -1\r\n";
+  return content;
+}
+
+// ---- menu steps --------------------------------------------------------------
+
+void reportAndWait(const std::string& text) {
+  StatusLine(0, text);
+  DEV_READCMD();
+}
+
+void saveStep() {
+  InputText(S("Вывод в файл : "_cp), schemeFileName);
+  if (schemeFileName.empty()) {
+    reportAndWait(S("Не задано имя файла; схема не записана"_cp));
+    return;
+  }
+  const std::string target = schemeFileName + ".RMA";
+  SafeFile f;
+  std::string reason = safeCreate(f, target);
+  if (reason.empty()) {
+    std::string fileTitle = model.title;
+    InputText(S("Заголовок файла : "_cp), fileTitle);
+    reason = safeFinish(f, schemeContent(fileTitle));
+  }
+  if (!reason.empty()) reportAndWait(S("Файл "_cp) + target + S(" не записан: "_cp) + reason);
+}
+
+// Reads a scheme file into the model; 1 when it cannot be opened, 2 when it
+// is malformed (the model is then unchanged and message says why).
+int loadPath(const std::string& path, std::string& message) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return 1;
+  const SchemeReadResult r = readScheme(in);
+  if (r.ok) return 0;
+  message = S("строка "_cp) + std::to_string(r.line) + ": " + r.message;
+  return 2;
+}
+
+void loadStep() {
+  std::string name;
+  FileChooser(1, "*.RMA", name);
+  schemeFileName = name;
+  if (name.empty()) return;
+  const std::string path = ChosenFile.empty() ? name + ".RMA" : ChosenFile;
+  std::string message;
+  const int r = loadPath(path, message);
+  if (r == 1) return;
+  if (r == 2) reportAndWait(S("Файл "_cp) + cp866::fromUtf8(path) + S(" не прочитан, "_cp) + message);
+  Redraw();
+}
+
+void plotterStep() {
+  std::string name;
+  InputText(S("Вывод файла для графопостроителя (.UGF) : "_cp), name);
+  name = plotterFileName(name);
+  if (name.empty() || name.back() == '/') {
+    reportAndWait(S("Не задано имя файла; файл не записан"_cp));
+    return;
+  }
+  const std::string target = name + ".UGF";
+  SafeFile f;
+  std::string reason = safeCreate(f, target);
+  if (reason.empty()) {
+    std::string header = S("   X   Y  PeNo "_cp) + model.title;
+    InputText(S("Заголовок файла : "_cp), header);
+    reason = safeFinish(f, plotterContent(header));
+  }
+  if (!reason.empty()) reportAndWait(S("Файл "_cp) + target + S(" не записан: "_cp) + reason);
+}
+
+// The exit question; true when the program is to end.
+bool exitStep(uint8_t& key) {
+  StatusLine(0, S("1 - Записать схему в файл, 0 - Выход без записи"_cp));
+  const uint8_t answer = DEV_READCMD();
+  if (answer == '0') {
+    key = '~';
+    return true;
+  }
+  if (answer == '1') saveStep();
+  return false;
+}
+
+}  // namespace
+
+void plotterStart() {
+  plotterPen = 9;
+  plotterMarkSize = 1.0f;
+}
+
+std::string plotterPointLine(float x, float y, int16_t pen) {
+  return fixedText(x, 5, 2) + " " + fixedText(y, 5, 2) + " " + std::to_string(pen);
+}
+
+std::string saveSchemeFile(const std::string& name, const std::string& fileTitle) {
+  SafeFile f;
+  std::string reason = safeCreate(f, name + ".RMA");
+  if (!reason.empty()) return reason;
+  return safeFinish(f, schemeContent(fileTitle));
+}
+
+int loadSchemeFile(const std::string& name, std::string& message) {
+  return loadPath(name + ".RMA", message);
+}
+
+std::string plotterFileName(const std::string& typed) {
+  const auto slash = typed.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return typed.substr(0, start) + typed.substr(start, 8);
+}
+
+std::string writePlotterFile(const std::string& name, const std::string& header) {
+  const std::string cut = plotterFileName(name);
+  SafeFile f;
+  std::string reason = safeCreate(f, cut + ".UGF");
+  if (!reason.empty()) return reason;
+  return safeFinish(f, plotterContent(header));
+}
+
+void fileMenu(uint8_t& key) {
+  if (key == 26 && exitStep(key)) return;
+  for (;;) {
+    MenuSetItem(0, S("Ввод/вывод"_cp));
+    MenuSetItem(1, S("Вывод в файл"_cp));
+    MenuSetItem(2, S("Ввод из файла"_cp));
+    MenuSetItem(3, S("Выход"_cp));
+    MenuSetItem(4, S("Графопостроитель"_cp));
+    Menu(4, key);
+    switch (key) {
+      case '1': saveStep(); break;
+      case '2': loadStep(); break;
+      case '3':
+        if (exitStep(key)) return;
+        break;
+      case '4': plotterStep(); break;
+      case 27: case '[': case ']': case 13: return;
+      default: break;
+    }
+  }
+}

@@ -1,0 +1,255 @@
+#include "frameplan/app/main_program.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/app/file_menu.h"
+#include "frameplan/app/results_display.h"
+#include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/scheme_input.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/device/backend.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/device/window_shell.h"
+#include "frameplan/kernel/drawing_state.h"
+#include "frameplan/kernel/menus.h"
+#include "frameplan/kernel/stroke_font.h"
+#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme_file.h"
+#include "frameplan/view/cursor_grid.h"
+#include "frameplan/view/point_input.h"
+#include "frameplan/view/view_transform.h"
+#include "frameplan/view/view_windows.h"
+
+// The product name in block letters; every non-blank is one filled cell.
+const char* const BannerArt[9] = {
+    "      ##     ##             ###",
+    "      ##    ##               ##",
+    "      ##   ##     ######     ##    ##    ##   ######   ## ####    ######",
+    "      ##  ##           ##    ##    ##    ##  ##    ##  ###   ##        ##",
+    "      #####       #######    ##     ##  ##   ##    ##  ##         #######",
+    "      ##  ##     ##    ##    ##     ##  ##   ##    ##  ##        ##    ##",
+    "      ##   ##    ##    ##    ##      ####    ##    ##  ##        ##    ##",
+    "      ##    ##   ##   ###    ##      ####    ##    ##  ##        ##   ###",
+    "      ##     ##   ##### ##  ####      ##      ######   ##         ##### ##",
+};
+
+namespace {
+
+std::string S(std::string_view v) { return std::string(v); }
+
+constexpr std::string_view kHelp[22] = {
+    "           Выход из пpогpаммы: Нажать Ctrl-Z, а затем - цифpу 0."_cp,
+    "           1,2,...9 - выбоp пунктов меню."_cp,
+    " ], Enter, пpавая кнопка мыши - завеpшение (завеpшение опеpации или выбоpа, "_cp,
+    "           подтвеpждение вводимого значения числа или выход в пpедыдущее меню)."_cp,
+    " [, Esc -  отказ (отказ от опеpации, отказ от выбpанного объекта, отказ от "_cp,
+    "           ввода числа или выход в пpедыдущее меню)."_cp,
+    " Стpелки, Ctrl-стрелки - смещение и поворот изобpажения,     R - пеpеpисовать,"_cp,
+    " PgUp - увеличение масштаба,            PgDn - уменьшение масштаба,"_cp,
+    " Ctrl-V - запомнить текущий масштаб,    V - веpнуться к запомненному масштабу,"_cp,
+    " B - максимизация изобpажения (наpисовать в максимально возможном масштабе, "_cp,
+    "     в котоpом изобpажение полностью помещается на экpане)."_cp,
+    " Z - выбоp куpсоpом окна (пpямоугольной области),пpоpисовка его во весь экpан,"_cp,
+    " Shift-2 - вывод в два окна, TAB-переход из окна в окно, X-задание шага сетки."_cp,
+    "                               Выбоp куpсоpом"_cp,
+    "           Стpелки - смещение куpсоpа,   X - задание шага курсора,"_cp,
+    "          \"+\", \"-\" - изменение шага куpсоpа на одно нажатие стpелки, "_cp,
+    " Пpобел, левая кнопка мыши - центp куpсоpа, E - ближайший к куpсоpу узел сетки,"_cp,
+    "       K - ввести кооpдинаты,  D - задать смещение от пpедыдущей точки,"_cp,
+    " P - выбpать точку,  L - пpямую,  A - дугу окpужности,  M - многозвенную линию,"_cp,
+    " C - ближайший объект любого типа  (ближний к куpсоpу конец),"_cp,
+    " T - текст, U - узел многозвенной линии."_cp,
+    "           ; - убрать окраску кнопок."_cp,
+};
+
+constexpr std::string_view kProgramTitle = "Расчет плоской рамы методом конечных элементов"_cp;
+
+// Banner text rows, counted from 1; rows 6..14 are the block letters.
+std::string bannerRow(int k) {
+  switch (k) {
+    case 17: return S("                    СИСТЕМА АВТОМАТИЗИРОВАННОГО ПРОЕКТИРОВАНИЯ"_cp);
+    case 18: {
+      const std::size_t pad = 13 + (55 - kProgramTitle.size()) / 2;
+      return std::string(pad, ' ') + S(kProgramTitle);
+    }
+    case 19:
+      return S("    ░░░░░░░░░                     Версия "_cp) + fixedText(2.1, 3, 1) +
+             S("                        ░░░░░░░░░"_cp);
+    case 21:
+      return S("    ░░░░░░░░░                    Кострома "_cp) + intText(2002, 4) +
+             S("г.                    ░░░░░░░░░"_cp);
+    default: return {};
+  }
+}
+
+int16_t roundPixels(double v) { return static_cast<int16_t>(std::nearbyint(v)); }
+
+void analysisStatus(int16_t line, const std::string& text) { StatusLine(line, text); }
+uint8_t analysisWaitKey() { return DEV_READCMD(); }
+void analysisPoll() {
+  uint8_t key = 0;
+  PollCommandKey(key);
+}
+
+void removeStoreAtExit() { destroyStore(); }
+
+bool backKey(uint8_t key) { return key == 13 || key == 27 || key == '[' || key == ']'; }
+
+}  // namespace
+
+const char* helpLine(int i) { return i >= 1 && i <= 22 ? kHelp[i - 1].data() : ""; }
+
+void drawBanner() {
+  LayoutScreen();
+  DEV_SETCOLOR(15);
+  const int16_t w = roundPixels((ViewWidth - 20) / 80.0);
+  const int16_t h = roundPixels(ViewHeight / 50.0);
+  for (int k = 1; k <= 23; ++k) {
+    const int16_t y = static_cast<int16_t>(2 * h * k);
+    if (k >= 6 && k <= 14) {
+      const std::string_view row = BannerArt[k - 6];
+      for (std::size_t i = 1; i <= row.size(); ++i) {
+        if (row[i - 1] == ' ') continue;
+        const auto x0 = static_cast<int16_t>((i - 1) * w), x1 = static_cast<int16_t>(i * w);
+        for (int16_t r = 1; r <= 2 * h; ++r) DEV_LINE(x0, static_cast<int16_t>(y + r), x1, static_cast<int16_t>(y + r));
+      }
+    } else {
+      const std::string text = bannerRow(k);
+      if (!text.empty()) DrawText(text, 1, y, h, w);
+    }
+  }
+}
+
+void showHelpScreen() {
+  int16_t a = static_cast<int16_t>((ScreenWidth - 630) / 2);
+  if (a < 2) a = 0;
+  ResetScreen();
+  DrawTextAlong(S("               K a l v o r a                "_cp), a, 25, static_cast<int16_t>(a + 630), 25, a,
+                static_cast<int16_t>(25 - LineHeight));
+  for (int i = 0; i < 22; ++i) {
+    const std::string text(kHelp[i]);
+    const auto y = static_cast<int16_t>(47 + 17 * i);
+    DrawTextAlong(text, a, y, static_cast<int16_t>(a + 8 * static_cast<int>(text.size())), y, a,
+                  static_cast<int16_t>(y - CharHeight));
+  }
+  DEV_READCMD();
+}
+
+void schemePicture() {
+  LayoutScreen();
+  drawScheme();
+}
+
+void mainMenu(uint8_t& key) {
+  for (;;) {
+    if (key != 26) {
+      MenuSetItem(0, S("Расчет плоской рамы"_cp));
+      MenuSetItem(1, S("Схема "_cp));
+      MenuSetItem(2, S("Расчет "_cp));
+      MenuSetItem(3, S("Результаты "_cp));
+      MenuSetItem(4, S("Файл "_cp));
+      MenuSetItem(5, model.momentSide > 0 ? S("Эпюра M на сжатых волокнах"_cp)
+                                          : S("Эпюра M на растянутых волокнах"_cp));
+      Menu(5, key);
+    }
+    switch (key) {
+      case '1':
+        schemeMenu(key);
+        if (!backKey(key)) return;
+        break;
+      case '2':
+        if (model.nodeCount > model.maxNodes) {
+          StatusLine(0, S("***   Много узлов. Для расчета используйте автономную программу   ***"_cp));
+          key = DEV_READCMD();
+          continue;  // a Ctrl-Z here leads straight to the exit question
+        }
+        StatusLine(0, S("Расчет..."_cp));
+        runAnalysis();
+        Redraw();
+        break;
+      case '3':
+        resultsMenu(key);
+        if (!backKey(key)) return;
+        break;
+      case '4':
+      case 26:
+        fileMenu(key);
+        if (key == '~') return;
+        if (!backKey(key)) return;
+        break;
+      case '5':
+        model.momentSide = model.momentSide > 0 ? -1.0f : 1.0f;
+        Redraw();
+        break;
+      case 13: case 27: case '[': case ']':
+        return;
+      default:
+        break;
+    }
+    // Past this point the menu is shown again, whatever key is held.
+    if (key == 26) key = 0;
+  }
+}
+
+int frameplanMain(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  int otherParams = 0;
+  std::string error;
+  if (!DEV_CONFIGURE(argc, argv, otherParams, error)) {
+    std::fprintf(stderr, "frameplan: %s\n", error.c_str());
+    return DEV_EXIT_BAD_SCRIPT;
+  }
+
+  KernelStart();
+  WND_REGISTER();
+  DEV_START();
+  ViewStart();
+  InitPointInput();
+  plotterStart();
+  DEV_INSTALL();
+
+  setModelDefaults();
+  createStore();
+  std::atexit(removeStoreAtExit);
+  analysisHooks.statusLine = analysisStatus;
+  analysisHooks.waitKey = analysisWaitKey;
+  analysisHooks.pollKeys = analysisPoll;
+
+  WID_INIT();
+  WND_PAINT = drawBanner;
+  drawBanner();
+  for (int i = 0; i < 9 && !DEV_KEYPRESSED(); ++i) DEV_DELAY(10);
+
+  StatusLine(0, S(kProgramTitle));
+  StatusLine(1, S("Число узлов до "_cp) + intText(model.maxNodes, 3));
+  uint8_t key = DEV_READCMD();
+  if (otherParams == 0) showHelpScreen();
+
+  RotateMode = 0;
+  AxesIconOn = 1;
+  SetGridStep(100);
+  WID_RIS = schemePicture;
+  WND_PAINT = schemePicture;
+  WID_GRAN = schemeExtents;
+  SetWorldWindow(0, -50, 1000, 1050);
+  Redraw();
+  Redraw();
+
+  for (;;) {
+    mainMenu(key);
+    if (key == 27 || key == '~') break;
+    key = ']';
+  }
+
+  KernelStop();
+  destroyStore();
+  DEV_CLOSE();
+  return 0;
+}

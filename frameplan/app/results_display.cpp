@@ -1,0 +1,287 @@
+#include "frameplan/app/results_display.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/scheme_input.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/kernel/menus.h"
+#include "frameplan/kernel/stroke_font.h"
+#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme_file.h"
+#include "frameplan/view/view_windows.h"
+
+namespace {
+
+constexpr long double kDegrees = 57.295779L;
+
+std::string S(std::string_view v) { return std::string(v); }
+
+float& loadRef(int16_t p, int d) { return model.nodalLoad[3 * (p - 1) + d]; }
+float displacementAt(int16_t p, int d) { return model.nodalDisplacement[3 * (p - 1) + d]; }
+
+bool validNode(int n) { return n >= 1 && n <= model.nodeCount && n <= kMaxNodes; }
+
+// Direction of element e and its left normal; zero for a zero-length element.
+void elementFrame(int16_t e, int& i, int& j, long double& L, long double& c, long double& s) {
+  i = std::abs(static_cast<int>(model.elementStart[e]));
+  j = std::abs(static_cast<int>(model.elementEnd[e]));
+  L = 0;
+  c = s = 0;
+  if (!validNode(i) || !validNode(j)) return;
+  const long double dx = static_cast<long double>(model.nodeX[j]) - model.nodeX[i];
+  const long double dy = static_cast<long double>(model.nodeY[j]) - model.nodeY[i];
+  L = std::sqrt(dx * dx + dy * dy);
+  if (L != 0) {
+    c = dx / L;
+    s = dy / L;
+  }
+}
+
+float at(float base, long double offset) {
+  return static_cast<float>(static_cast<long double>(base) + offset);
+}
+
+// The trapezoid i, i + a, j + b, j standing on the element line.
+void figure(int i, int j, long double ax, long double ay, long double bx, long double by,
+            const FigurePen& pen) {
+  const float xi = model.nodeX[i], yi = model.nodeY[i];
+  const float xj = model.nodeX[j], yj = model.nodeY[j];
+  pen.moveTo(xi, yi, 0);
+  pen.lineTo(at(xi, ax), at(yi, ay), 0);
+  pen.lineTo(at(xj, bx), at(yj, by), 0);
+  pen.lineTo(xj, yj, 0);
+}
+
+void menuItem(int16_t slot, const std::string& text) { MenuSetItem(slot, text); }
+
+}  // namespace
+
+float elementLength(int16_t e) {
+  int i, j;
+  long double L, c, s;
+  elementFrame(e, i, j, L, c, s);
+  return static_cast<float>(L);
+}
+
+void elementEndMoments(int16_t e, float& m1, float& m2) {
+  const long double L = elementLength(e);
+  const long double q = model.elementShearForce[e];
+  const long double mid = model.elementMidMoment[e];
+  m1 = static_cast<float>(mid - q * L / 2);
+  m2 = static_cast<float>(mid + q * L / 2);
+}
+
+void elementDiagrams(int16_t e, const FigurePen& pen) {
+  int i, j;
+  long double L, c, s;
+  elementFrame(e, i, j, L, c, s);
+  if (!validNode(i) || !validNode(j)) return;
+  const long double nx = -s, ny = c;  // normal, to the left of i -> j
+  if (model.showMomentDiagram > 0) {
+    float m1, m2;
+    elementEndMoments(e, m1, m2);
+    const long double k = static_cast<long double>(model.momentScale) * model.momentSide;
+    pen.setColour(9);
+    figure(i, j, nx * (m1 * k), ny * (m1 * k), nx * (m2 * k), ny * (m2 * k), pen);
+  }
+  if (model.showShearDiagram > 0) {
+    const long double q = static_cast<long double>(model.elementShearForce[e]) * model.forceScale;
+    pen.setColour(14);
+    figure(i, j, nx * q, ny * q, nx * q, ny * q, pen);
+  }
+  if (model.showAxialDiagram > 0) {
+    const long double n = static_cast<long double>(model.elementAxialForce[e]) * model.forceScale;
+    pen.setColour(10);
+    figure(i, j, nx * n, ny * n, nx * n, ny * n, pen);
+  }
+  pen.setColour(15);
+}
+
+void diagramCorners(int16_t e, void (*addPoint)(float x, float y, void* ctx), void* ctx) {
+  int i, j;
+  long double L, c, s;
+  elementFrame(e, i, j, L, c, s);
+  if (!validNode(i) || !validNode(j)) return;
+  const long double nx = -s, ny = c;
+  const float xi = model.nodeX[i], yi = model.nodeY[i];
+  const float xj = model.nodeX[j], yj = model.nodeY[j];
+  if (model.showMomentDiagram == 1) {
+    float m1, m2;
+    elementEndMoments(e, m1, m2);
+    const long double k = static_cast<long double>(model.momentScale) * model.momentSide;
+    addPoint(at(xi, nx * (m1 * k)), at(yi, ny * (m1 * k)), ctx);
+    addPoint(at(xj, nx * (m2 * k)), at(yj, ny * (m2 * k)), ctx);
+  }
+  if (model.showShearDiagram == 1) {
+    const long double q = static_cast<long double>(model.elementShearForce[e]) * model.forceScale;
+    addPoint(at(xi, nx * q), at(yi, ny * q), ctx);
+    addPoint(at(xj, nx * q), at(yj, ny * q), ctx);
+  }
+  if (model.showAxialDiagram == 1) {
+    const long double n = static_cast<long double>(model.elementAxialForce[e]) * model.forceScale;
+    addPoint(at(xi, nx * n), at(yi, ny * n), ctx);
+    addPoint(at(xj, nx * n), at(yj, ny * n), ctx);
+  }
+}
+
+namespace {
+
+// Drawing the item twice in XOR mode shows it for a moment and removes it.
+void flash(void (*draw)(int16_t), int16_t item) {
+  DEV_SETXOR(1);
+  DEV_SETCOLOR(15);
+  draw(item);
+  DEV_DELAY(200);
+  DEV_SETCOLOR(15);
+  draw(item);
+  DEV_SETXOR(0);
+}
+
+}  // namespace
+
+void highlightNode(int16_t n) { flash(drawNode, n); }
+void highlightElement(int16_t e) { flash(drawElement, e); }
+void highlightSupport(int16_t s) { flash(drawSupport, s); }
+
+void nodeTable(int16_t n, uint8_t& key) {
+  if (n < 1 || n > kMaxNodes) return;
+  for (;;) {
+    highlightNode(n);
+    menuItem(0, S("Узел "_cp) + intText(n, 3));
+    menuItem(1, S("Координата X= "_cp) + fixedText(model.nodeX[n], 6, 1));
+    menuItem(2, S("Координата Y= "_cp) + fixedText(model.nodeY[n], 6, 1));
+    menuItem(3, S("Координата Z= "_cp) + fixedText(0.0f, 6, 1));
+    menuItem(4, S("Нагрузка по X= "_cp) + fixedText(loadRef(n, 1), 6, 1));
+    menuItem(5, S("Нагрузка по Y= "_cp) + fixedText(loadRef(n, 2), 6, 1));
+    menuItem(6, S("Момент       = "_cp) + fixedText(loadRef(n, 3), 6, 1));
+    menuItem(7, S("Смещение по X= "_cp) + fixedText(displacementAt(n, 1), 6, 3));
+    menuItem(8, S("Смещение по Y= "_cp) + fixedText(displacementAt(n, 2), 6, 3));
+    menuItem(9, S("Угол поворота= "_cp) +
+                    fixedText(static_cast<double>(displacementAt(n, 3) * kDegrees), 6, 3));
+    Menu(9, key);
+    int16_t result = 0;
+    switch (key) {
+      case '1': InputReal(S("Координата X"_cp), model.nodeX[n], result); break;
+      case '2': InputReal(S("Координата Y"_cp), model.nodeY[n], result); break;
+      case '3': break;
+      case '4': InputReal(S("Нагрузка по X"_cp), loadRef(n, 1), result); break;
+      case '5': InputReal(S("Нагрузка по Y"_cp), loadRef(n, 2), result); break;
+      case '6': InputReal(S("Момент"_cp), loadRef(n, 3), result); break;
+      default: return;
+    }
+  }
+}
+
+void elementTable(int16_t e, uint8_t& key) {
+  if (e < 1 || e > kMaxElements) return;
+  for (;;) {
+    highlightElement(e);
+    const int i = std::abs(static_cast<int>(model.elementStart[e]));
+    const int j = std::abs(static_cast<int>(model.elementEnd[e]));
+    const float L = elementLength(e);
+    float m1, m2;
+    elementEndMoments(e, m1, m2);
+    menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + intText(i, 3) + intText(j, 3));
+    menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2));
+    menuItem(2, S("Площадь сечения "_cp) + fixedText(model.elementArea[e], 8, 2));
+    menuItem(3, S("Момент инерции  "_cp) + fixedText(model.elementInertia[e], 8, 2));
+    menuItem(4, S("Продольная сила     N="_cp) + fixedText(model.elementAxialForce[e], 8, 2));
+    menuItem(5, S("Перерезывающая сила Q="_cp) + fixedText(model.elementShearForce[e], 8, 2));
+    menuItem(6, S("Изгибающий момент  M1="_cp) + fixedText(m1, 10, 2) + S("   M2="_cp) +
+                    fixedText(m2, 10, 2));
+    Menu(6, key);
+    int16_t result = 0;
+    switch (key) {
+      case '1': case '4': case '5': case '6': break;
+      case '2': InputReal(S("Площадь сечения"_cp), model.elementArea[e], result); break;
+      case '3': InputReal(S("Момент инерции"_cp), model.elementInertia[e], result); break;
+      default: return;
+    }
+  }
+}
+
+void supportQuery(uint8_t& key) {
+  int16_t result = 0;
+  InputReal(S("Размеры опор"_cp), model.supportSize, result);
+  Redraw();
+  int16_t number = model.supportCount;
+  for (;;) {
+    InputInt(S("Опор "_cp) + intText(model.supportCount, 3) + S(" Номер опоры ="_cp), number, result);
+    if (number >= 1 && number <= model.supportCount && number <= kMaxSupports) {
+      highlightSupport(number);
+      const int d = model.supportDof[number];
+      const int node = (d + 2) / 3;
+      const int direction = (d + 2) % 3 + 1;
+      StatusLine(0, S("Опора "_cp) + intText(number, 5) + S(" Узел "_cp) + intText(node, 5) +
+                        S(" Направление "_cp) + intText(direction, 5));
+      const float u = model.supportDisplacement[number];
+      const float r = model.supportReaction[number];
+      std::string line;
+      if (direction == 1)
+        line = S("Смещение по X= "_cp) + fixedText(u, 10, 5) + S("   Реакция по X= "_cp) + fixedText(r, 10, 2);
+      else if (direction == 2)
+        line = S("Смещение по Y= "_cp) + fixedText(u, 10, 5) + S("   Реакция по Y= "_cp) + fixedText(r, 10, 2);
+      else
+        line = S("Угол поворота = "_cp) + fixedText(static_cast<double>(u * kDegrees), 10, 5) +
+               S("   Момент = "_cp) + fixedText(r, 10, 2);
+      StatusLine(1, line);
+      key = DEV_READCMD();
+      if (key == 0) key = DEV_READKEY();
+    }
+    if (result == -1) return;
+  }
+}
+
+namespace {
+
+void queryLoop(bool nodes, uint8_t& key) {
+  for (;;) {
+    if (nodes)
+      StatusLine(0, S("Узлов "_cp) + intText(model.nodeCount, 3) + S(" Укажите узел - Q "_cp));
+    else
+      StatusLine(0, S("Элементов "_cp) + intText(model.elementCount, 3) + S(" Укажите элемент - H "_cp));
+    int16_t result = -1;
+    float x = 0, y = 0, z = 0;
+    pick(result, x, y, z, key);
+    if (result <= 0) return;
+    if (nodes) {
+      if (result <= model.nodeCount) nodeTable(result, key);
+    } else {
+      if (result <= model.elementCount) elementTable(result, key);
+    }
+  }
+}
+
+}  // namespace
+
+void resultsMenu(uint8_t& key) {
+  for (;;) {
+    menuItem(0, S("Результаты"_cp));
+    menuItem(1, S("Эпюра N"_cp));
+    menuItem(2, S("Эпюра Q"_cp));
+    menuItem(3, S("Эпюра M"_cp));
+    menuItem(4, S("Масштаб перемещ. "_cp) + fixedText(model.displacementScale, 8, 3));
+    menuItem(5, S("Масштаб сил      "_cp) + fixedText(model.forceScale, 8, 4));
+    menuItem(6, S("Масштаб моментов "_cp) + fixedText(model.momentScale, 8, 5));
+    menuItem(7, S("Узлов     "_cp) + intText(model.nodeCount, 3));
+    menuItem(8, S("Элементов "_cp) + intText(model.elementCount, 3));
+    menuItem(9, S("Опор      "_cp) + intText(model.supportCount, 3));
+    Menu(9, key);
+    int16_t result = 0;
+    switch (key) {
+      case '1': model.showAxialDiagram = static_cast<int16_t>(1 - model.showAxialDiagram); Redraw(); break;
+      case '2': model.showShearDiagram = static_cast<int16_t>(1 - model.showShearDiagram); Redraw(); break;
+      case '3': model.showMomentDiagram = static_cast<int16_t>(1 - model.showMomentDiagram); Redraw(); break;
+      case '4': InputReal(S("Масштаб перемещений"_cp), model.displacementScale, result); Redraw(); break;
+      case '5': InputReal(S("Масштаб сил"_cp), model.forceScale, result); Redraw(); break;
+      case '6': InputReal(S("Масштаб моментов"_cp), model.momentScale, result); Redraw(); break;
+      case '7': queryLoop(true, key); break;
+      case '8': queryLoop(false, key); break;
+      case '9': supportQuery(key); break;
+      default: return;
+    }
+  }
+}

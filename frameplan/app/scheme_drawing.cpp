@@ -1,0 +1,209 @@
+#include "frameplan/app/scheme_drawing.h"
+
+#include <cmath>
+
+#include "frameplan/app/results_display.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/model/frame_model.h"
+#include "frameplan/view/view_transform.h"
+
+namespace {
+
+// Sums are formed wider and rounded to float where a point is stored.
+float add(float a, long double b) { return static_cast<float>(static_cast<long double>(a) + b); }
+
+void screenMove(float x, float y, float z) { MoveToWorld(x, y, z); }
+void screenLine(float x, float y, float z) { LineToWorld(x, y, z); }
+void screenMarker(float x, float y) { MarkerAt(0, x, y, 0.0f); }
+void screenArrow(float x1, float y1, float x2, float y2) { ArrowWorld(x1, y1, 0.0f, x2, y2, 0.0f); }
+void screenColour(int16_t c) { DEV_SETCOLOR(c); }
+
+float loadAt(int16_t p, int d) { return model.nodalLoad[3 * (p - 1) + d]; }
+float displacementAt(int16_t p, int d) { return model.nodalDisplacement[3 * (p - 1) + d]; }
+
+bool validNode(int n) { return n >= 1 && n <= model.nodeCount && n <= kMaxNodes; }
+
+// The hinge mark: a closed octagon of radius S around (x, y).
+void hingeMark(float x, float y, const FigurePen& pen) {
+  const float S = model.supportSize;
+  const float t = static_cast<float>(static_cast<long double>(S) / 1.414L);
+  pen.moveTo(x, add(y, S), 0);
+  pen.lineTo(add(x, -t), add(y, t), 0);
+  pen.lineTo(add(x, -S), y, 0);
+  pen.lineTo(add(x, -t), add(y, -t), 0);
+  pen.lineTo(x, add(y, -S), 0);
+  pen.lineTo(add(x, t), add(y, -t), 0);
+  pen.lineTo(add(x, S), y, 0);
+  pen.lineTo(add(x, t), add(y, t), 0);
+  pen.lineTo(x, add(y, S), 0);
+}
+
+// A moment symbol of signed half-length m at (x, y): a vertical bar with
+// the upper arrow pointing to -m and the lower one to +m.
+void momentSymbol(float x, float y, float m, const FigurePen& pen) {
+  const float v = std::fabs(m);
+  pen.moveTo(x, add(y, v), 0);
+  pen.lineTo(x, add(y, -v), 0);
+  pen.arrow(x, add(y, v), add(x, -static_cast<long double>(m)), add(y, v));
+  pen.arrow(x, add(y, -v), add(x, m), add(y, -v));
+}
+
+struct Box {
+  float umin, vmin, umax, vmax;
+};
+
+void include(float x, float y, void* ctx) {
+  auto* b = static_cast<Box*>(ctx);
+  ExtentAdd(x, y, 0.0f, b->umin, b->vmin, b->umax, b->vmax);
+}
+
+}  // namespace
+
+const FigurePen ScreenPen{screenMove, screenLine, screenMarker, screenArrow, screenColour, false};
+
+void nodeFigure(int16_t p, const FigurePen& pen) {
+  if (p < 1 || p > kMaxNodes) return;
+  if (model.forceScale == 0) model.forceScale = 1;
+  const float x = model.nodeX[p], y = model.nodeY[p];
+  pen.marker(x, y);
+  const long double a = static_cast<long double>(loadAt(p, 1)) * model.forceScale;
+  if (std::fabs(a) >= 1) pen.arrow(x, y, add(x, a), y);
+  const long double b = static_cast<long double>(loadAt(p, 2)) * model.forceScale;
+  if (std::fabs(b) >= 1) pen.arrow(x, y, x, add(y, b));
+  const float m =
+      static_cast<float>(static_cast<long double>(loadAt(p, 3)) * model.momentScale / 2);
+  if (std::fabs(m) >= 1) momentSymbol(x, y, m, pen);
+}
+
+void elementFigure(int16_t e, const FigurePen& pen) {
+  if (e < 1 || e > kMaxElements) return;
+  if (model.displacementScale == 0) model.displacementScale = 1;
+  if (model.supportSize == 0) model.supportSize = 2;
+  const int r1 = model.elementStart[e], r2 = model.elementEnd[e];
+  const int n1 = std::abs(r1), n2 = std::abs(r2);
+  // An element naming a node outside the scheme (a hand-edited file) is not
+  // drawn: there is no point to draw it to.
+  if (!validNode(n1) || !validNode(n2)) return;
+  const float x1 = model.nodeX[n1], y1 = model.nodeY[n1];
+  const float x2 = model.nodeX[n2], y2 = model.nodeY[n2];
+  pen.setColour(15);
+  if (!pen.plotter) {
+    if (r1 < 0) hingeMark(x1, y1, pen);
+    if (r2 < 0) hingeMark(x2, y2, pen);
+  }
+  pen.moveTo(x1, y1, 0);
+  pen.lineTo(x2, y2, 0);
+  if (pen.plotter) {
+    if (r1 < 0) hingeMark(x1, y1, pen);
+    if (r2 < 0) hingeMark(x2, y2, pen);
+    pen.setColour(13);
+  }
+  const long double k = model.displacementScale;
+  pen.moveTo(add(x1, displacementAt(n1, 1) * k), add(y1, displacementAt(n1, 2) * k), 0);
+  pen.lineTo(add(x2, displacementAt(n2, 1) * k), add(y2, displacementAt(n2, 2) * k), 0);
+  if (pen.plotter) pen.setColour(15);
+  elementDiagrams(e, pen);
+  pen.setColour(15);
+}
+
+void supportFigure(int16_t s, const FigurePen& pen) {
+  if (s < 1 || s > kMaxSupports) return;
+  if (model.forceScale == 0) model.forceScale = 1;
+  if (model.supportSize == 0) model.supportSize = 2;
+  const int d = model.supportDof[s];
+  const int c = (d + 2) / 3;
+  const int f = d - 3 * c + 3;
+  if (!validNode(c)) return;
+  const float x = model.nodeX[c], y = model.nodeY[c];
+  const float h = model.supportSize;
+  const float l = static_cast<float>(static_cast<long double>(h) / 2);
+  const long double R = model.supportReaction[s];
+  if (f == 1) {
+    pen.moveTo(x, y, 0);
+    pen.lineTo(add(x, -h), y, 0);
+    pen.moveTo(add(x, -h), add(y, -l), 0);
+    pen.lineTo(add(x, -h), add(y, l), 0);
+    if (!pen.plotter) {
+      pen.moveTo(add(x, -h), y, l);
+      pen.lineTo(add(x, -h), y, -l);
+      pen.setColour(7);
+    }
+    const float xs = add(x, -h);
+    pen.arrow(xs, y, add(xs, R * model.forceScale), y);
+  } else if (f == 2) {
+    pen.moveTo(x, y, 0);
+    pen.lineTo(x, add(y, -h), 0);
+    pen.moveTo(add(x, l), add(y, -h), 0);
+    pen.lineTo(add(x, -l), add(y, -h), 0);
+    if (!pen.plotter) {
+      pen.moveTo(x, add(y, -h), l);
+      pen.lineTo(x, add(y, -h), -l);
+      pen.setColour(7);
+    }
+    const float ys = add(y, -h);
+    pen.arrow(x, ys, x, add(ys, R * model.forceScale));
+  } else {
+    pen.moveTo(x, add(y, -h), 0);
+    pen.lineTo(add(x, l), add(y, -l), 0);
+    pen.lineTo(add(x, -l), add(y, l), 0);
+    pen.lineTo(add(x, -h), y, 0);
+    if (!pen.plotter) pen.setColour(7);
+    const float o = static_cast<float>(R * model.momentScale / 2);
+    if (pen.plotter || std::fabs(o) >= 1) momentSymbol(x, y, o, pen);
+  }
+  if (!pen.plotter) pen.setColour(15);
+}
+
+void schemeFigure(const FigurePen& pen) {
+  for (int16_t p = 1; p <= model.nodeCount && p <= kMaxNodes; ++p) nodeFigure(p, pen);
+  for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) elementFigure(e, pen);
+  for (int16_t s = 1; s <= model.supportCount && s <= kMaxSupports; ++s) supportFigure(s, pen);
+}
+
+void drawNode(int16_t p) { nodeFigure(p, ScreenPen); }
+void drawElement(int16_t e) { elementFigure(e, ScreenPen); }
+void drawSupport(int16_t s) { supportFigure(s, ScreenPen); }
+void drawScheme() { schemeFigure(ScreenPen); }
+
+void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
+  Box b{0.0f, 0.0f, 420.0f, 300.0f};
+  if (model.nodeCount >= 1) ExtentStart(model.nodeX[1], model.nodeY[1], 0.0f, b.umin, b.vmin, b.umax, b.vmax);
+  for (int16_t p = 1; p <= model.nodeCount && p <= kMaxNodes; ++p) {
+    const float x = model.nodeX[p], y = model.nodeY[p];
+    include(x, y, &b);
+    const float px = loadAt(p, 1), py = loadAt(p, 2), mz = loadAt(p, 3);
+    if (px != 0) include(add(x, static_cast<long double>(px) * model.forceScale), y, &b);
+    if (py != 0) include(x, add(y, static_cast<long double>(py) * model.forceScale), &b);
+    if (mz != 0) {
+      const float m = static_cast<float>(static_cast<long double>(mz) * model.momentScale / 2);
+      include(add(x, -static_cast<long double>(m)), add(y, std::fabs(m)), &b);
+      include(add(x, m), add(y, -std::fabs(m)), &b);
+    }
+  }
+  for (int16_t s = 1; s <= model.supportCount && s <= kMaxSupports; ++s) {
+    const int d = model.supportDof[s];
+    const int c = (d + 2) / 3;
+    const int f = d - 3 * c + 3;
+    if (!validNode(c)) continue;
+    const float x = model.nodeX[c], y = model.nodeY[c];
+    const float h = model.supportSize;
+    const long double R = model.supportReaction[s];
+    if (f == 1) {
+      include(add(x, -h), y, &b);
+      include(add(add(x, -h), R * model.forceScale), y, &b);
+    } else if (f == 2) {
+      include(x, add(y, -h), &b);
+      include(x, add(add(y, -h), R * model.forceScale), &b);
+    } else {
+      include(x, y, &b);
+      const float m = static_cast<float>(R * model.momentScale / 2);
+      include(add(x, -static_cast<long double>(m)), add(y, std::fabs(m)), &b);
+      include(add(x, m), add(y, -std::fabs(m)), &b);
+    }
+  }
+  for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) diagramCorners(e, include, &b);
+  umin = b.umin;
+  vmin = b.vmin;
+  umax = b.umax;
+  vmax = b.vmax;
+}
