@@ -266,18 +266,19 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       continue;
     }
     if (k == '+' || k == '=' || k == '-' || k == '_') {
-      float f = (k == '+' || k == '=') ? 4.0f : 0.25f;
+      const float f = (k == '+' || k == '=') ? 4.0f : 0.25f;
+      const float before[4] = {CursorStep, CursorStepX, CursorStepY, CursorStepZ};
       CursorStep *= f;
       CursorStepX *= f;
       CursorStepY *= f;
       CursorStepZ *= f;
-      // A step that over- or underflows is taken back.
+      // A step that would over- or underflow stays as it was.
       if (!positiveFinite(CursorStepX) || !positiveFinite(CursorStepY) ||
           !positiveFinite(CursorStepZ) || !positiveFinite(CursorStep)) {
-        CursorStep /= f;
-        CursorStepX /= f;
-        CursorStepY /= f;
-        CursorStepZ /= f;
+        CursorStep = before[0];
+        CursorStepX = before[1];
+        CursorStepY = before[2];
+        CursorStepZ = before[3];
       }
       continue;
     }

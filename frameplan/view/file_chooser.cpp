@@ -80,9 +80,9 @@ std::string currentDirectoryText() {
   return cp866::fromUtf8(p.string());
 }
 
-// First line of a file (at most 34 characters); empty when the file cannot
-// be read. Only regular files are opened, so a pipe or device never blocks.
-std::string firstLine(const std::string& fileName) {
+}  // namespace
+
+std::string FileFirstLine(const std::string& fileName) {
   std::error_code ec;
   if (!fs::is_regular_file(fs::path(fileName), ec) || ec) return {};
   std::ifstream in(fileName, std::ios::binary);
@@ -95,6 +95,8 @@ std::string firstLine(const std::string& fileName) {
   }
   return line;
 }
+
+namespace {
 
 // The real name without its extension: what the caller adds ".RMA" to.
 std::string stemOf(const std::string& full) {
@@ -156,7 +158,7 @@ void ShowFileList(int16_t wide, int16_t topRow, int16_t& rows) {
       if (f < 1 || f > FileCount) continue;
       text(FileList[f], static_cast<int16_t>((j - 1) * colWidth + 10), y);
       if (wide > 0 && ListDirectories == 0) {
-        std::string line = firstLine(FileFullName[f]);
+        std::string line = FileFirstLine(FileFullName[f]);
         if (!line.empty()) text(line, static_cast<int16_t>(CharWidth * 11 + (j - 1) * colWidth), y);
       }
     }

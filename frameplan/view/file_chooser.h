@@ -38,6 +38,11 @@ void ReadDirectory(const std::string& mask);
 // rows the number of rows the whole list needs.
 void ShowFileList(int16_t wide, int16_t topRow, int16_t& rows);
 
+// The first line of a file (at most 34 characters, without its line end),
+// as the wide form shows it; empty when the file cannot be read. Only
+// regular files are opened, so a pipe or a device never blocks the list.
+std::string FileFirstLine(const std::string& fileName);
+
 // Shows the chooser for files matching mask (for example "*.RMA"), in the
 // wide form when wide > 0. Returns in name the chosen file's name without
 // its extension, or an empty text when the user pressed Esc or chose an

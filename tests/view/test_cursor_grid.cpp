@@ -1,0 +1,429 @@
+// Cursor, grid and picking: the grid density rules, the cursor moves on the
+// step lattice, refused moves, mouse following, the window-corner cursor and
+// the zoom window pick.
+#include "frameplan/view/cursor_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frameplan/kernel/drawing_state.h"
+#include "frameplan/view/view_transform.h"
+#include "frameplan/view/view_windows.h"
+#include "test_viewb_device.h"
+
+using namespace viewb_test;
+
+namespace {
+
+int cursorGridRedraws = 0;
+void CountCursorGridRedraw() { ++cursorGridRedraws; }
+
+class CursorGrid : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartFakeView();
+    WID_RIS = CountCursorGridRedraw;
+    cursorGridRedraws = 0;
+    RotateMode = 0;
+  }
+};
+
+// ---- grid -------------------------------------------------------------------------
+
+struct GridCase {
+  float unitsPerPixel;
+  int columns;  // 0: no grid
+  int rows;
+};
+
+class GridDensity : public CursorGrid, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(GridDensity, DotsCloserThanFourPixelsOrTooManyColumnsAreNotDrawn) {
+  const GridCase& c = GetParam();
+  ViewScaleX = ViewScaleY = c.unitsPerPixel;
+  SetGridStep(10);
+  DrawGrid(15);
+  std::set<int16_t> columns;
+  for (const Pixel& p : pixels) {
+    columns.insert(p.x);
+    EXPECT_EQ(p.colour, 15);
+  }
+  EXPECT_EQ(static_cast<int>(columns.size()), c.columns);
+  EXPECT_EQ(static_cast<int>(pixels.size()), c.columns * c.rows);
+}
+
+// 640 x 424 view, grid step 10: 4 x 2.6 >= 10; round(640 x 2 / 10 x 1.2) = 154 > 80;
+// at 0.2 round(15.36) = 15 columns and round(10.18) = 10 rows.
+INSTANTIATE_TEST_SUITE_P(Scales, GridDensity,
+                         ::testing::Values(GridCase{2.6f, 0, 0}, GridCase{2.0f, 0, 0},
+                                           GridCase{0.2f, 15, 10}));
+
+TEST_F(CursorGrid, GridDotsSitOnTheLatticeAroundTheViewCentre) {
+  ViewScaleX = ViewScaleY = 0.2f;
+  SetGridStep(10);
+  DrawGrid(15);
+  ASSERT_FALSE(pixels.empty());
+  // First dot: user (-60, -40): screen (319 - 300, 211 + 200).
+  EXPECT_EQ(pixels.front().x, 19);
+  EXPECT_EQ(pixels.front().y, 411);
+  // Erasing paints the same dots black.
+  std::vector<Pixel> drawn = pixels;
+  pixels.clear();
+  DrawGrid(0);
+  ASSERT_EQ(pixels.size(), drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(pixels[i].x, drawn[i].x);
+    EXPECT_EQ(pixels[i].y, drawn[i].y);
+    EXPECT_EQ(pixels[i].colour, 0);
+  }
+}
+
+TEST_F(CursorGrid, GridStopsAfterTheColumnInWhichAKeyArrived) {
+  ViewScaleX = ViewScaleY = 0.2f;
+  SetGridStep(10);
+  Keys({'a'});
+  DrawGrid(15);
+  EXPECT_EQ(pixels.size(), 10u);  // one column of ten dots
+}
+
+TEST_F(CursorGrid, GridSwitchedOffOrWithoutAPositiveStepDrawsNothing) {
+  ViewScaleX = ViewScaleY = 0.2f;
+  for (float step : {0.0f, -10.0f, std::numeric_limits<float>::quiet_NaN(),
+                     std::numeric_limits<float>::infinity()}) {
+    SetGridStep(step);
+    DrawGrid(15);
+    EXPECT_TRUE(pixels.empty()) << step;
+  }
+  SetGridStep(10);
+  GridFlag = 0;
+  DrawGrid(15);
+  EXPECT_TRUE(pixels.empty());
+}
+
+TEST_F(CursorGrid, SetCursorStepIgnoresStepsOfZeroOrBelow) {
+  SetGridStep(25);
+  EXPECT_EQ(GridStepX, 25);
+  EXPECT_EQ(GridStepY, 25);
+  EXPECT_EQ(CursorStepZ, 25);
+  SetGridStep(-5);  // stored as given, the cursor keeps its step
+  EXPECT_EQ(GridStep, -5);
+  EXPECT_EQ(CursorStep, 25);
+  EXPECT_EQ(CursorStepX, 25);
+}
+
+TEST_F(CursorGrid, GridStepPromptRefusesZeroAndNegativeSteps) {
+  SetGridStep(10);
+  GridFlag = 0;
+  for (float bad : {0.0f, -3.0f, std::numeric_limits<float>::infinity()}) {
+    keyWaits = 0;
+    Keys({' '});
+    EXPECT_FALSE(SetGridStepChecked(bad));
+    EXPECT_EQ(keyWaits, 1) << "the refusal waits for a key so it can be read";
+    EXPECT_EQ(GridStep, 10);
+    EXPECT_EQ(CursorStep, 10);
+    EXPECT_EQ(GridFlag, 0);
+  }
+  EXPECT_TRUE(SetGridStepChecked(25));
+  EXPECT_EQ(GridStep, 25);
+  EXPECT_EQ(CursorStepY, 25);
+  EXPECT_EQ(GridFlag, 1);
+}
+
+// ---- the crosshair --------------------------------------------------------------------
+
+TEST_F(CursorGrid, CrossSpansTheViewAlongBothUserAxes) {
+  DrawCursorCross(10, 20, 0);
+  ASSERT_EQ(lines.size(), 2u);  // plan view: no stalk
+  // L = 640 world units: x from -630 to 650 at y 20 (screen 191).
+  EXPECT_EQ(lines[0].x1, -630 + 319);
+  EXPECT_EQ(lines[0].x2, 650 + 319);
+  EXPECT_EQ(lines[0].y1, 191);
+  EXPECT_EQ(lines[0].y2, 191);
+  EXPECT_EQ(lines[1].x1, 329);
+  EXPECT_EQ(lines[1].y1, 211 + 620);
+  EXPECT_EQ(lines[1].y2, 211 - 660);
+}
+
+TEST_F(CursorGrid, CrossAboveThePlaneHasAStalkWhenTheViewShowsDepth) {
+  RecallView(0, 3);  // front view: z up
+  DrawCursorCross(10, 0, 30);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].x1, 329);
+  EXPECT_EQ(lines[0].y1, 211);
+  EXPECT_EQ(lines[0].x2, 329);
+  EXPECT_EQ(lines[0].y2, 181);
+}
+
+// ---- GetPoint -------------------------------------------------------------------------------
+
+struct GetPointCase {
+  const char* name;
+  float start[3];  // LastPoint
+  std::vector<Event> input;
+  float expect[3];
+  uint8_t key;
+};
+
+Event K(uint8_t k) { return {true, k, 0, 0, 0}; }
+Event M(int16_t x, int16_t y, int16_t b = 0) { return {false, 0, x, y, b}; }
+
+std::vector<Event> Seq(std::initializer_list<std::vector<Event>> parts) {
+  std::vector<Event> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+const std::vector<Event> Up{K(0), K(72)}, Down{K(0), K(80)}, Left{K(0), K(75)},
+    Right{K(0), K(77)}, ShiftUp{K(0), K(152)}, End{K(0), K(79)}, Space{K(' ')},
+    Enter{K(13)};
+
+class GetPointMoves : public CursorGrid, public ::testing::WithParamInterface<GetPointCase> {};
+
+TEST_P(GetPointMoves, EndsWithTheKeyAtTheCursorPoint) {
+  const GetPointCase& c = GetParam();
+  LastPoint[0] = c.start[0];
+  LastPoint[1] = c.start[1];
+  LastPoint[2] = c.start[2];
+  events.assign(c.input.begin(), c.input.end());
+  float x = -1, y = -1, z = -1;
+  uint8_t key = 0;
+  GetPoint(x, y, z, key);
+  EXPECT_EQ(key, c.key);
+  EXPECT_FLOAT_EQ(x, c.expect[0]);
+  EXPECT_FLOAT_EQ(y, c.expect[1]);
+  EXPECT_FLOAT_EQ(z, c.expect[2]);
+  EXPECT_EQ(LastPoint[0], x);
+  EXPECT_EQ(LastPoint[1], y);
+  EXPECT_EQ(LastPoint[2], z);
+  EXPECT_EQ(LastPointU, x);  // plan view: (u, v) = (x, y)
+  EXPECT_EQ(LastPointV, y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GetPointMoves,
+    ::testing::Values(
+        // (13, 7, 0) is rounded to the step lattice in all three coordinates.
+        GetPointCase{"RightSnapsToTheLattice", {3, 7, 0}, Seq({Right, Space}), {10, 10, 0}, ' '},
+        GetPointCase{"UpUpLeft", {0, 0, 0}, Seq({Up, Up, Left, Space}), {-10, 20, 0}, ' '},
+        GetPointCase{"DownOnce", {0, 0, 0}, Seq({Down, Enter}), {0, -10, 0}, 13},
+        // Screen x 634 + 10 would leave the 640-pixel view: refused, not even rounded.
+        GetPointCase{"MoveOutOfTheViewIsRefused", {315, 3, 0}, Seq({Right, Space}), {315, 3, 0},
+                     ' '},
+        GetPointCase{"ShiftUpRaisesZ", {0, 0, 0}, Seq({ShiftUp, Space}), {0, 0, 10}, ' '},
+        GetPointCase{"EndReturnsToThePlane", {0, 0, 0}, Seq({ShiftUp, ShiftUp, End, Space}),
+                     {0, 0, 0}, ' '},
+        GetPointCase{"PlusQuadruplesTheStep", {3, 7, 0}, Seq({{K('+')}, Right, Space}), {40, 0, 0},
+                     ' '},
+        GetPointCase{"MinusQuartersTheStep", {3, 7, 0}, Seq({{K('-')}, Right, Space}),
+                     {5, 7.5f, 0}, ' '},
+        GetPointCase{"LeftButtonIsABlank", {3, 7, 0}, {M(330, 200, 1)}, {3, 7, 0}, ' '},
+        GetPointCase{"RightButtonIsEnter", {3, 7, 0}, {M(330, 200, 2)}, {3, 7, 0}, 13},
+        // The mouse moves the cursor on the plane without the step lattice.
+        GetPointCase{"CursorFollowsTheMouse", {3, 7, 0}, {M(332, 205), K(' ')}, {13, 6, 0}, ' '},
+        GetPointCase{"MouseAtTheCornerIsClampedToOne", {3, 7, 0}, {M(0, 0), K(' ')},
+                     {-318, 210, 0}, ' '},
+        // A start point off the view puts the cursor under the view centre (320, 212).
+        GetPointCase{"StartOffTheViewGoesToTheCentre", {5000, 0, 0}, {K(' ')}, {1, -1, 0}, ' '},
+        GetPointCase{"TypedCursorStep", {3, 7, 0}, Seq({{K('x'), K('2'), K('5'), K(13)}, Right,
+                                                       Space}),
+                     {25, 0, 0}, ' '},
+        GetPointCase{"TypedZeroCursorStepIsRefused", {3, 7, 0},
+                     Seq({{K('X'), K('0'), K(13)}, Right, Space}), {10, 10, 0}, ' '},
+        GetPointCase{"TypedNegativeCursorStepIsRefused", {3, 7, 0},
+                     Seq({{K('X'), K('-'), K('5'), K(13)}, Right, Space}), {10, 10, 0}, ' '},
+        GetPointCase{"PickingKeysEndThePick", {3, 7, 0}, {K('e')}, {3, 7, 0}, 'E'},
+        GetPointCase{"EscEndsThePick", {3, 7, 0}, {K(27)}, {3, 7, 0}, 27}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CursorGrid, ViewKeysAndOtherExtendedKeysRedrawAndKeepTheCursor) {
+  struct Case {
+    std::vector<Event> input;
+    float scale;
+  };
+  const Case cases[] = {
+      {{K('R'), K(' ')}, 1.0f},                  // redraw
+      {{K(0), K(71), K(' ')}, 1.0f},             // Home: nothing but the redraw
+      {{K(0), K(73), K(' ')}, 1.0f / 1.5f},      // PgUp zooms in
+      {{K(0), K(81), K(' ')}, 1.5f},             // PgDn zooms out
+  };
+  for (const Case& c : cases) {
+    ViewScaleX = ViewScaleY = 1;
+    cursorGridRedraws = 0;
+    LastPoint[0] = 20;
+    LastPoint[1] = 30;
+    LastPoint[2] = 0;
+    events.assign(c.input.begin(), c.input.end());
+    float x, y, z;
+    uint8_t key;
+    GetPoint(x, y, z, key);
+    EXPECT_EQ(cursorGridRedraws, 1);
+    EXPECT_FLOAT_EQ(ViewScaleX, c.scale);
+    EXPECT_EQ(x, 20);
+    EXPECT_EQ(y, 30);
+    EXPECT_EQ(key, ' ');
+  }
+}
+
+TEST_F(CursorGrid, CtrlArrowsPanInTheCursorLoopWhateverTheMode) {
+  RotateMode = 1;
+  events = {K(0), K(115), K(' ')};  // Ctrl-Left
+  float x, y, z;
+  uint8_t key;
+  GetPoint(x, y, z, key);
+  EXPECT_FLOAT_EQ(ViewCentreU, PanStepX * 1.0f);
+  events = {K(0), K(141), K(' ')};  // Ctrl-Up
+  GetPoint(x, y, z, key);
+  EXPECT_FLOAT_EQ(ViewCentreV, -PanStepY * 1.0f);
+}
+
+TEST_F(CursorGrid, AClickEndsAfterTheClickPause) {
+  events = {M(330, 200, 1)};
+  float x, y, z;
+  uint8_t key;
+  GetPoint(x, y, z, key);
+  EXPECT_EQ(delayed, ClickPause + 200);
+}
+
+TEST_F(CursorGrid, AStepWornDownByMinusNeverReachesZero) {
+  for (int i = 0; i < 200; ++i) events.push_back(K('-'));
+  events.push_back(K(0));
+  events.push_back(K(77));
+  events.push_back(K(' '));
+  LastPoint[0] = 3;
+  float x, y, z;
+  uint8_t key;
+  GetPoint(x, y, z, key);
+  EXPECT_GT(CursorStepX, 0);
+  EXPECT_TRUE(std::isfinite(x));
+  EXPECT_TRUE(std::isfinite(y));
+  EXPECT_NEAR(x, 3, 1e-3);
+}
+
+TEST_F(CursorGrid, AZeroCursorStepStartsAgainAtTen) {
+  CursorStep = CursorStepX = CursorStepY = CursorStepZ = 0;
+  LastPoint[0] = 3;
+  LastPoint[1] = 7;
+  events = {K(0), K(77), K(' ')};
+  float x, y, z;
+  uint8_t key;
+  GetPoint(x, y, z, key);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 10);
+  EXPECT_EQ(CursorStep, 10);
+}
+
+// ---- PickScreenPoint and PickWindow ------------------------------------------------------
+
+TEST_F(CursorGrid, CornerStepGrowsToAtMost128AndShrinksToAtLeast1) {
+  struct Case {
+    int16_t start;
+    std::vector<Event> keys;
+    int16_t expect;
+  };
+  const Case cases[] = {
+      {16, {K('+')}, 64},      {16, {K('+'), K('=')}, 128}, {16, {K('+'), K('+'), K('+')}, 128},
+      {1, {K('-')}, 1},        {128, {K('_')}, 32},         {16, {K('-'), K('-'), K('-')}, 1},
+  };
+  for (const Case& c : cases) {
+    CornerStep = c.start;
+    events.assign(c.keys.begin(), c.keys.end());
+    events.push_back(K(' '));
+    float x = 0, y = 0;
+    uint8_t key = ' ';
+    PickScreenPoint(x, y, key);
+    EXPECT_EQ(CornerStep, c.expect) << c.start;
+  }
+}
+
+TEST_F(CursorGrid, PickScreenPointMovesByTheCornerStepAndStaysInTheView) {
+  struct Case {
+    std::vector<Event> input;
+    float x, y;
+    uint8_t key;
+  };
+  // Start (0, 0) is the screen point (319, 211).
+  const Case cases[] = {
+      {Seq({Right, Space}), 16, 0, ' '},
+      {Seq({Up, Up, Enter}), 0, 32, 13},
+      {Seq({{K('+'), K('+')}, Left, Left, Left, Space}), 1 - 319, 0, ' '},  // clamped to 1
+      {Seq({{K('+'), K('+')}, Down, Down, Space}), 0, 211 - 423, ' '},      // to ViewHeight - 1
+      {{M(320, 212), K(' ')}, 0, 0, ' '},   // one pixel of mouse jitter is ignored
+      {{M(321, 211), K(' ')}, 2, 0, ' '},   // more follows the mouse
+      {{M(330, 200, 2)}, 0, 0, 13},         // right button
+      {{K('q')}, 0, 0, 'Q'},
+  };
+  for (const Case& c : cases) {
+    CornerStep = 16;
+    events.assign(c.input.begin(), c.input.end());
+    float x = 0, y = 0;
+    uint8_t key = ' ';
+    PickScreenPoint(x, y, key);
+    EXPECT_FLOAT_EQ(x, c.x);
+    EXPECT_FLOAT_EQ(y, c.y);
+    EXPECT_EQ(key, c.key);
+  }
+}
+
+TEST_F(CursorGrid, PickScreenPointLeavesTheScreenAsItWas) {
+  // Marker and box are drawn in XOR: every line drawn is drawn twice.
+  for (uint8_t mode : {uint8_t(' '), uint8_t('Z')}) {
+    lines.clear();
+    events = {K(0), K(77), K(0), K(80), K(' ')};
+    float x = 0, y = 0;
+    uint8_t key = mode;
+    PickScreenPoint(x, y, key);
+    std::multiset<std::vector<int16_t>> drawn;
+    for (const Line& l : lines) {
+      std::vector<int16_t> k{l.x1, l.y1, l.x2, l.y2};
+      auto it = drawn.find(k);
+      if (it != drawn.end())
+        drawn.erase(it);
+      else
+        drawn.insert(k);
+    }
+    EXPECT_TRUE(drawn.empty()) << "mode " << int(mode);
+    EXPECT_EQ(lines.size() % 2, 0u);
+    EXPECT_GT(lines.size(), 0u);
+  }
+}
+
+TEST_F(CursorGrid, PickWindowOrdersTheCorners) {
+  // First corner (32, 0); the box then starts there and goes down and left.
+  const std::vector<Event> input = Seq({Right, Right, Space, Down, Left, Left, Left, Space});
+  events.assign(input.begin(), input.end());
+  float x1 = 99, y1 = 99, x2 = 99, y2 = 99;
+  uint8_t key = 0;
+  PickWindow(x1, y1, x2, y2, key);
+  EXPECT_EQ(key, ' ');
+  EXPECT_FLOAT_EQ(x1, -16);
+  EXPECT_FLOAT_EQ(x2, 32);
+  EXPECT_FLOAT_EQ(y1, -16);
+  EXPECT_FLOAT_EQ(y2, 0);
+}
+
+TEST_F(CursorGrid, PickWindowEndedAtTheFirstCornerReturnsAtOnce) {
+  for (uint8_t k : {uint8_t(13), uint8_t(27), uint8_t('['), uint8_t(']')}) {
+    events = {K(k), K(' '), K(' ')};
+    float x1 = 99, y1 = 99, x2 = 99, y2 = 99;
+    uint8_t key = 0;
+    PickWindow(x1, y1, x2, y2, key);
+    EXPECT_EQ(key, k);
+    EXPECT_EQ(x1, 99);
+    EXPECT_EQ(x2, 99);
+    EXPECT_EQ(events.size(), 2u) << "the second corner is not asked";
+  }
+}
+
+TEST_F(CursorGrid, PickWindowWithTheRightButtonOnTheSecondCornerReturnsEnter) {
+  events = {K(' '), M(400, 300, 2)};
+  float x1, y1, x2, y2;
+  uint8_t key = 0;
+  PickWindow(x1, y1, x2, y2, key);
+  EXPECT_EQ(key, 13);
+}
+
+}  // namespace
