@@ -1,0 +1,78 @@
+#include "houseview/console_dialog.h"
+
+#include <algorithm>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include "houseview/tbb_file.h"
+
+int64_t freeMemoryBytes() {
+  // What the kernel reckons can still be handed out without swapping.
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  int64_t kb = 0;
+  std::string unit;
+  while (meminfo >> key >> kb >> unit)
+    if (key == "MemAvailable:") return kb * 1024;
+  long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? int64_t{pages} * size : 0;
+}
+
+void writeIntro(std::ostream& out, int64_t freeBytes) {
+  for (int i = 0; i < 15; ++i) out << '\n';
+  out << "Свободная память: " << freeBytes << " байт\n";
+  for (int i = 0; i < 4; ++i) out << '\n';
+  out << "              Прорисовка модели дома\n"
+         "   Стрелки - поворот изображения,\n"
+         "   Ctrl-Стрелки - смещение изображения,\n"
+         "   PgUp - увеличение,\n"
+         "   PgDn - уменьшение,\n"
+         "   B - максимизация,\n"
+         "   R - перерисовать,\n"
+         "   Esc - выход\n"
+         "   =============================================\n"
+         " Файлы *.tbb :\n";
+}
+
+std::vector<std::string> listModelFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name.size() >= 4 && foldCase(name.substr(name.size() - 4)) == ".tbb") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void writeListing(std::ostream& out, const std::vector<std::string>& names) {
+  int count = 0;
+  for (const std::string& name : names) {
+    out << "    " << name;
+    if (++count % 6 == 0) out << '\n';
+  }
+  out << '\n' << " Файлов " << count << "   Ввод из файла (.tbb) : " << std::flush;
+}
+
+bool readModelName(std::istream& in, std::string& modelFile) {
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  // Blanks around the name and the CR of a CR LF line end are typing slips.
+  size_t b = line.find_first_not_of(" \t\r");
+  size_t e = line.find_last_not_of(" \t\r");
+  line = b == std::string::npos ? std::string() : line.substr(b, e - b + 1);
+  modelFile = line + ".TBB";
+  return true;
+}
+
+bool runDialogue(std::istream& in, std::ostream& out, const std::string& dir, std::string& modelFile) {
+  writeIntro(out, freeMemoryBytes());
+  writeListing(out, listModelFiles(dir));
+  return readModelName(in, modelFile);
+}

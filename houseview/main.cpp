@@ -1,0 +1,75 @@
+// houseview: shows a house of round logs from a .TBB file in an OpenGL window.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "houseview/console_dialog.h"
+#include "houseview/viewer_window.h"
+
+namespace {
+
+const char* kUsage =
+    "Использование:\n"
+    "  houseview                     диалог в консоли, затем окно с моделью дома\n"
+    "  houseview --render ФАЙЛ.TBB --out КАРТИНКА.png [--size ШxВ]\n"
+    "                                нарисовать модель в файл PNG без окна (по умолчанию 640x480)\n"
+    "  houseview --help | --version\n";
+
+int usageError(const std::string& text) {
+  std::fprintf(stderr, "houseview: %s\n%s", text.c_str(), kUsage);
+  return EXIT_USAGE;
+}
+
+bool parseSize(const char* s, int& w, int& h) {
+  char x = 0;
+  char tail = 0;
+  if (std::sscanf(s, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X')) return false;
+  return w >= 1 && h >= 1 && w <= 8192 && h <= 8192;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string renderFile, outFile;
+  int width = 640, height = 480;
+  bool render = false, haveOut = false, haveSize = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::puts("houseview 2.1");
+      return 0;
+    }
+    if ((a == "--render" || a == "--out" || a == "--size") && i + 1 >= argc)
+      return usageError("после " + a + " нужно значение");
+    if (a == "--render") {
+      render = true;
+      renderFile = argv[++i];
+    } else if (a == "--out") {
+      haveOut = true;
+      outFile = argv[++i];
+    } else if (a == "--size") {
+      haveSize = true;
+      if (!parseSize(argv[++i], width, height))
+        return usageError(std::string("размер «") + argv[i] + "» не вида ШxВ (например 800x600)");
+    } else {
+      return usageError("неизвестный параметр «" + a + "»");
+    }
+  }
+  if (render != haveOut) return usageError(render ? "не задан --out" : "--out без --render");
+  if (haveSize && !render) return usageError("--size только вместе с --render");
+  if (render) return renderToPng(renderFile, outFile, width, height);
+
+  std::string modelFile;
+  if (!runDialogue(std::cin, std::cout, ".", modelFile)) {
+    std::cout << std::endl;
+    std::fprintf(stderr, "houseview: имя файла не введено\n");
+    return EXIT_USAGE;
+  }
+  return runViewer(modelFile);
+}

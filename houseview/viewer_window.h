@@ -1,0 +1,23 @@
+// The viewer's window with its OpenGL context, its message handling, and the
+// off-screen render that draws the same scene once into a PNG file.
+#pragma once
+
+#include <string>
+
+// Exit codes of houseview.
+constexpr int EXIT_MODEL_ERROR = 1;    // model file missing or malformed
+constexpr int EXIT_USAGE = 2;          // wrong command line
+constexpr int EXIT_SYSTEM_ERROR = 3;   // no display, no OpenGL, picture not written
+
+// Opens the window "KLV" maximised, fits and draws the model and handles keys
+// until Escape or the window is closed. Returns the exit code; messages go
+// to stderr.
+int runViewer(const std::string& modelFile);
+
+// Draws the model once after the fit into a hidden width x height context
+// without any display and writes it to pngFile.
+int renderToPng(const std::string& modelFile, const std::string& pngFile, int width, int height);
+
+// Makes the window's context current (VIEW_SETUP) and releases it (VIEW_RELEASE).
+bool VIEW_SETUP(std::string& error);
+void VIEW_RELEASE();

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "houseview/tbb_file.h"
+
+namespace {
+
+struct Rec {
+  float x, y, z, length;
+  int32_t kind;
+};
+
+struct ReaderCase {
+  const char* name;
+  std::string text;
+  bool ok;
+  float radius;            // checked when records are expected
+  std::vector<Rec> records;
+  int errorLine;           // when !ok
+  const char* errorText;   // part of the message when !ok
+};
+
+const std::string kCorner = "Угол\nиз двух брёвен\n0.25 0\n2\n0 0 0 6 2\n0 0 0 4 1\n";
+
+std::vector<ReaderCase> readerCases() {
+  return {
+      {"TwoLogCorner", kCorner, true, 0.125f, {{0, 0, 0, 6, 2}, {0, 0, 0, 4, 1}}, 0, ""},
+      {"OtherKindReadAndHandedOn", "a\nb\n0.5 7\n3\n1 1 1 1 3\n2 2 2 2 0\n3 3 3 3 1\n", true, 0.25f,
+       {{1, 1, 1, 1, 3}, {2, 2, 2, 2, 0}, {3, 3, 3, 3, 1}}, 0, ""},
+      {"NegativeLength", "a\nb\n1 0\n1\n5 -1 0.5 -2.5 2\n", true, 0.5f, {{5, -1, 0.5f, -2.5f, 2}}, 0, ""},
+      {"ExtraWordsIgnored", "a\nb\n0.25 0 диаметр 3 x\n2 бревна 9\n0 0 0 6 2 стена 1 2\n1 2 3 4 1 x\n", true,
+       0.125f, {{0, 0, 0, 6, 2}, {1, 2, 3, 4, 1}}, 0, ""},
+      {"EmptyHeaderLines", "\n\n0.25 0\n1\n1 2 3 4 1\n", true, 0.125f, {{1, 2, 3, 4, 1}}, 0, ""},
+      {"NumericHeaderLines", "7 7 7\n1 2 3 4 5\n0.25 0\n1\n1 2 3 4 2\n", true, 0.125f, {{1, 2, 3, 4, 2}}, 0, ""},
+      {"ZeroCountReadsNothing", "a\nb\n0.25 0\n0\n1 2 3 4 1\n", true, 0, {}, 0, ""},
+      {"NegativeCountReadsNothing", "a\nb\n0.25 0\n-3\n", true, 0, {}, 0, ""},
+      {"NumberFormsWithSignFractionExponent", "a\nb\n2.5E-1 0\n+1\n-1.5 3.2E+01 .5 2. -0\n", true, 0.125f,
+       {{-1.5f, 32, 0.5f, 2, 0}}, 0, ""},
+      {"NumbersMayRunOverLineEnds", "a\nb\n0.25\n0\n1\n1 2\n3 4\n2\n", true, 0.125f, {{1, 2, 3, 4, 2}}, 0, ""},
+      {"TabsAndCrLf", "a\r\nb\r\n0.25\t0\r\n1\r\n1\t2\t3\t4\t1\r\n", true, 0.125f, {{1, 2, 3, 4, 1}}, 0, ""},
+      {"DosEndMarkEndsText", "a\nb\n0.25 0\n1\n1 2 3 4 1\n\x1A" "garbage", true, 0.125f, {{1, 2, 3, 4, 1}}, 0, ""},
+      {"CountLargerThanRecords", "a\nb\n0.25 0\n3\n1 2 3 4 1\n", false, 0, {}, 6, "кончился"},
+      {"RecordCutShort", "a\nb\n0.25 0\n1\n1 2 3", false, 0, {}, 5, "длина бревна 1"},
+      {"EmptyFile", "", false, 0, {}, 1, "диаметр"},
+      {"TextForRecordNumber", "a\nb\n0.25 0\n2\n0 0 0 6 2\n0 abc 0 4 1\n", false, 0, {}, 6, "«abc»"},
+      {"TextForDiameter", "a\nb\nd=0.25 0\n", false, 0, {}, 3, "«d=0.25»"},
+      {"RealWhereCountExpected", "a\nb\n0.25 0\n2.0\n", false, 0, {}, 4, "целое число"},
+      {"RealWhereKindExpected", "a\nb\n0.25 0\n1\n0 0 0 1 1.5\n", false, 0, {}, 5, "«1.5»"},
+      {"CommaIsNoDecimalPoint", "a\nb\n0,25 0\n", false, 0, {}, 3, "«0,25»"},
+      {"BrokenExponent", "a\nb\n0.25 0\n1\n1e 0 0 1 1\n", false, 0, {}, 5, "«1e»"},
+      {"LoneSign", "a\nb\n0.25 0\n1\n- 0 0 1 1\n", false, 0, {}, 5, "«-»"},
+      {"CountOutOfRange", "a\nb\n0.25 0\n99999999999\n", false, 0, {}, 4, "диапазона"},
+      {"RealOutOfRange", "a\nb\n1e39 0\n", false, 0, {}, 3, "диапазона"},
+  };
+}
+
+class Reader : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(Reader, ReadsRecordsOrNamesTheFault) {
+  const ReaderCase& c = GetParam();
+  std::vector<LogRecord> got;
+  TbbResult res = readTbbText(c.text, "test.TBB", [&](const LogRecord& r) { got.push_back(r); });
+  ASSERT_EQ(res.ok, c.ok) << res.message;
+  if (c.ok) {
+    ASSERT_EQ(got.size(), c.records.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_FLOAT_EQ(got[i].x, c.records[i].x);
+      EXPECT_FLOAT_EQ(got[i].y, c.records[i].y);
+      EXPECT_FLOAT_EQ(got[i].z, c.records[i].z);
+      EXPECT_FLOAT_EQ(got[i].length, c.records[i].length);
+      EXPECT_EQ(got[i].kind, c.records[i].kind);
+      EXPECT_FLOAT_EQ(got[i].radius, c.radius);
+    }
+  } else {
+    EXPECT_EQ(res.line, c.errorLine);
+    EXPECT_NE(res.message.find("test.TBB"), std::string::npos) << res.message;
+    EXPECT_NE(res.message.find("строка " + std::to_string(c.errorLine)), std::string::npos) << res.message;
+    EXPECT_NE(res.message.find(c.errorText), std::string::npos) << res.message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Reader, ::testing::ValuesIn(readerCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ModelFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("hv_tbb_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  std::filesystem::path dir;
+};
+
+TEST_F(ModelFiles, OpensTheNameIgnoringLetterCase) {
+  write("Изба.tbb", kCorner);
+  int n = 0;
+  TbbResult res = readTbbFile((dir / "ИЗБА.TBB").string(), [&](const LogRecord&) { ++n; });
+  EXPECT_TRUE(res.ok) << res.message;
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(resolveModelPath((dir / "изба.TBB").string()), (dir / "Изба.tbb").string());
+}
+
+TEST_F(ModelFiles, ExactNameWinsOverOtherSpellings) {
+  write("house.TBB", kCorner);
+  write("HOUSE.TBB", "a\nb\n0.25 0\n0\n");
+  int n = 0;
+  EXPECT_TRUE(readTbbFile((dir / "HOUSE.TBB").string(), [&](const LogRecord&) { ++n; }).ok);
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(ModelFiles, MissingFileOrDirectoryIsNamedInTheMessage) {
+  std::filesystem::create_directory(dir / "sub.TBB");
+  for (const char* name : {"nothere.TBB", "sub.TBB"}) {
+    std::string path = (dir / name).string();
+    TbbResult res = readTbbFile(path, [](const LogRecord&) { FAIL() << "no record expected"; });
+    EXPECT_FALSE(res.ok);
+    EXPECT_NE(res.message.find(path), std::string::npos) << res.message;
+  }
+}
+
+TEST_F(ModelFiles, ReadsTheFileAfreshEveryTime) {
+  write("h.TBB", kCorner);
+  int n = 0;
+  auto count = [&](const LogRecord&) { ++n; };
+  readTbbFile((dir / "h.TBB").string(), count);
+  write("h.TBB", "a\nb\n0.25 0\n1\n0 0 0 1 1\n");
+  n = 0;
+  readTbbFile((dir / "h.TBB").string(), count);
+  EXPECT_EQ(n, 1);
+}
+
+TEST(FoldCase, LatinAndCyrillicLettersFold) {
+  EXPECT_EQ(foldCase("HOUSE.TBB"), "house.tbb");
+  EXPECT_EQ(foldCase("ЁЛКА-Дом.Tbb"), "ёлка-дом.tbb");
+  EXPECT_EQ(foldCase("АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"), "абвгдежзийклмнопрстуфхцчшщъыьэюя");
+  EXPECT_EQ(foldCase("1-_.~ü"), "1-_.~ü");
+}
+
+}  // namespace
