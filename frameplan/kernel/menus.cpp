@@ -20,7 +20,7 @@ constexpr std::size_t kMaxText = 255;
 
 // Russian-layout characters on the keys 32..126 of a Latin keyboard.
 constexpr std::string_view kRussianKeys =
-    " !Э/$:.э?%;+б-ю/0123456789ЖжБ=Ю|\"ФИСВУАПРШОЛДЬТЩЗЙКЫЕГМЦЧНЯх\\ъ,_юфисвуапршолдьтщзйкыегмцчнях1Ъ ";
+    " !Э/$:.э?%;+б-ю/0123456789ЖжБ=Ю|\"ФИСВУАПРШОЛДЬТЩЗЙКЫЕГМЦЧНЯх\\ъ,_юфисвуапршолдьтщзйкыегмцчняХ1Ъ ";
 
 consteval std::array<uint8_t, 96> buildKeyMap() {
   std::array<uint8_t, 96> m{};
