@@ -19,8 +19,8 @@ constexpr std::string_view kEol = "\r\n";
 // A field written "with no blank" after the previous one must still be a
 // separate token when the value fills its width, or the file could not be
 // read back: such a value gets one leading blank.
-std::string glued(std::string text, int width) {
-  if (static_cast<int>(text.size()) >= width) text.insert(text.begin(), ' ');
+std::string glued(std::string text) {
+  if (!text.empty() && text[0] != ' ') text.insert(text.begin(), ' ');
   return text;
 }
 
@@ -249,11 +249,11 @@ std::string intText(long v, int width) {
   return s;
 }
 
-bool writeScheme(std::ostream& out, const std::string& title, FrameModel& m) {
+bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m) {
   if (m.loadCaseCount < 1) m.loadCaseCount = 1;
   if (m.materialCount < 1) m.materialCount = 1;
   // A line break inside the title would break the line structure.
-  std::string t = title;
+  std::string t(title);
   for (char& c : t)
     if (c == '\r' || c == '\n') c = ' ';
   std::string s;
@@ -274,7 +274,7 @@ bool writeScheme(std::ostream& out, const std::string& title, FrameModel& m) {
     s += kEol;
     for (int p = 1; p <= nodes; ++p) {
       s += intText(p, 5);
-      s += glued(fixedText(m.nodeX[p], 7, 1), 7);
+      s += glued(fixedText(m.nodeX[p], 7, 1));
       s += ' ' + fixedText(m.nodeY[p], 6, 1);
       for (int d = 0; d < 3; ++d) s += ' ' + fixedText(m.nodalLoad[3 * p - 2 + d], 8, 1);
       s += ' ' + fixedText(m.nodalDisplacement[3 * p - 2], 8, 4);
@@ -291,7 +291,7 @@ bool writeScheme(std::ostream& out, const std::string& title, FrameModel& m) {
       s += ' ' + fixedText(m.elementAxialForce[e], 10, 2);
       s += ' ' + fixedText(m.elementShearForce[e], 10, 2);
       s += ' ' + fixedText(m.elementMidMoment[e], 10, 2);
-      s += glued(intText(m.elementMaterial[e], 6), 6);
+      s += glued(intText(m.elementMaterial[e], 6));
       s += kEol;
     }
     s += " Опора  Узел  Направление  Смещение  Реакция "_cp;
@@ -307,7 +307,7 @@ bool writeScheme(std::ostream& out, const std::string& title, FrameModel& m) {
   s += " Материал  Модуль упругости "_cp;
   s += kEol;
   for (int k = 1; k <= materials; ++k) {
-    s += intText(k, 6) + glued(fixedText(m.materialModulus[k], 12, 2), 12);
+    s += intText(k, 6) + glued(fixedText(m.materialModulus[k], 12, 2));
     s += kEol;
   }
   s += "===============================================";
@@ -317,7 +317,7 @@ bool writeScheme(std::ostream& out, const std::string& title, FrameModel& m) {
   return static_cast<bool>(out);
 }
 
-bool writeScheme(std::ostream& out, const std::string& title) { return writeScheme(out, title, model); }
+bool writeScheme(std::ostream& out, std::string_view title) { return writeScheme(out, title, model); }
 
 SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
   // Everything the file does not name (display settings, table rows beyond

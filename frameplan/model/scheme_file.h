@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "frameplan/model/frame_model.h"
 
@@ -25,8 +26,8 @@ struct SchemeReadResult {
 // should be opened in binary mode, since CR LF is written explicitly. A load
 // case count or a material count below 1 is first set to 1 in the model.
 // Returns false when the stream failed.
-bool writeScheme(std::ostream& out, const std::string& title, FrameModel& m);
-bool writeScheme(std::ostream& out, const std::string& title);
+bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m);
+bool writeScheme(std::ostream& out, std::string_view title);
 
 // Reads a scheme into `m` (the program's model by default). The file is parsed
 // into a scratch copy; `m` is replaced only when the whole file was read and

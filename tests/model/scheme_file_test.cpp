@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frameplan/common/cp866.h"
+#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme_file.h"
+
+namespace {
+
+// UTF-8 lines joined with CR LF and turned into CP866, as the file holds them.
+std::string fileText(const std::vector<std::string>& lines, const char* eol = "\r\n") {
+  std::string s;
+  for (const auto& l : lines) s += cp866::fromUtf8(l) + eol;
+  return s;
+}
+
+std::string written(FrameModel& m, std::string_view title) {
+  std::ostringstream out;
+  EXPECT_TRUE(writeScheme(out, title, m));
+  return out.str();
+}
+
+FrameModel sample() {
+  FrameModel m{};
+  m.loadCaseCount = 1;
+  m.materialCount = 1;
+  m.materialModulus[1] = 72000;
+  addNode(m, 0, 0);
+  addNode(m, 300, 0);
+  addNode(m, 300, -250.5f);
+  addElement(m, 1, 2, 12.5f, 1000);
+  addElement(m, -2, 3, 8, 400);
+  addSupport(m, 1, 1);
+  addSupport(m, 1, 2);
+  addSupport(m, 3, 3);
+  m.nodalLoad[5] = -10;
+  m.nodalLoad[7] = 2.5f;
+  m.nodalDisplacement[5] = -0.123456f;
+  m.nodalDisplacement[6] = 0.000123f;
+  m.elementAxialForce[1] = 1.5f;
+  m.elementShearForce[2] = -3.25f;
+  m.elementMidMoment[1] = 1500;
+  m.supportDisplacement[3] = 0.01f;
+  m.supportReaction[2] = 10;
+  return m;
+}
+
+const std::vector<std::string> kSampleLines = {
+    " Проба ",
+    " Узлов Элементов Опор Р.сл.  Материалов",
+    "     3     2     3     1     1",
+    " Узел      X      Y       PX       PY       MZ       UX       UY       AZ",
+    "    1    0.0    0.0      0.0      0.0      0.0   0.0000   0.0000  0.00000",
+    "    2  300.0    0.0      0.0    -10.0      0.0   0.0000  -0.1235  0.00012",
+    "    3  300.0 -250.5      2.5      0.0      0.0   0.0000   0.0000  0.00000",
+    " Элемент     Узлы        F          J         N         Q         M   Материал",
+    "     1     1     2     12.50   1000.00       1.50       0.00    1500.00     1",
+    "     2    -2     3      8.00    400.00       0.00      -3.25       0.00     1",
+    " Опора  Узел  Направление  Смещение  Реакция ",
+    "     1     1     1        0.00         0.00",
+    "     2     1     2        0.00        10.00",
+    "     3     3     3        0.01         0.00",
+    " Материал  Модуль упругости ",
+    "     1    72000.00",
+    "===============================================",
+};
+
+TEST(SchemeFile, WritesTheExactLayout) {
+  FrameModel m = sample();
+  EXPECT_EQ(written(m, " Проба "_cp), fileText(kSampleLines));
+}
+
+TEST(SchemeFile, EmptyModelAndMaterialCountZero) {
+  FrameModel m{};
+  m.materialModulus[1] = 72000;
+  EXPECT_EQ(written(m, "T"), fileText({"T", " Узлов Элементов Опор Р.сл.  Материалов",
+                                       "     0     0     0     1     1",
+                                       " Узел      X      Y       PX       PY       MZ       UX       UY       AZ",
+                                       " Элемент     Узлы        F          J         N         Q         M   Материал",
+                                       " Опора  Узел  Направление  Смещение  Реакция ",
+                                       " Материал  Модуль упругости ", "     1    72000.00",
+                                       "===============================================",
+                                       }));
+  EXPECT_EQ(m.materialCount, 1);
+  EXPECT_EQ(m.loadCaseCount, 1);
+}
+
+TEST(SchemeFile, ReadsBackWhatItWrote) {
+  FrameModel m = sample();
+  const std::string text = written(m, " Проба "_cp);
+  for (const char* eol : {"\r\n", "\n"}) {
+    std::string input = text;
+    if (std::string(eol) == "\n")
+      for (std::size_t p; (p = input.find('\r')) != std::string::npos;) input.erase(p, 1);
+    FrameModel r{};
+    std::istringstream in(input);
+    SchemeReadResult res = readScheme(in, r);
+    ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
+    EXPECT_EQ(r.title, std::string(" Проба "_cp));
+    EXPECT_EQ(r.nodeCount, 3);
+    EXPECT_EQ(r.equationCount, 9);
+    EXPECT_EQ(r.elementStart[2], -2);  // hinge at the start survives
+    EXPECT_EQ(r.supportDof[3], 9);
+    EXPECT_EQ(r.nodeY[3], -250.5f);
+    EXPECT_EQ(r.nodalDisplacement[5], -0.1235f);
+    EXPECT_EQ(r.elementMidMoment[1], 1500);
+    EXPECT_EQ(r.materialModulus[1], 72000);
+    EXPECT_EQ(written(r, r.title), text) << "write -> read -> write";
+  }
+}
+
+TEST(SchemeFile, WideValuesStaySeparateFields) {
+  // Coordinates of 7 characters and moduli of 12 would run into the row
+  // number written directly before them.
+  FrameModel m = sample();
+  m.nodeX[1] = -1000;
+  m.nodeX[2] = 123456.7f;
+  m.materialModulus[1] = 2.1e11f;
+  const std::string text = written(m, "wide");
+  FrameModel r{};
+  std::istringstream in(text);
+  ASSERT_TRUE(readScheme(in, r).ok);
+  EXPECT_EQ(r.nodeX[1], -1000);
+  EXPECT_EQ(r.nodeX[2], 123456.7f);
+  EXPECT_EQ(r.materialModulus[1], 2.1e11f);
+  EXPECT_EQ(written(r, "wide"), text);
+
+  // Files where the fields touch are still read.
+  std::vector<std::string> lines = kSampleLines;
+  lines[4] = "    1-1000.0    0.0      0.0      0.0      0.0   0.0000   0.0000  0.00000";
+  lines[15] = "     1210000000000.00";
+  std::istringstream glued(fileText(lines));
+  FrameModel g{};
+  SchemeReadResult res = readScheme(glued, g);
+  ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
+  EXPECT_EQ(g.nodeX[1], -1000);
+  EXPECT_EQ(g.materialModulus[1], 2.1e11f);
+}
+
+TEST(SchemeFile, HandEditedFreeFormat) {
+  std::istringstream in(fileText({"hand", "x", "2 1 1 1 1", "h", "1 0 0 0 0 0 0 0 0", "2 +5 0 1e1 0 0 0 0 0",
+                                  "h", "1 1 -2 1 2 0 0 0 1 trailing words", "h", "1 4 3 .5 0", "h", "1 100",
+                                  "="},
+                                 "\n"));
+  FrameModel r{};
+  SchemeReadResult res = readScheme(in, r);
+  ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
+  EXPECT_EQ(r.nodeX[2], 5);
+  EXPECT_EQ(r.nodalLoad[4], 10);
+  EXPECT_EQ(r.elementEnd[1], -2);
+  EXPECT_EQ(r.supportDof[1], 12);  // node 4, direction 3
+  EXPECT_EQ(r.supportDisplacement[1], 0.5f);
+  EXPECT_EQ(r.materialModulus[1], 100);
+}
+
+TEST(SchemeFile, ExtraLoadCasesAreDropped) {
+  std::vector<std::string> lines = kSampleLines;
+  lines[2] = "     3     2     3     2     1";
+  std::vector<std::string> second(lines.begin() + 3, lines.begin() + 14);
+  second[2] = "    2  300.0    0.0      0.0    -99.0      0.0   0.0000  -0.1235  0.00012";
+  lines.insert(lines.begin() + 14, second.begin(), second.end());
+  std::istringstream in(fileText(lines));
+  FrameModel r{};
+  SchemeReadResult res = readScheme(in, r);
+  ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
+  EXPECT_EQ(r.loadCaseCount, 1);
+  EXPECT_FALSE(res.note.empty());
+  EXPECT_EQ(r.nodalLoad[5], -10);
+}
+
+TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
+  // Each case replaces one line of the sample (or cuts the file) and names
+  // the line and a word of the message.
+  const struct {
+    const char* name;
+    int line;          // 1-based line to replace, 0: cut the file after `cut` lines
+    const char* text;
+    int cut;
+    int wantLine;
+    const char* wantWord;
+  } cases[] = {
+      {"empty file", 0, "", 0, 1, "конец файла"},
+      {"premature end in nodes", 0, "", 5, 6, "конец файла"},
+      {"no closing line", 0, "", 16, 17, "конец файла"},
+      {"missing count", 3, "     3     2     3     1", 0, 3, "не хватает"},
+      {"missing number", 6, "    2  300.0    0.0      0.0    -10.0      0.0   0.0000  -0.1235", 0, 6, "не хватает"},
+      {"text for a number", 9, "     1     1     2     12.50   abc   1.50   0.00  1500.00     1", 0, 9, "\"abc\""},
+      {"real for an integer", 9, "     1     1.5     2     12.50   1000   1.50   0.00  1500.00     1", 0, 9, "целое"},
+      {"nodes over capacity", 3, "   101     2     3     1     1", 0, 3, "узлов"},
+      {"negative count", 3, "     3    -2     3     1     1", 0, 3, "элементов"},
+      {"supports over capacity", 3, "     3     2    17     1     1", 0, 3, "опор"},
+      {"materials over capacity", 3, "     3     2     3     1   133", 0, 3, "материалов"},
+      {"node reference beyond capacity", 10, "     2  -101     3  8 400 0 0 0     1", 0, 10, "ссылка"},
+      {"node reference beyond 8 bits", 10, "     2   200     3  8 400 0 0 0     1", 0, 10, "ссылка"},
+      {"material beyond the table", 10, "     2    -2     3  8 400 0 0 0   133", 0, 10, "материала"},
+      {"direction 4", 14, "     3     3     4        0.01         0.00", 0, 14, "направление"},
+      {"direction 0", 14, "     3     3     0        0.01         0.00", 0, 14, "направление"},
+      {"support node beyond capacity", 14, "     3   101     1        0.01         0.00", 0, 14, "узел"},
+      {"not finite", 5, "    1    nan    0.0      0.0      0.0      0.0   0.0000   0.0000  0.00000", 0, 5, "\"nan\""},
+      {"infinite", 16, "     1    inf", 0, 16, "\"inf\""},
+      {"beyond the float range", 16, "     1    1e39", 0, 16, "диапазон"},
+      {"huge integer", 3, "     3     2     3     1 99999999999", 0, 3, "целое"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = kSampleLines;
+    if (c.line > 0) lines[c.line - 1] = c.text;
+    if (c.line == 0) lines.resize(c.cut);
+    FrameModel m = sample();
+    m.title = "unchanged";
+    m.nodalDisplacement[5] = 42;
+    const FrameModel before = m;
+    std::istringstream in(fileText(lines));
+    SchemeReadResult res = readScheme(in, m);
+    EXPECT_FALSE(res.ok) << c.name;
+    EXPECT_EQ(res.line, c.wantLine) << c.name << ": " << cp866::toUtf8(res.message);
+    EXPECT_NE(cp866::toUtf8(res.message).find(c.wantWord), std::string::npos)
+        << c.name << ": " << cp866::toUtf8(res.message);
+    FrameModel a = m, b = before;
+    EXPECT_EQ(written(a, "x"), written(b, "x")) << c.name;
+    EXPECT_EQ(m.title, "unchanged") << c.name;
+    EXPECT_EQ(m.nodalDisplacement[5], 42) << c.name;
+  }
+}
+
+TEST(SchemeFile, NumberTexts) {
+  const struct {
+    double v;
+    int w, d;
+    const char* text;
+  } cases[] = {{0, 7, 1, "    0.0"},      {-250.5, 6, 1, "-250.5"},   {-1000, 6, 1, "-1000.0"},
+               {0.000123, 8, 5, " 0.00012"}, {2.5, 3, 1, "2.5"},        {1234567.25, 9, 2, "1234567.25"},
+               {-0.04, 5, 1, " -0.0"},      {0.125, 5, 2, " 0.12"}};
+  for (const auto& c : cases) EXPECT_EQ(fixedText(c.v, c.w, c.d), c.text) << c.v;
+  EXPECT_EQ(intText(-3, 6), "    -3");
+  EXPECT_EQ(intText(1234567, 3), "1234567");
+}
+
+}  // namespace
