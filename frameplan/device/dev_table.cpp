@@ -1,4 +1,550 @@
 #include "frameplan/device/dev_table.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "frameplan/common/cp866.h"
+#include "frameplan/device/backend.h"
+#include "frameplan/device/surface.h"
+#include "frameplan/device/window_shell.h"
+
 // Empty until the kernel puts its stubs in and DEV_INSTALL the real operations.
 DevTable DEV_TABLE{};
+DevRgb DEV_PALETTE[144];
+
+namespace {
+
+// Device state.
+int32_t vpLeft = 0, vpTop = 0, vpRight = 0, vpBottom = 0;  // viewport, inclusive
+int16_t curX = 0, curY = 0;                                 // current position, viewport-relative
+int16_t colorIndex = 15;
+uint32_t curColor = 0xFFFFFF;
+int16_t writeMode = 0;
+int16_t lineStyle = 0;
+uint8_t background = 0;
+// Clip of the drawing context: right and bottom are outside.
+int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+int setViewCount = 0;
+int pointerCount = 0;  // display count of the pointer; shown while >= 0
+
+uint32_t paletteRgb(int16_t index) {
+  if (index < 0 || index >= 144) return 0;
+  const DevRgb& c = DEV_PALETTE[index];
+  return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+}
+
+void refreshClient() {
+  WND_CLIENTLEFT = 0;
+  WND_CLIENTTOP = 0;
+  WND_CLIENTRIGHT = SCREEN_SURFACE.width;
+  WND_CLIENTBOTTOM = SCREEN_SURFACE.height;
+}
+
+// One pixel through the context clip, in copy or exclusive-or mode.
+void plot(int32_t x, int32_t y, uint32_t rgb, bool xorMode) {
+  if (x < clipLeft || x >= clipRight || y < clipTop || y >= clipBottom) return;
+  if (x < 0 || y < 0 || x >= SCREEN_SURFACE.width || y >= SCREEN_SURFACE.height) return;
+  auto sx = static_cast<int16_t>(x), sy = static_cast<int16_t>(y);
+  setSurfacePixel(sx, sy, xorMode ? (surfacePixel(sx, sy) ^ rgb) : rgb);
+}
+
+// Straight pixel run from (x1, y1) to (x2, y2), both ends included: the
+// stepping of the line drawing. visit(x, y) gets every candidate pixel.
+template <class F>
+void stepLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, F visit) {
+  int64_t dx = x2 - x1, dy = y2 - y1;
+  if (dx == 0 && dy == 0) {
+    visit(x1, y1);
+    return;
+  }
+  if (std::llabs(dx) >= std::llabs(dy)) {
+    if (dx < 0) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+      dx = -dx;
+      dy = -dy;
+    }
+    for (int64_t x = x1; x <= x2; ++x) visit(x, y1 + (x - x1) * dy / dx);
+  } else {
+    if (dy < 0) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+      dx = -dx;
+      dy = -dy;
+    }
+    for (int64_t y = y1; y <= y2; ++y) visit(x1 + (y - y1) * dx / dy, y);
+  }
+}
+
+uint8_t devReadKey() { return WND_READKEY(); }
+uint8_t devReadCmd() { return DEV_FOLDKEY(WND_READKEY()); }
+bool devKeyPressed() { return WND_PUMP(); }
+bool devMousePresent() { return true; }
+
+void devMouseEvent(int16_t& x, int16_t& y, int16_t& button) {
+  x = WND_MOUSEX;
+  y = WND_MOUSEY;
+  button = WND_MOUSEBUTTON;
+}
+
+void devMouseState(int16_t& x, int16_t& y, int16_t& button) { WND_GETCURSOR(x, y, button); }
+void devSetMousePos(int16_t x, int16_t y) { WND_SETCURSOR(x, y); }
+
+void applyPointerCount() {
+  if (WND_CREATED) WND_BACKEND->showPointer(pointerCount >= 0);
+}
+
+void devShowPointer() {
+  ++pointerCount;
+  applyPointerCount();
+}
+
+void devHidePointer() {
+  --pointerCount;
+  applyPointerCount();
+}
+
+void devCaptureMouse(int16_t limit) {
+  WND_CLIENTBOTTOM = limit;
+  if (WND_CREATED) WND_BACKEND->confine(true, WND_CLIENTLEFT, WND_CLIENTTOP, WND_CLIENTRIGHT, WND_CLIENTBOTTOM);
+  devHidePointer();
+  refreshClient();
+}
+
+void devReleaseMouse() {
+  devShowPointer();
+  if (WND_CREATED) WND_BACKEND->confine(false, 0, 0, 0, 0);
+}
+
+void devDelay(int16_t ms) {
+  if (!WND_CREATED) return;
+  // What was drawn before the pause must be visible during it.
+  WND_BACKEND->present();
+  if (ms > 0) WND_BACKEND->delay(ms);
+}
+
+int16_t devGetColor() { return colorIndex; }
+
+void devSetColor(int16_t index) {
+  colorIndex = index;
+  curColor = paletteRgb(index);
+}
+
+void devSetXor(int16_t mode) { writeMode = mode; }
+void devSetLineStyle(int16_t style, uint16_t, int16_t) { lineStyle = style; }
+void devSetBkground(uint8_t flag) { background = flag; }
+
+int16_t devMaxX() {
+  refreshClient();
+  return WND_CLIENTRIGHT == 0 ? 1 : WND_CLIENTRIGHT;
+}
+
+int16_t devMaxY() {
+  refreshClient();
+  return WND_CLIENTBOTTOM == 0 ? 1 : WND_CLIENTBOTTOM;
+}
+
+void devSetView(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  ++setViewCount;
+  refreshClient();
+  vpLeft = left;
+  vpTop = top;
+  vpRight = right;
+  vpBottom = bottom;
+  // A fresh context clips to the client area; intersect with the viewport.
+  clipLeft = std::max<int32_t>(0, left);
+  clipTop = std::max<int32_t>(0, top);
+  clipRight = std::min<int32_t>(WND_CLIENTRIGHT, right);
+  clipBottom = std::min<int32_t>(WND_CLIENTBOTTOM, bottom);
+}
+
+void devFullView() {
+  refreshClient();
+  devSetView(WND_CLIENTLEFT, WND_CLIENTTOP, WND_CLIENTRIGHT, WND_CLIENTBOTTOM);
+}
+
+// Filled rectangle as the platform draws it: right and bottom edges outside,
+// one-pixel black outline, interior in the brush colour.
+void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t brush) {
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = left; x < right; ++x) {
+      bool edge = x == left || x == right - 1 || y == top || y == bottom - 1;
+      plot(x, y, edge ? 0x000000 : brush, false);
+    }
+}
+
+void devClearView() {
+  fillRect(vpLeft, vpTop, vpRight, vpBottom, background == 0 ? 0x000000 : 0xC0C0C0);
+}
+
+void devMoveTo(int16_t x, int16_t y) {
+  curX = x;
+  curY = y;
+}
+
+void devPutPixel(int16_t x, int16_t y, int16_t index) {
+  int32_t px = x + vpLeft, py = y + vpTop;
+  if (px < vpLeft || px > vpRight || py < vpTop || py > vpBottom) return;
+  if (index < 0 || index >= 144) return;
+  plot(px, py, paletteRgb(index), writeMode != 0);
+}
+
+void devLine(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
+  // 64-bit products: the 32-bit ones of the clipping can overflow for ends
+  // far outside the viewport; the results are the same wherever they did not.
+  int64_t x1 = ax + vpLeft, y1 = ay + vpTop, x2 = bx + vpLeft, y2 = by + vpTop;
+  const int64_t left = vpLeft, right = vpRight, top = vpTop, bottom = vpBottom;
+  if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) ||
+      (y1 > bottom && y2 > bottom))
+    return;
+  // One clipping pass, each step using what the previous one left.
+  int64_t d = x2 - x1;
+  if (d == 0) d = 1;
+  if (x1 < left) {
+    y1 += (left - x1) * (y2 - y1) / d;
+    x1 = left;
+  }
+  if (x1 > right) {
+    y1 += (right - x1) * (y2 - y1) / d;
+    x1 = right;
+  }
+  d = x2 - x1;
+  if (d == 0) d = 1;
+  if (x2 < left) {
+    y2 = y1 + (left - x1) * (y2 - y1) / d;
+    x2 = left;
+  }
+  if (x2 > right) {
+    y2 = y1 + (right - x1) * (y2 - y1) / d;
+    x2 = right;
+  }
+  d = y2 - y1;
+  if (d == 0) d = 1;
+  if (y1 < top) {
+    x1 += (top - y1) * (x2 - x1) / d;
+    y1 = top;
+  }
+  if (y1 > bottom) {
+    x1 += (bottom - y1) * (x2 - x1) / d;
+    y1 = bottom;
+  }
+  d = y2 - y1;
+  if (d == 0) d = 1;
+  if (y2 < top) {
+    x2 = x1 + (top - y1) * (x2 - x1) / d;
+    y2 = top;
+  }
+  if (y2 > bottom) {
+    x2 = x1 + (bottom - y1) * (x2 - x1) / d;
+    y2 = bottom;
+  }
+  const bool xorMode = writeMode != 0;
+  const uint32_t rgb = curColor;
+  if (x1 == x2 && y1 == y2) {
+    plot(static_cast<int32_t>(x1), static_cast<int32_t>(y1), rgb, xorMode);
+    return;
+  }
+  int counter = 0;
+  const bool dashed = lineStyle != 0;
+  stepLine(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
+    if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
+    if (dashed) {
+      ++counter;
+      if (xorMode) {
+        if (counter != 4) return;  // one on, three off
+        counter = 0;
+      } else if (counter == 7) {  // six on, one off
+        counter = 0;
+        return;
+      }
+    }
+    plot(static_cast<int32_t>(x), static_cast<int32_t>(y), rgb, xorMode);
+  });
+}
+
+void devLineTo(int16_t x, int16_t y) {
+  devLine(curX, curY, x, y);
+  curX = x;
+  curY = y;
+}
+
+void devFillPoly(int16_t count, const int16_t* vertices) {
+  int n = std::abs(static_cast<int>(count));
+  if (n < 2 || vertices == nullptr) return;
+  const uint32_t brush = colorIndex == 0 ? 0x000000 : colorIndex == 7 ? 0x808080 : 0x404040;
+  std::vector<int32_t> px(n), py(n);
+  int32_t minY = INT32_MAX, maxY = INT32_MIN;
+  for (int i = 0; i < n; ++i) {
+    px[i] = vertices[2 * i] + vpLeft;
+    py[i] = vertices[2 * i + 1] + vpTop;
+    minY = std::min(minY, py[i]);
+    maxY = std::max(maxY, py[i]);
+  }
+  // Interior: pixel centres inside the polygon (alternate rule), which for
+  // a rectangle leaves its right column and bottom row to the outline.
+  minY = std::max(minY, std::max<int32_t>(clipTop, 0));
+  maxY = std::min(maxY, std::min<int32_t>(clipBottom, SCREEN_SURFACE.height));
+  std::vector<double> xs;
+  for (int32_t y = minY; y < maxY; ++y) {
+    double cy = y + 0.5;
+    xs.clear();
+    for (int i = 0; i < n; ++i) {
+      int j = (i + 1) % n;
+      double y0 = py[i], y1 = py[j];
+      if ((y0 <= cy && y1 > cy) || (y1 <= cy && y0 > cy))
+        xs.push_back(px[i] + (cy - y0) * (px[j] - px[i]) / (y1 - y0));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+      // Pixels whose centre x + 0.5 lies in [xs[k], xs[k+1]).
+      double from = std::ceil(xs[k] - 0.5), to = std::ceil(xs[k + 1] - 0.5);
+      from = std::max(from, static_cast<double>(std::max<int32_t>(clipLeft, 0)));
+      to = std::min(to, static_cast<double>(std::min<int32_t>(clipRight, SCREEN_SURFACE.width)));
+      for (auto x = static_cast<int32_t>(from); x < static_cast<int32_t>(to); ++x) plot(x, y, brush, false);
+    }
+  }
+  // Outline with the black one-pixel pen.
+  for (int i = 0; i < n; ++i) {
+    int j = (i + 1) % n;
+    stepLine(px[i], py[i], px[j], py[j], [](int64_t x, int64_t y) {
+      plot(static_cast<int32_t>(x), static_cast<int32_t>(y), 0x000000, false);
+    });
+  }
+}
+
+// Directory search. The entries of one search are read at once and sorted
+// by name, so the listing order does not depend on the file system.
+struct FoundEntry {
+  std::string fsName;   // name in the directory, as the file system has it
+  std::string path;     // what to open: directory part of the mask + name
+  int16_t attributes;
+};
+std::vector<FoundEntry> found;
+size_t foundNext = 0;
+std::string lastFoundName;
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Wildcard match, ASCII letters without regard to case: '*' any run, '?' one character.
+bool maskMatches(const std::string& mask, const std::string& name) {
+  if (mask == "*.*" || mask == "*") return true;
+  size_t m = 0, s = 0, star = std::string::npos, mark = 0;
+  while (s < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || lowerAscii(mask[m]) == lowerAscii(name[s]))) {
+      ++m;
+      ++s;
+    } else if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      mark = s;
+    } else if (star != std::string::npos) {
+      m = star + 1;
+      s = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+void splitForDisplay(const std::string& fsName, std::string& name, std::string& ext) {
+  std::string shown = cp866::fromUtf8(fsName);
+  size_t dot = shown.rfind('.');
+  size_t end = shown.size();
+  if (dot == std::string::npos) {
+    ext = ".";
+  } else {
+    ext = shown.substr(dot, 4);
+    end = dot;
+  }
+  size_t start = shown.find_last_of("\\:", end == 0 ? std::string::npos : end - 1);
+  start = (start == std::string::npos || start >= end) ? 0 : start + 1;
+  name = shown.substr(start, std::min<size_t>(end - start, 8));
+}
+
+void deliverFound(std::string& name, std::string& ext, int16_t& attributes) {
+  name.clear();
+  ext.clear();
+  attributes = -1;
+  lastFoundName.clear();
+  if (foundNext >= found.size()) return;
+  const FoundEntry& e = found[foundNext++];
+  splitForDisplay(e.fsName, name, ext);
+  attributes = e.attributes;
+  lastFoundName = e.path;
+}
+
+void devFindFirst(int16_t withDirectories, const std::string& mask, std::string& name, std::string& ext,
+                  int16_t& attributes) {
+  found.clear();
+  foundNext = 0;
+  std::string dir, pattern;
+  if (withDirectories) {
+    pattern = "*.*";
+  } else {
+    size_t cut = mask.find_last_of("/\\");
+    if (cut == std::string::npos) {
+      pattern = mask;
+    } else {
+      dir = mask.substr(0, cut + 1);
+      for (char& c : dir)
+        if (c == '\\') c = '/';
+      pattern = mask.substr(cut + 1);
+    }
+  }
+  std::string where = dir.empty() ? "." : dir;
+  if (DIR* d = opendir(where.c_str())) {
+    while (dirent* ent = readdir(d)) {
+      std::string n = ent->d_name;
+      bool dotEntry = n == "." || n == "..";
+      // Names starting with a dot are hidden files; "." and ".." are the
+      // directory entries a directory listing shows.
+      if (!dotEntry && n[0] == '.') continue;
+      if (dotEntry && !withDirectories) continue;
+      struct stat st{};
+      if (stat((dir + n).c_str(), &st) != 0) continue;
+      bool isDir = S_ISDIR(st.st_mode);
+      if (!isDir && !S_ISREG(st.st_mode)) continue;
+      if (isDir && !withDirectories) continue;
+      if (!maskMatches(pattern, n)) continue;
+      int16_t attr = isDir ? 16 : 32;
+      if (!isDir && (st.st_mode & 0222) == 0) attr |= 1;  // read-only
+      found.push_back({n, dir + n, attr});
+    }
+    closedir(d);
+  }
+  if (withDirectories) {
+    // The root has no parent to go up to.
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) && std::string(cwd) == "/")
+      std::erase_if(found, [](const FoundEntry& e) { return e.fsName == "." || e.fsName == ".."; });
+  }
+  std::sort(found.begin(), found.end(),
+            [](const FoundEntry& a, const FoundEntry& b) { return a.fsName < b.fsName; });
+  deliverFound(name, ext, attributes);
+}
+
+void devFindNext(std::string& name, std::string& ext, int16_t& attributes) {
+  deliverFound(name, ext, attributes);
+}
+
+void devFoundName(std::string& fullName) { fullName = lastFoundName; }
+
+void devClose() { WND_EXIT(); }
+
+}  // namespace
+
+// Paint: the paint context clips to the repainted area; when the paint hook
+// did not choose a viewport of its own, the previous clip comes back after.
+namespace {
+int32_t savedClip[4];
+int savedSetViewCount = 0;
+}  // namespace
+
+void DEV_BEGINPAINT(int16_t width, int16_t height) {
+  savedClip[0] = clipLeft;
+  savedClip[1] = clipTop;
+  savedClip[2] = clipRight;
+  savedClip[3] = clipBottom;
+  savedSetViewCount = setViewCount;
+  clipLeft = 0;
+  clipTop = 0;
+  clipRight = width;
+  clipBottom = height;
+}
+
+void DEV_ENDPAINT() {
+  if (setViewCount != savedSetViewCount) return;
+  clipLeft = savedClip[0];
+  clipTop = savedClip[1];
+  clipRight = savedClip[2];
+  clipBottom = savedClip[3];
+}
+
+int16_t DEV_TOPIXEL(double v) {
+  if (std::isnan(v)) return 0;
+  double r = std::nearbyint(v);
+  if (r <= -32768.0) return -32768;
+  if (r >= 32767.0) return 32767;
+  return static_cast<int16_t>(r);
+}
+
+uint8_t DEV_FOLDKEY(uint8_t code) {
+  if (code >= 'a' && code <= 'z') return static_cast<uint8_t>(code - 'a' + 'A');
+  // Latin capital, then the CP866 capital and small Cyrillic letter on that key.
+  static constexpr uint8_t kFold[28][3] = {
+      {65, 148, 228}, {66, 136, 168}, {67, 145, 225}, {68, 130, 162}, {69, 147, 227},
+      {70, 128, 160}, {71, 143, 175}, {72, 144, 224}, {73, 152, 232}, {74, 142, 174},
+      {75, 139, 171}, {76, 132, 164}, {77, 156, 236}, {78, 146, 226}, {79, 153, 233},
+      {80, 135, 167}, {81, 137, 169}, {82, 138, 170}, {83, 155, 235}, {84, 133, 165},
+      {85, 131, 163}, {86, 140, 172}, {87, 150, 230}, {88, 151, 231}, {89, 141, 173},
+      {90, 159, 239}, {91, 149, 229}, {93, 154, 234},
+  };
+  for (const auto& row : kFold)
+    if (code == row[1] || code == row[2]) return row[0];
+  return code;
+}
+
+void DEV_START() {
+  static constexpr DevRgb kFirst[16] = {
+      {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {128, 0, 0},   {0, 128, 128},   {128, 0, 128},
+      {128, 128, 0},   {128, 128, 128}, {192, 192, 192}, {0, 0, 255}, {0, 255, 0},   {0, 255, 255},
+      {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+  for (int i = 0; i < 16; ++i) DEV_PALETTE[i] = kFirst[i];
+  for (int k = 0; k < 64; ++k) {
+    auto v = static_cast<uint8_t>(63 + 3 * k);
+    DEV_PALETTE[16 + k] = {0, v, v};
+    DEV_PALETTE[80 + k] = {v, v, v};
+  }
+  colorIndex = 15;
+  curColor = paletteRgb(15);
+  writeMode = 0;
+  lineStyle = 0;
+  background = 0;
+  pointerCount = 0;
+  WND_SHOWMAXIMISED = true;
+  WND_TITLE = "САПР \"Kalvora\"";
+}
+
+void DEV_INSTALL() {
+  DEV_TABLE.readKey = devReadKey;
+  DEV_TABLE.readCmd = devReadCmd;
+  DEV_TABLE.keyPressed = devKeyPressed;
+  DEV_TABLE.mousePresent = devMousePresent;
+  DEV_TABLE.mouseEvent = devMouseEvent;
+  DEV_TABLE.mouseState = devMouseState;
+  DEV_TABLE.setMousePos = devSetMousePos;
+  DEV_TABLE.showPointer = devShowPointer;
+  DEV_TABLE.hidePointer = devHidePointer;
+  DEV_TABLE.captureMouse = devCaptureMouse;
+  DEV_TABLE.releaseMouse = devReleaseMouse;
+  DEV_TABLE.delay = devDelay;
+  DEV_TABLE.getColor = devGetColor;
+  DEV_TABLE.setColor = devSetColor;
+  DEV_TABLE.setXor = devSetXor;
+  DEV_TABLE.setLineStyle = devSetLineStyle;
+  DEV_TABLE.setBkground = devSetBkground;
+  DEV_TABLE.maxX = devMaxX;
+  DEV_TABLE.maxY = devMaxY;
+  DEV_TABLE.setView = devSetView;
+  DEV_TABLE.fullView = devFullView;
+  DEV_TABLE.clearView = devClearView;
+  DEV_TABLE.moveTo = devMoveTo;
+  DEV_TABLE.lineTo = devLineTo;
+  DEV_TABLE.putPixel = devPutPixel;
+  DEV_TABLE.line = devLine;
+  DEV_TABLE.fillPoly = devFillPoly;
+  DEV_TABLE.findFirst = devFindFirst;
+  DEV_TABLE.findNext = devFindNext;
+  DEV_TABLE.foundName = devFoundName;
+  DEV_TABLE.close = devClose;
+  WND_CREATE();
+  // Until the application chooses a viewport, draw on the whole client area.
+  devFullView();
+}

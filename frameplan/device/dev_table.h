@@ -60,6 +60,10 @@ extern DevRgb DEV_PALETTE[144];
 // Latin capital of the same key on the Russian layout (CP866 codes).
 uint8_t DEV_FOLDKEY(uint8_t code);
 
+// Float -> screen position: nearest, ties to even; saturates to the int16
+// range (NaN gives 0), so a far-away point never overflows.
+int16_t DEV_TOPIXEL(double v);
+
 // Device start: palette, colour 15, show mode maximised, window title.
 void DEV_START();
 // Installation: stores the real operations into DEV_TABLE and creates the window.

@@ -12,6 +12,7 @@ struct Surface {
   int16_t width = 0;
   int16_t height = 0;
   std::vector<uint8_t> rgb;  // width * height * 3 bytes
+  bool changed = false;      // set by every pixel write; the window backend clears it when presenting
 };
 
 extern Surface SCREEN_SURFACE;

@@ -1,0 +1,397 @@
+#include "frameplan/device/headless_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "frameplan/common/cp866.h"
+#include "frameplan/device/backend.h"
+#include "frameplan/device/surface.h"
+#include "frameplan/device/window_shell.h"
+
+namespace {
+
+enum class Cmd { Key, Text, Move, Click, RClick, Close, Snap, Size };
+
+// One key of a `key` command, as the window would see it.
+struct ScriptKey {
+  enum Kind { Virtual, Code, Character } kind;
+  uint8_t value;  // virtual-key code, fixed code (Enter...), or CP866 character
+  bool ctrl, shift, alt;
+};
+
+struct Command {
+  Cmd cmd;
+  int line;
+  std::vector<ScriptKey> keys;
+  std::string text;  // CP866 for Text, file name for Snap
+  int16_t x = 0, y = 0;
+  bool yes = false;
+};
+
+std::vector<Command> script;
+size_t scriptNext = 0;
+int16_t openWidth = 640, openHeight = 480;
+int64_t virtualClock = 0;
+long emptyPolls = 0;
+bool confined = false;
+int16_t confLeft = 0, confTop = 0, confRight = 0, confBottom = 0;
+
+constexpr long kMaxEmptyPolls = 1000000;
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto la = static_cast<char>(a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i]);
+    auto lb = static_cast<char>(b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i]);
+    if (la != lb) return false;
+  }
+  return true;
+}
+
+bool parseKey(std::string_view tok, ScriptKey& key, std::string& error) {
+  key = {ScriptKey::Character, 0, false, false, false};
+  for (;;) {
+    size_t plus = tok.find('+');
+    if (plus == std::string_view::npos || plus == 0 || plus + 1 >= tok.size()) break;
+    std::string_view mod = tok.substr(0, plus);
+    if (equalsNoCase(mod, "ctrl")) key.ctrl = true;
+    else if (equalsNoCase(mod, "shift")) key.shift = true;
+    else if (equalsNoCase(mod, "alt")) key.alt = true;
+    else break;
+    tok.remove_prefix(plus + 1);
+  }
+  struct Named {
+    const char* name;
+    ScriptKey::Kind kind;
+    uint8_t value;
+  };
+  static constexpr Named kNamed[] = {
+      {"Enter", ScriptKey::Code, 13},       {"Esc", ScriptKey::Code, 27},
+      {"Escape", ScriptKey::Code, 27},      {"Tab", ScriptKey::Code, 9},
+      {"Backspace", ScriptKey::Code, 8},    {"Space", ScriptKey::Code, 32},
+      {"Left", ScriptKey::Virtual, VK_LEFT}, {"Right", ScriptKey::Virtual, VK_RIGHT},
+      {"Up", ScriptKey::Virtual, VK_UP},    {"Down", ScriptKey::Virtual, VK_DOWN},
+      {"PageUp", ScriptKey::Virtual, VK_PRIOR}, {"PgUp", ScriptKey::Virtual, VK_PRIOR},
+      {"PageDown", ScriptKey::Virtual, VK_NEXT}, {"PgDn", ScriptKey::Virtual, VK_NEXT},
+      {"Home", ScriptKey::Virtual, VK_HOME}, {"End", ScriptKey::Virtual, VK_END},
+      {"Insert", ScriptKey::Virtual, VK_INSERT}, {"Delete", ScriptKey::Virtual, VK_DELETE},
+  };
+  for (const Named& n : kNamed)
+    if (equalsNoCase(tok, n.name)) {
+      key.kind = n.kind;
+      key.value = n.value;
+      return true;
+    }
+  if (tok.size() >= 2 && (tok[0] == 'F' || tok[0] == 'f')) {
+    int num = 0;
+    bool digits = true;
+    for (char c : tok.substr(1)) {
+      if (c < '0' || c > '9') digits = false;
+      else num = num * 10 + (c - '0');
+    }
+    if (digits && num >= 1 && num <= 12) {
+      key.kind = ScriptKey::Virtual;
+      key.value = static_cast<uint8_t>(VK_F1 + num - 1);
+      return true;
+    }
+  }
+  size_t i = 0;
+  char32_t c = cp866::decodeUtf8(tok, i);
+  int code = cp866::fromUnicode(c);
+  if (i == tok.size() && code > 32 && c != 0xFFFD) {
+    key.kind = ScriptKey::Character;
+    key.value = static_cast<uint8_t>(code);
+    return true;
+  }
+  error = "unknown key \"" + std::string(tok) + "\"";
+  return false;
+}
+
+bool parseInt(std::string_view s, int lo, int hi, int& value) {
+  if (s.empty() || s.size() > 6) return false;
+  bool neg = s[0] == '-';
+  if (neg) s.remove_prefix(1);
+  if (s.empty()) return false;
+  long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (neg) v = -v;
+  if (v < lo || v > hi) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+    if (j > i) out.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+bool parseLine(std::string_view line, int number, std::vector<Command>& out, std::string& error) {
+  size_t b = 0;
+  while (b < line.size() && (line[b] == ' ' || line[b] == '\t')) ++b;
+  if (b == line.size() || line[b] == '#') return true;
+  std::vector<std::string_view> w = words(line);
+  Command c{};
+  c.line = number;
+  std::string_view name = w[0];
+  auto need = [&](size_t n, const char* usage) {
+    if (w.size() == n) return true;
+    error = std::string("expected \"") + usage + "\"";
+    return false;
+  };
+  if (name == "key") {
+    c.cmd = Cmd::Key;
+    if (w.size() < 2) {
+      error = "expected \"key NAME...\"";
+      return false;
+    }
+    for (size_t k = 1; k < w.size(); ++k) {
+      ScriptKey key;
+      if (!parseKey(w[k], key, error)) return false;
+      c.keys.push_back(key);
+    }
+  } else if (name == "text") {
+    c.cmd = Cmd::Text;
+    size_t at = line.find("text") + 4;
+    if (at >= line.size()) {
+      error = "expected \"text ANY TEXT\"";
+      return false;
+    }
+    std::string_view t = line.substr(at + 1);
+    for (size_t i = 0; i < t.size();) {
+      char32_t ch = cp866::decodeUtf8(t, i);
+      int code = cp866::fromUnicode(ch);
+      if (code < 0 || ch == 0xFFFD) {
+        error = "character in text has no CP866 code";
+        return false;
+      }
+      c.text.push_back(static_cast<char>(code));
+    }
+  } else if (name == "move" || name == "click" || name == "rclick") {
+    c.cmd = name == "move" ? Cmd::Move : name == "click" ? Cmd::Click : Cmd::RClick;
+    int x, y;
+    if (!need(3, (std::string(name) + " X Y").c_str())) return false;
+    if (!parseInt(w[1], -32768, 32767, x) || !parseInt(w[2], -32768, 32767, y)) {
+      error = "bad position (whole numbers -32768..32767 expected)";
+      return false;
+    }
+    c.x = static_cast<int16_t>(x);
+    c.y = static_cast<int16_t>(y);
+  } else if (name == "close") {
+    c.cmd = Cmd::Close;
+    if (!need(2, "close yes|no")) return false;
+    if (w[1] == "yes") c.yes = true;
+    else if (w[1] == "no") c.yes = false;
+    else {
+      error = "expected \"close yes\" or \"close no\"";
+      return false;
+    }
+  } else if (name == "snap") {
+    c.cmd = Cmd::Snap;
+    if (!need(2, "snap NAME")) return false;
+    c.text = std::string(w[1]);
+  } else if (name == "size") {
+    c.cmd = Cmd::Size;
+    int sw, sh;
+    if (!need(2, "size WxH")) return false;
+    std::string_view v = w[1];
+    size_t xpos = v.find('x');
+    if (xpos == std::string_view::npos || !parseInt(v.substr(0, xpos), 1, 4096, sw) ||
+        !parseInt(v.substr(xpos + 1), 1, 4096, sh)) {
+      error = "bad size (WxH with 1..4096 each expected)";
+      return false;
+    }
+    c.x = static_cast<int16_t>(sw);
+    c.y = static_cast<int16_t>(sh);
+  } else {
+    error = "unknown command \"" + std::string(name) + "\"";
+    return false;
+  }
+  out.push_back(std::move(c));
+  return true;
+}
+
+[[noreturn]] void scriptEnded() {
+  std::fflush(stdout);
+  std::fprintf(stderr, "frameplan: the input script ended while the program waits for input\n");
+  std::exit(DEV_EXIT_SCRIPT_ENDED);
+}
+
+void clampToConfinement(int16_t& x, int16_t& y) {
+  if (!confined) return;
+  if (x > confRight - 1) x = static_cast<int16_t>(confRight - 1);
+  if (y > confBottom - 1) y = static_cast<int16_t>(confBottom - 1);
+  if (x < confLeft) x = confLeft;
+  if (y < confTop) y = confTop;
+}
+
+uint8_t shifted(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  if (c >= 160 && c <= 175) return static_cast<uint8_t>(c - 32);  // а..п
+  if (c >= 224 && c <= 239) return static_cast<uint8_t>(c - 80);  // р..я
+  if (c == 241) return 240;                                       // ё
+  return c;
+}
+
+void pressKey(const ScriptKey& k) {
+  if (k.alt) return;  // Alt combinations never reach the queue
+  switch (k.kind) {
+    case ScriptKey::Virtual:
+      WND_KEYDOWN(k.value, k.ctrl, k.shift);
+      break;
+    case ScriptKey::Code:
+      WND_CHAR(k.value);
+      break;
+    case ScriptKey::Character:
+      if (k.ctrl) {
+        uint8_t c = shifted(k.value);
+        if (c >= 'A' && c <= 'Z') WND_CHAR(static_cast<uint8_t>(c - 'A' + 1));
+      } else {
+        WND_CHAR(k.shift ? shifted(k.value) : k.value);
+      }
+      break;
+  }
+}
+
+// Runs one command; true when it gave input.
+bool execute(const Command& c) {
+  switch (c.cmd) {
+    case Cmd::Key:
+      for (const ScriptKey& k : c.keys) pressKey(k);
+      return true;
+    case Cmd::Text:
+      for (char ch : c.text) WND_CHAR(static_cast<uint8_t>(ch));
+      return true;
+    case Cmd::Move:
+    case Cmd::Click:
+    case Cmd::RClick: {
+      int16_t x = c.x, y = c.y;
+      clampToConfinement(x, y);
+      if (c.cmd == Cmd::Move) WND_MOUSEMOVE(x, y);
+      else WND_BUTTONDOWN(c.cmd == Cmd::Click ? 1 : 2, x, y);
+      return true;
+    }
+    case Cmd::Close:
+      WND_CLOSEREQUEST(c.yes);
+      return true;
+    case Cmd::Snap: {
+      std::string error;
+      if (!writePng(c.text, error)) {
+        std::fprintf(stderr, "frameplan: snap at script line %d: %s\n", c.line, error.c_str());
+        std::exit(DEV_EXIT_SNAP_FAILED);
+      }
+      return false;
+    }
+    case Cmd::Size:
+      resizeSurface(c.x, c.y);
+      WND_PAINTNOW(c.x, c.y);
+      return false;
+  }
+  return false;
+}
+
+void hlCreate() { resizeSurface(openWidth, openHeight); }
+
+void hlPump() {
+  if (WND_KEYCOUNT > 0) return;
+  while (scriptNext < script.size()) {
+    emptyPolls = 0;
+    if (execute(script[scriptNext++])) return;
+  }
+}
+
+void hlWait() {
+  if (scriptNext >= script.size()) scriptEnded();
+}
+
+void hlIdle() {
+  if (scriptNext < script.size()) return;
+  if (++emptyPolls > kMaxEmptyPolls) scriptEnded();
+}
+
+void hlPresent() { SCREEN_SURFACE.changed = false; }
+
+void hlSetCursor(int16_t x, int16_t y) {
+  clampToConfinement(x, y);
+  WND_POINTERX = x;
+  WND_POINTERY = y;
+}
+
+void hlConfine(bool on, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  confined = on;
+  confLeft = left;
+  confTop = top;
+  confRight = right;
+  confBottom = bottom;
+  if (on) clampToConfinement(WND_POINTERX, WND_POINTERY);
+}
+
+void hlShowPointer(bool) {}
+void hlDelay(int16_t ms) { virtualClock += ms; }
+void hlDestroy() {}
+
+const WndBackend kHeadless = {hlCreate, hlPump, hlWait, hlIdle, hlPresent,
+                              hlSetCursor, hlConfine, hlShowPointer, hlDelay, hlDestroy};
+
+}  // namespace
+
+bool HEADLESS_LOAD(int16_t width, int16_t height, const std::string& scriptText, std::string& error) {
+  std::vector<Command> parsed;
+  std::string_view text = scriptText;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  int number = 0;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string why;
+    if (!parseLine(line, number, parsed, why)) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+  }
+  script = std::move(parsed);
+  scriptNext = 0;
+  openWidth = width < 1 ? 1 : width;
+  openHeight = height < 1 ? 1 : height;
+  virtualClock = 0;
+  emptyPolls = 0;
+  confined = false;
+  WND_BACKEND = &kHeadless;
+  if (WND_CREATED) {
+    // Starting over on an open device: fresh surface, empty queue.
+    resizeSurface(openWidth, openHeight);
+    WND_KEYCOUNT = 0;
+    WND_MOUSEX = WND_MOUSEY = WND_MOUSEBUTTON = 0;
+    WND_POINTERX = WND_POINTERY = 0;
+    WND_CLIENTRIGHT = openWidth;
+    WND_CLIENTBOTTOM = openHeight;
+  }
+  return true;
+}
+
+void HEADLESS_OPEN(int16_t width, int16_t height, const std::string& scriptText) {
+  std::string error;
+  if (!HEADLESS_LOAD(width, height, scriptText, error)) {
+    std::fprintf(stderr, "frameplan: input script, %s\n", error.c_str());
+    std::exit(DEV_EXIT_BAD_SCRIPT);
+  }
+}
+
+int64_t HEADLESS_CLOCK() { return virtualClock; }
+
+int HEADLESS_REMAINING() { return static_cast<int>(script.size() - scriptNext); }

@@ -1,0 +1,242 @@
+#include "frameplan/device/sdl_backend.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "frameplan/common/cp866.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/device/surface.h"
+#include "frameplan/device/window_shell.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+bool sizePending = false;
+bool exposed = false;
+int emptyStreak = 0;
+uint32_t lastEmptyPump = 0;
+bool lastPumpHadEvents = false;
+
+int16_t clamp16(int v) {
+  return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
+[[noreturn]] void fatal(const char* what) {
+  std::fprintf(stderr, "frameplan: %s\n", what);
+  std::exit(DEV_EXIT_NO_DISPLAY);
+}
+
+void syncSurfaceToWindow() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  resizeSurface(clamp16(w), clamp16(h));
+}
+
+void sdlCreate() {
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::string msg = std::string("cannot open the window: ") + SDL_GetError();
+    fatal(msg.c_str());
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !(asked && *asked)) {
+    SDL_Quit();
+    fatal("no display to open the window on (DISPLAY is not set); run it in a graphical "
+          "session, or use --script FILE for a run without a window");
+  }
+  window = SDL_CreateWindow(WND_TITLE.c_str(), 0, 0, 639, 479, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  if (!window) {
+    std::string msg = std::string("cannot create the window: ") + SDL_GetError();
+    SDL_Quit();
+    fatal(msg.c_str());
+  }
+  SDL_ShowWindow(window);
+  if (WND_SHOWMAXIMISED) {
+    SDL_MaximizeWindow(window);
+    // A window manager maximises asynchronously; without one nothing
+    // happens, and the window is made as large as the usable screen.
+    int w = 639, h = 479;
+    for (uint32_t start = SDL_GetTicks(); SDL_GetTicks() - start < 300;) {
+      SDL_PumpEvents();
+      SDL_GetWindowSize(window, &w, &h);
+      if (w != 639 || h != 479) break;
+      SDL_Delay(10);
+    }
+    if (w == 639 && h == 479) {
+      SDL_Rect usable;
+      if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) == 0) {
+        SDL_SetWindowPosition(window, usable.x, usable.y);
+        SDL_SetWindowSize(window, usable.w, usable.h);
+        SDL_PumpEvents();
+      }
+    }
+  }
+  SDL_StartTextInput();
+  syncSurfaceToWindow();
+}
+
+void sdlPresent() {
+  if (!window) return;
+  if (!SCREEN_SURFACE.changed && !exposed) return;
+  exposed = false;
+  SCREEN_SURFACE.changed = false;
+  SDL_Surface* dst = SDL_GetWindowSurface(window);
+  if (!dst || SCREEN_SURFACE.width <= 0 || SCREEN_SURFACE.height <= 0) return;
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(SCREEN_SURFACE.rgb.data(), SCREEN_SURFACE.width,
+                                                        SCREEN_SURFACE.height, 24, SCREEN_SURFACE.width * 3,
+                                                        SDL_PIXELFORMAT_RGB24);
+  if (!src) return;
+  SDL_BlitSurface(src, nullptr, dst, nullptr);
+  SDL_FreeSurface(src);
+  SDL_UpdateWindowSurface(window);
+}
+
+bool askClose() {
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Да"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Нет"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+  box.window = window;
+  box.title = WND_EXITCAPTION;
+  box.message = WND_EXITTEXT;
+  box.numbuttons = 2;
+  box.buttons = buttons;
+  int answer = -1;
+  if (SDL_ShowMessageBox(&box, &answer) != 0) {
+    // Without a prompt to ask, the user's request to close is honoured.
+    std::fprintf(stderr, "frameplan: cannot show the close prompt: %s\n", SDL_GetError());
+    return true;
+  }
+  return answer == 1;
+}
+
+void keyDown(const SDL_KeyboardEvent& k) {
+  const uint16_t mod = k.keysym.mod;
+  if (mod & KMOD_ALT) return;  // Alt combinations never reach the queue
+  const bool ctrl = (mod & KMOD_CTRL) != 0, shift = (mod & KMOD_SHIFT) != 0;
+  switch (k.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: WND_PUTKEY(13); return;
+    case SDLK_ESCAPE: WND_PUTKEY(27); return;
+    case SDLK_BACKSPACE: WND_PUTKEY(8); return;
+    case SDLK_TAB: WND_PUTKEY(9); return;
+    case SDLK_LEFT: WND_KEYDOWN(VK_LEFT, ctrl, shift); return;
+    case SDLK_RIGHT: WND_KEYDOWN(VK_RIGHT, ctrl, shift); return;
+    case SDLK_UP: WND_KEYDOWN(VK_UP, ctrl, shift); return;
+    case SDLK_DOWN: WND_KEYDOWN(VK_DOWN, ctrl, shift); return;
+    case SDLK_PAGEUP: WND_KEYDOWN(VK_PRIOR, ctrl, shift); return;
+    case SDLK_PAGEDOWN: WND_KEYDOWN(VK_NEXT, ctrl, shift); return;
+    case SDLK_HOME: WND_KEYDOWN(VK_HOME, ctrl, shift); return;
+    case SDLK_END: WND_KEYDOWN(VK_END, ctrl, shift); return;
+    default: break;
+  }
+  // Ctrl with a letter gives 1..26 whatever the keyboard layout.
+  SDL_Scancode sc = k.keysym.scancode;
+  if (ctrl && sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+    WND_PUTKEY(static_cast<uint8_t>(sc - SDL_SCANCODE_A + 1));
+}
+
+void textInput(const char* utf8) {
+  if (SDL_GetModState() & (KMOD_LALT | KMOD_CTRL)) return;
+  std::string_view s = utf8;
+  for (size_t i = 0; i < s.size();) {
+    int code = cp866::fromUnicode(cp866::decodeUtf8(s, i));
+    if (code > 0) WND_CHAR(static_cast<uint8_t>(code));
+  }
+}
+
+void handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:  // a signal to end (SIGTERM, SIGINT)
+      WND_EXIT();
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: sizePending = true; break;
+        case SDL_WINDOWEVENT_EXPOSED: exposed = true; break;
+        case SDL_WINDOWEVENT_CLOSE: WND_CLOSEREQUEST(askClose()); break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN: keyDown(e.key); break;
+    case SDL_TEXTINPUT: textInput(e.text.text); break;
+    case SDL_MOUSEMOTION: WND_MOUSEMOVE(clamp16(e.motion.x), clamp16(e.motion.y)); break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) WND_BUTTONDOWN(1, clamp16(e.button.x), clamp16(e.button.y));
+      else if (e.button.button == SDL_BUTTON_RIGHT) WND_BUTTONDOWN(2, clamp16(e.button.x), clamp16(e.button.y));
+      break;
+    default: break;
+  }
+}
+
+void sdlPump() {
+  SDL_Event e;
+  lastPumpHadEvents = false;
+  while (SDL_PollEvent(&e)) {
+    lastPumpHadEvents = true;
+    handle(e);
+  }
+  if (sizePending) {
+    // Several size changes in one burst give one repaint.
+    sizePending = false;
+    syncSurfaceToWindow();
+    WND_PAINTNOW(SCREEN_SURFACE.width, SCREEN_SURFACE.height);
+    exposed = true;
+  }
+}
+
+void sdlWait() { SDL_WaitEventTimeout(nullptr, 100); }
+
+// A loop that polls the keyboard without doing anything else between the
+// polls (the cursor loop) rests briefly on the window system after a while,
+// so it does not burn a core; a caller that works between polls (the
+// analysis) is not slowed down.
+void sdlIdle() {
+  uint32_t now = SDL_GetTicks();
+  if (!lastPumpHadEvents && now - lastEmptyPump <= 2) ++emptyStreak;
+  else emptyStreak = 0;
+  lastEmptyPump = now;
+  if (emptyStreak > 20) {
+    if (SDL_WaitEventTimeout(nullptr, 10)) emptyStreak = 0;
+    lastEmptyPump = SDL_GetTicks();
+  }
+}
+
+void sdlSetCursor(int16_t x, int16_t y) {
+  if (window) SDL_WarpMouseInWindow(window, x, y);
+}
+
+void sdlConfine(bool on, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  if (!window) return;
+  if (on) {
+    SDL_Rect r{left, top, right - left, bottom - top};
+    if (r.w < 1) r.w = 1;
+    if (r.h < 1) r.h = 1;
+    SDL_SetWindowMouseRect(window, &r);
+  } else {
+    SDL_SetWindowMouseRect(window, nullptr);
+  }
+}
+
+void sdlShowPointer(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+void sdlDelay(int16_t ms) { SDL_Delay(static_cast<uint32_t>(ms)); }
+
+void sdlDestroy() {
+  if (window) SDL_DestroyWindow(window);
+  window = nullptr;
+  SDL_Quit();
+}
+
+}  // namespace
+
+const WndBackend SDL_BACKEND = {sdlCreate, sdlPump, sdlWait, sdlIdle, sdlPresent,
+                                sdlSetCursor, sdlConfine, sdlShowPointer, sdlDelay, sdlDestroy};

@@ -1,0 +1,112 @@
+#include "frameplan/device/surface.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+Surface SCREEN_SURFACE;
+
+void resizeSurface(int16_t width, int16_t height) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  SCREEN_SURFACE.width = width;
+  SCREEN_SURFACE.height = height;
+  SCREEN_SURFACE.rgb.assign(static_cast<size_t>(width) * height * 3, 0);
+  for (size_t i = 0; i < SCREEN_SURFACE.rgb.size(); i += 3) {
+    SCREEN_SURFACE.rgb[i] = (SURFACE_BACKGROUND >> 16) & 0xFF;
+    SCREEN_SURFACE.rgb[i + 1] = (SURFACE_BACKGROUND >> 8) & 0xFF;
+    SCREEN_SURFACE.rgb[i + 2] = SURFACE_BACKGROUND & 0xFF;
+  }
+  SCREEN_SURFACE.changed = true;
+}
+
+uint32_t surfacePixel(int16_t x, int16_t y) {
+  if (x < 0 || y < 0 || x >= SCREEN_SURFACE.width || y >= SCREEN_SURFACE.height) return 0;
+  const uint8_t* p = &SCREEN_SURFACE.rgb[(static_cast<size_t>(y) * SCREEN_SURFACE.width + x) * 3];
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+void setSurfacePixel(int16_t x, int16_t y, uint32_t rgb) {
+  if (x < 0 || y < 0 || x >= SCREEN_SURFACE.width || y >= SCREEN_SURFACE.height) return;
+  uint8_t* p = &SCREEN_SURFACE.rgb[(static_cast<size_t>(y) * SCREEN_SURFACE.width + x) * 3];
+  p[0] = (rgb >> 16) & 0xFF;
+  p[1] = (rgb >> 8) & 0xFF;
+  p[2] = rgb & 0xFF;
+  SCREEN_SURFACE.changed = true;
+}
+
+namespace {
+
+struct PngErrorState {
+  char message[256];
+};
+
+[[noreturn]] void pngError(png_structp png, png_const_charp msg) {
+  auto* st = static_cast<PngErrorState*>(png_get_error_ptr(png));
+  std::snprintf(st->message, sizeof st->message, "%s", msg);
+  png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Everything libpng touches after setjmp lives here, so a longjmp back
+// leaves no local in an indeterminate state.
+bool writeRows(FILE* f, PngErrorState& st) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, pngError, pngWarning);
+  if (!png) {
+    std::snprintf(st.message, sizeof st.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(st.message, sizeof st.message, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(SCREEN_SURFACE.width),
+               static_cast<png_uint_32>(SCREEN_SURFACE.height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  for (int16_t y = 0; y < SCREEN_SURFACE.height; ++y)
+    png_write_row(png, &SCREEN_SURFACE.rgb[static_cast<size_t>(y) * SCREEN_SURFACE.width * 3]);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, std::string& error) {
+  if (SCREEN_SURFACE.width <= 0 || SCREEN_SURFACE.height <= 0) {
+    error = "cannot write " + path + ": the picture is empty";
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  PngErrorState st{};
+  bool ok = writeRows(f, st);
+  if (std::fflush(f) != 0 && ok) {
+    std::snprintf(st.message, sizeof st.message, "%s", std::strerror(errno));
+    ok = false;
+  }
+  if (std::fclose(f) != 0 && ok) {
+    std::snprintf(st.message, sizeof st.message, "%s", std::strerror(errno));
+    ok = false;
+  }
+  if (!ok) {
+    error = "cannot write " + path + ": " + st.message;
+    std::remove(path.c_str());
+  }
+  return ok;
+}

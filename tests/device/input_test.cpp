@@ -1,0 +1,294 @@
+// Key queue, key-down translation, command-letter folding, mouse state and
+// the headless script that drives them.
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "device_fixture.h"
+#include "frameplan/common/cp866.h"
+
+namespace {
+
+std::vector<uint8_t> queued() { return std::vector<uint8_t>(WND_KEYBUF, WND_KEYBUF + WND_KEYCOUNT); }
+
+TEST(FoldKey, LatinCapitalOfTheSameKey) {
+  // Latin capital, Cyrillic capital and small on the same key (CP866).
+  const uint8_t table[28][3] = {
+      {65, 148, 228}, {66, 136, 168}, {67, 145, 225}, {68, 130, 162}, {69, 147, 227}, {70, 128, 160},
+      {71, 143, 175}, {72, 144, 224}, {73, 152, 232}, {74, 142, 174}, {75, 139, 171}, {76, 132, 164},
+      {77, 156, 236}, {78, 146, 226}, {79, 153, 233}, {80, 135, 167}, {81, 137, 169}, {82, 138, 170},
+      {83, 155, 235}, {84, 133, 165}, {85, 131, 163}, {86, 140, 172}, {87, 150, 230}, {88, 151, 231},
+      {89, 141, 173}, {90, 159, 239}, {91, 149, 229}, {93, 154, 234}};
+  for (const auto& r : table) {
+    EXPECT_EQ(DEV_FOLDKEY(r[1]), r[0]) << int(r[1]);
+    EXPECT_EQ(DEV_FOLDKEY(r[2]), r[0]) << int(r[2]);
+  }
+  for (uint8_t c = 'a'; c <= 'z'; ++c) EXPECT_EQ(DEV_FOLDKEY(c), c - 32);
+  const uint8_t same[] = {0, 13, 27, 32, '0', '9', 'A', 'Z', '[', ']', 72, 75, 129, 134, 240, 255};
+  for (uint8_t c : same) EXPECT_EQ(DEV_FOLDKEY(c), c) << int(c);
+  EXPECT_EQ(DEV_FOLDKEY(115), 83) << "scan code Ctrl-Left folds like s";
+}
+
+TEST(FoldKey, ReadCmdFoldsButKeepsTheExtendedPrefix) {
+  openDevice(40, 30, "key a A Ф ф Х х\nkey Ctrl+Left\n");
+  const int want[] = {65, 65, 65, 65, 91, 91, 0, 83};
+  for (int w : want) EXPECT_EQ(DEV_READCMD(), w);
+}
+
+struct KeyCase {
+  const char* script;
+  std::vector<uint8_t> codes;
+};
+
+class KeyScriptTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyScriptTest, QueuesTheseCodes) {
+  openDevice(40, 30, GetParam().script);
+  ASSERT_TRUE(DEV_KEYPRESSED() || GetParam().codes.empty());
+  EXPECT_EQ(queued(), GetParam().codes) << GetParam().script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyScriptTest,
+    ::testing::Values(
+        KeyCase{"key Left", {0, 75}}, KeyCase{"key Ctrl+Left", {0, 115}},
+        KeyCase{"key Shift+Up", {0, 152}}, KeyCase{"key Ctrl+End Ctrl+Home", {0, 117, 0, 119}},
+        KeyCase{"key PageUp PageDown Home End", {0, 73, 0, 81, 0, 71, 0, 79}},
+        KeyCase{"key Ctrl+Shift+Left", {}}, KeyCase{"key Ctrl+PageUp", {}}, KeyCase{"key Shift+Home", {}},
+        KeyCase{"key F1 Insert Delete", {}}, KeyCase{"key Alt+Left Alt+x", {}},
+        KeyCase{"key Esc Enter Tab Backspace Space", {27, 13, 9, 8, 32}},
+        KeyCase{"key Ctrl+a Ctrl+Z Ctrl+Shift+d", {1, 26, 4}}, KeyCase{"key Shift+a Shift+ж", {'A', 134}},
+        KeyCase{"key + [ Ф", {'+', '[', 148}}, KeyCase{"text Жук 1,5", {134, 227, 170, ' ', '1', ',', '5'}},
+        KeyCase{"# only a comment\n\nkey 7", {'7'}}));
+
+TEST(KeyMap, EveryRowAsDefined) {
+  const uint8_t rows[18][4] = {{37, 0, 0, 75},  {39, 0, 0, 77},  {38, 0, 0, 72},  {40, 0, 0, 80},
+                               {37, 1, 0, 115}, {39, 1, 0, 116}, {38, 1, 0, 141}, {40, 1, 0, 145},
+                               {37, 0, 1, 155}, {39, 0, 1, 157}, {38, 0, 1, 152}, {40, 0, 1, 160},
+                               {33, 0, 0, 73},  {34, 0, 0, 81},  {36, 0, 0, 71},  {35, 0, 0, 79},
+                               {36, 1, 0, 119}, {35, 1, 0, 117}};
+  WND_REGISTER();
+  for (const auto& r : rows) {
+    WND_KEYCOUNT = 0;
+    WND_KEYDOWN(r[0], r[1], r[2]);
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0, r[3]})) << int(r[0]) << " " << int(r[1]) << int(r[2]);
+  }
+  WND_KEYCOUNT = 0;
+  WND_KEYDOWN(VK_LEFT, true, true);
+  WND_KEYDOWN(VK_PRIOR, true, false);
+  WND_KEYDOWN(VK_HOME, false, true);
+  WND_KEYDOWN(65, false, false);
+  EXPECT_EQ(WND_KEYCOUNT, 0);
+}
+
+TEST(KeyQueue, FullQueueDropsTheOldest) {
+  WND_REGISTER();
+  for (int c = 1; c <= 64; ++c) WND_PUTKEY(static_cast<uint8_t>(c));
+  EXPECT_EQ(WND_KEYCOUNT, 64);
+  WND_CHAR(65);
+  ASSERT_EQ(WND_KEYCOUNT, 64);
+  for (int i = 0; i < 63; ++i) EXPECT_EQ(WND_KEYBUF[i], i + 2);
+  EXPECT_EQ(WND_KEYBUF[63], 65);
+}
+
+TEST(KeyQueue, ExtendedKeyIsReadAsZeroThenScanCode) {
+  openDevice(40, 30, "key Right\n");
+  EXPECT_EQ(DEV_READKEY(), 0);
+  EXPECT_EQ(HEADLESS_REMAINING(), 0);
+  EXPECT_EQ(DEV_READKEY(), 77) << "second half comes without another key";
+  EXPECT_FALSE(DEV_KEYPRESSED());
+}
+
+TEST(Mouse, ClicksQueueKeysAndButtonStaysUntilTheNextMove) {
+  openDevice(200, 100, "click 10 20\nrclick 30 40\nmove 50 60\n");
+  int16_t x, y, b;
+  EXPECT_EQ(DEV_READKEY(), 32);
+  DEV_MOUSEEVENT(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{10, 20, 1}));
+  EXPECT_EQ(DEV_READKEY(), 13);
+  DEV_MOUSEEVENT(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{30, 40, 2}));
+  DEV_MOUSESTATE(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{30, 40, 2}));
+  EXPECT_FALSE(DEV_KEYPRESSED());  // the move: no key
+  DEV_MOUSESTATE(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{50, 60, 0}));
+}
+
+TEST(Mouse, CaptureConfinesThePointerToTheClientAreaAboveTheLimit) {
+  openDevice(200, 100, "move 500 500\nmove -5 30\n");
+  EXPECT_TRUE(DEV_MOUSEPRESENT());
+  DEV_CAPTUREMOUSE(80);
+  DEV_KEYPRESSED();
+  int16_t x, y, b;
+  DEV_MOUSESTATE(x, y, b);
+  EXPECT_EQ(x, 199);
+  EXPECT_EQ(y, 79);
+  DEV_SETMOUSEPOS(20, 90);
+  DEV_MOUSESTATE(x, y, b);
+  EXPECT_EQ(y, 79);
+  DEV_RELEASEMOUSE();
+  DEV_SETMOUSEPOS(20, 90);
+  DEV_MOUSESTATE(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y}), (std::vector<int>{20, 90}));
+  EXPECT_EQ(DEV_MAXY(), 100) << "client rectangle refreshed after the capture";
+}
+
+TEST(Shell, CloseAnsweredNoChangesNothing) {
+  openDevice(40, 30, "key q\nclose no\nkey w\n");
+  DEV_SETCOLOR(12);
+  DEV_LINE(0, 0, 5, 0);
+  std::vector<uint8_t> before = SCREEN_SURFACE.rgb;
+  EXPECT_EQ(DEV_READKEY(), 'q');
+  EXPECT_EQ(DEV_READKEY(), 'w');
+  EXPECT_EQ(SCREEN_SURFACE.rgb, before);
+}
+
+TEST(ShellDeathTest, CloseAnsweredYesEndsWithZero) {
+  EXPECT_EXIT(
+      {
+        openDevice(40, 30, "close yes\nkey a\n");
+        DEV_READKEY();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ShellDeathTest, DevCloseEndsWithZero) {
+  EXPECT_EXIT(
+      {
+        openDevice(40, 30);
+        DEV_CLOSE();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ShellDeathTest, ScriptEndedWhileWaitingForAKey) {
+  EXPECT_EXIT(
+      {
+        openDevice(40, 30, "key a\n");
+        DEV_READKEY();
+        DEV_READKEY();
+      },
+      ::testing::ExitedWithCode(3), "input script ended while the program waits for input");
+}
+
+TEST(ShellDeathTest, ScriptEndedWhileOnlyPolling) {
+  EXPECT_EXIT(
+      {
+        openDevice(40, 30, "");
+        for (;;) DEV_KEYPRESSED();
+      },
+      ::testing::ExitedWithCode(3), "input script ended");
+}
+
+TEST(Shell, PollingDoesNotEndAShortWaitEarly) {
+  openDevice(40, 30, "");
+  for (int i = 0; i < 1000; ++i) EXPECT_FALSE(DEV_KEYPRESSED());
+}
+
+TEST(Shell, SizeResizesAndPaints) {
+  static int paints = 0;
+  static int16_t paintW = 0;
+  paints = 0;
+  openDevice(40, 30, "size 100x50\nkey a\n");
+  WND_PAINT = [] {
+    ++paints;
+    paintW = DEV_MAXX();
+    DEV_FULLVIEW();
+    DEV_SETCOLOR(12);
+    DEV_LINE(0, 0, 200, 0);
+  };
+  EXPECT_EQ(DEV_READKEY(), 'a');
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(paintW, 100);
+  EXPECT_EQ(SCREEN_SURFACE.width, 100);
+  EXPECT_EQ(SCREEN_SURFACE.height, 50);
+  EXPECT_EQ(surfacePixel(99, 0), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(50, 1), SURFACE_BACKGROUND);
+  WND_PAINT = [] {};
+}
+
+TEST(Shell, DelayAdvancesTheVirtualClock) {
+  openDevice(40, 30);
+  DEV_DELAY(200);
+  DEV_DELAY(10);
+  DEV_DELAY(-5);
+  EXPECT_EQ(HEADLESS_CLOCK(), 210);
+}
+
+struct BadScript {
+  const char* text;
+  const char* message;
+};
+
+class BadScriptTest : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(BadScriptTest, RejectedWithTheLineNumber) {
+  std::string error;
+  EXPECT_FALSE(HEADLESS_LOAD(40, 30, GetParam().text, error));
+  EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadScriptTest,
+    ::testing::Values(BadScript{"key a\nkey Foo\n", "line 2: unknown key \"Foo\""},
+                      BadScript{"jump 1 2", "line 1: unknown command \"jump\""},
+                      BadScript{"\n\nmove 1", "line 3: expected \"move X Y\""},
+                      BadScript{"click 1 y", "line 1: bad position"},
+                      BadScript{"close maybe", "line 1: expected \"close yes\" or \"close no\""},
+                      BadScript{"size 0x5", "line 1: bad size"}, BadScript{"size 10*5", "line 1: bad size"},
+                      BadScript{"snap", "line 1: expected \"snap NAME\""},
+                      BadScript{"key", "line 1: expected \"key NAME...\""},
+                      BadScript{"text ☃", "line 1: character in text has no CP866 code"},
+                      BadScript{"key Ctrl+", "line 1: unknown key"}));
+
+// Decodes a PNG written by snap.
+bool readPng(const std::string& path, png_image& image, std::vector<uint8_t>& rgb) {
+  image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Snap, WritesTheSurfaceAsTheSamePngEveryTime) {
+  const std::string a = testing::TempDir() + "device_snap_a.png";
+  const std::string b = testing::TempDir() + "device_snap_b.png";
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+  openDevice(64, 48, "snap " + a + "\nsnap " + b + "\nkey x\n");
+  DEV_FULLVIEW();
+  DEV_SETCOLOR(12);
+  DEV_LINE(0, 0, 63, 47);
+  DEV_SETCOLOR(10);
+  DEV_PUTPIXEL(5, 40, 9);
+  EXPECT_EQ(DEV_READKEY(), 'x');
+  png_image image;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(readPng(a, image, rgb));
+  EXPECT_EQ(image.width, 64u);
+  EXPECT_EQ(image.height, 48u);
+  EXPECT_EQ(rgb, SCREEN_SURFACE.rgb);
+  EXPECT_EQ(fileBytes(a), fileBytes(b));
+}
+
+TEST(SnapDeathTest, UnwritableSnapEndsWithItsOwnCode) {
+  EXPECT_EXIT(
+      {
+        openDevice(8, 8, "snap /nonexistent-dir/x.png\nkey a\n");
+        DEV_READKEY();
+      },
+      ::testing::ExitedWithCode(5), "snap at script line 1: cannot write /nonexistent-dir/x.png");
+}
+
+}  // namespace
