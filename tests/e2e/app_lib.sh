@@ -75,3 +75,32 @@ expect_frameplan() {
     fail "frameplan exit code $got, expected $want (script $1)"
   fi
 }
+
+# moves N: N harmless mouse moves. A wait or poll of the program that finds
+# no key runs script commands up to the next input; polls (the banner pause,
+# the grid drawing, the analysis) each use up one move, and a key wait runs
+# through the rest. So a `snap` after enough moves is taken at the next key
+# wait, whatever the number of polls before it.
+moves() {
+  local i
+  for ((i = 0; i < $1; i++)); do echo "move 1 1"; done
+}
+
+# backspaces N: a `key` line with N Backspace presses.
+backspaces() {
+  local i line=key
+  for ((i = 0; i < $1; i++)); do line+=" Backspace"; done
+  echo "$line"
+}
+
+# app_workdir: a fresh scratch directory (removed at exit) as the current
+# directory. e2e_tmpdir is called in this shell, not in a $(...) subshell,
+# so that its clean-up trap belongs to the test and not to the subshell.
+app_workdir() {
+  local f
+  f=$(mktemp)
+  e2e_tmpdir > "$f"
+  APP_DIR=$(cat "$f")
+  rm -f "$f"
+  cd "$APP_DIR"
+}

@@ -1,0 +1,54 @@
+# Start-up: banner, help screen, main menu; a parameter skips the help;
+# Ctrl-Z at the banner's key wait leads to the exit question; Esc in the
+# main menu ends at once with exit code 0.
+source "$SRC/tests/e2e/lib.sh"
+source "$SRC/tests/e2e/app_lib.sh"
+app_workdir
+
+{
+  moves 12
+  echo "snap banner.png"
+  echo "key Space"
+  echo "snap help.png"
+  echo "key Space"
+  echo "key 0"
+  echo "snap menu.png"
+  echo "key Esc"
+} > start.txt
+expect_frameplan 0 start.txt
+compare_golden banner.png app_banner.png
+compare_golden help.png app_help.png
+compare_golden menu.png app_main_menu.png
+[ ! -e MAT.TMP ] || fail "MAT.TMP left behind after a normal exit"
+
+# With a parameter the help screen is skipped: the main menu comes at once.
+{
+  moves 12
+  echo "key Space"
+  echo "key 0"
+  echo "snap menu_param.png"
+  echo "key Esc"
+} > param.txt
+expect_frameplan 0 param.txt some-parameter
+compare_golden menu_param.png app_main_menu.png
+
+# The Esc after the banner's key reaches the main menu and ends the program
+# when the help screen is skipped; with the help screen shown, the help
+# takes it and the script runs out in the main menu (exit 3).
+echo "key Space Esc" > short.txt
+expect_frameplan 0 short.txt -x
+expect_frameplan 3 short.txt
+
+# Ctrl-Z at the banner's key wait: the help screen, then straight to the exit
+# question; 0 ends without saving.
+{
+  moves 12
+  echo "key Ctrl+Z"
+  echo "key Space"
+  moves 300
+  echo "snap exit_question.png"
+  echo "key 0"
+} > ctrlz.txt
+expect_frameplan 0 ctrlz.txt
+compare_golden exit_question.png app_exit_question.png
+if ls ./*.RMA >/dev/null 2>&1; then fail "the exit without saving wrote a scheme file"; fi
