@@ -57,7 +57,7 @@ compare_golden results.png app_results_menu.png
 compare_golden node.png app_node_table.png
 compare_golden element.png app_element_table.png
 compare_golden support.png app_support_query.png
-compare_golden results_again.png app_results_menu.png
+compare_golden results_again.png app_results_menu_again.png
 compare_golden saved.RMA app_portal_analysed.RMA
 compare_golden plot1.UGF app_plot1.UGF
 compare_golden plot2.UGF app_plot2.UGF
