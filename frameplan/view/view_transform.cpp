@@ -49,6 +49,9 @@ namespace {
 
 using Wide = long double;
 
+// World units per pixel beyond which zooming out stops.
+constexpr float kLargestScale = 1e30f;
+
 int16_t Saturate(long v) {
   if (v > INT16_MAX) return INT16_MAX;
   if (v < INT16_MIN) return INT16_MIN;
@@ -370,8 +373,12 @@ void ViewScanKey(uint8_t scan) {
   }
   switch (scan) {
     case 81:
-      ViewScaleX = static_cast<float>(static_cast<Wide>(ViewScaleX) * 1.5L);
-      ViewScaleY = static_cast<float>(static_cast<Wide>(ViewScaleY) * 1.5L);
+      // Zooming out stops short of the float range: an infinite scale would
+      // turn every picked point into NaN.
+      if (ViewScaleX < kLargestScale && ViewScaleY < kLargestScale) {
+        ViewScaleX = static_cast<float>(static_cast<Wide>(ViewScaleX) * 1.5L);
+        ViewScaleY = static_cast<float>(static_cast<Wide>(ViewScaleY) * 1.5L);
+      }
       break;
     case 73:
       if (ViewScaleX > 0.000001f) {

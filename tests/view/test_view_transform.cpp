@@ -173,6 +173,16 @@ TEST_F(ViewTransform, ZoomInStopsAtTheSmallestScale) {
   EXPECT_LT(ViewScaleX, 0.000001f);
 }
 
+TEST_F(ViewTransform, ZoomOutStaysFinite) {
+  for (int i = 0; i < 300; ++i) ViewScanKey(81);
+  EXPECT_TRUE(std::isfinite(ViewScaleX));
+  EXPECT_TRUE(std::isfinite(ViewScaleY));
+  EXPECT_GT(ViewScaleX, 1e29f);
+  float u, v;
+  ScreenToWorld(ViewCentreX, 0, u, v);
+  EXPECT_TRUE(std::isfinite(u) && std::isfinite(v));
+}
+
 struct PanCase {
   int16_t mode;
   uint8_t scan;
