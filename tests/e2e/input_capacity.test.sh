@@ -1,0 +1,46 @@
+# The tables are never written beyond their capacities: the 101st node, the
+# 101st element and the 17th support record are each refused with a message
+# and a key wait, and everything entered before is kept. The key that ends
+# each wait is Enter: were there no wait, that Enter would leave the menu
+# and the rest of the script would not save the file checked below.
+source "$SRC/tests/e2e/lib.sh"
+source "$SRC/tests/e2e/input_check.sh"
+
+input_workdir
+{
+  echo "key Enter Enter"              # the keys after the banner and the help screen
+  echo "key 1"
+  echo "key 1"                      # node input at the cursor, 101 times
+  kpoint 250 300                    # node 1
+  repeat 99 Space                   # nodes 2 .. 100 at the same point
+  echo "key Space"                  # the 101st: refused
+  echo "snap refused.png"           # taken at the refusal's key wait
+  echo "key Enter"                  # ends the refusal's key wait
+  echo "key 2"; value 1; value 1; echo "key N"
+  echo "key Q"                      # node 100 (the later of equal ones)
+  repeat 100 Q                      # elements 1 .. 100
+  echo "key Q"                      # the 101st: refused, chain input ends
+  echo "key Enter"
+  echo "key 7"
+  for i in $(seq 16); do echo "key Q"; value 2; done
+  echo "key Q"                      # the 17th: refused
+  echo "key Enter"
+  echo "key Esc"
+  echo "key 4"; echo "key 1"; echo "text full"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  echo "key Esc"
+} > "$dir/script.txt"
+
+run_frameplan "$dir" script.txt
+[ -f "$dir/full.RMA" ] || fail "full.RMA was not written"
+# The refusal on the status line: "Узлов уже 100 - больше нельзя, узел не
+# добавлен" over "Нажмите любую клавишу", the hundred nodes on one point.
+compare_golden "$dir/refused.png" input_capacity_refused.png
+t="$dir/t.txt"
+rma_table "$dir/full.RMA" > "$t"
+expect_row "$t" C 0 0 100 100 16 1 1
+expect_row "$t" N 1 1e-3 250 300
+expect_row "$t" N 100 1e-3 250 300
+[ "$(grep -c '^N ' "$t")" -eq 100 ] || fail "node table does not hold 100 rows"
+expect_row "$t" E 1 0 100 100 1 1
+expect_row "$t" E 100 0 100 100 1 1
+expect_row "$t" S 16 0 100 2 0
