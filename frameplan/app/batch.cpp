@@ -1,33 +1,233 @@
 #include "frameplan/app/batch.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme_file.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: frameplan [OPTION]\n"
-    "       frameplan --analyse IN.RMA [-o OUT.RMA]\n";
+const char kHelp[] =
+    "Usage: frameplan [OPTION]...\n"
+    "Plane frame analysis by the finite element method (Kalvora, version 2.1).\n"
+    "\n"
+    "Without these options frameplan opens its window; any other parameter\n"
+    "only skips the help screen at start-up.\n"
+    "\n"
+    "  --analyse IN.RMA       analyse the scheme in IN.RMA and write the report in\n"
+    "                         the .RMA layout to standard output (CP866 with CR LF;\n"
+    "                         UTF-8 when standard output is a terminal)\n"
+    "  -o, --output OUT.RMA   with --analyse: write the report to OUT.RMA instead\n"
+    "  -v, --verbose          with --analyse: also show the progress messages\n"
+    "  -h, --help             show this help and exit\n"
+    "  -V, --version          show the version and exit\n"
+    "\n"
+    "Messages go to standard error in UTF-8. The stiffness matrix is kept in\n"
+    "memory up to 380 blocks of 512 entries and overflows into MAT.TMP in the\n"
+    "current directory; KALVORA_MATRIX_BLOCKS=N (1..380) limits the blocks.\n"
+    "\n"
+    "Exit status: 0 success; 1 the analysis failed (scheme error, mechanism,\n"
+    "overflow, MAT.TMP failure, too many nodes); 2 wrong usage; 3 the input file\n"
+    "cannot be read or is malformed; 4 the report could not be written.\n";
+
+const char kVersion[] = "frameplan (Kalvora) 2.1\n";
+
+enum Exit { kOk = 0, kAnalysisFailed = 1, kUsage = 2, kBadInput = 3, kNoOutput = 4 };
+
+bool verbose = false;
+std::string lastStatus;  // UTF-8
+
+std::string trimmed(std::string s) {
+  std::size_t b = s.find_first_not_of(' ');
+  std::size_t e = s.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// The status line becomes standard error: progress only when asked for,
+// every message the window program would wait on always.
+void batchStatusLine(int16_t /*line*/, const std::string& cp866Text) {
+  lastStatus = trimmed(cp866::toUtf8(cp866Text));
+  if (verbose) std::fprintf(stderr, "frameplan: %s\n", lastStatus.c_str());
+}
+
+uint8_t batchWaitKey() {
+  if (!verbose && !lastStatus.empty()) std::fprintf(stderr, "frameplan: %s\n", lastStatus.c_str());
+  lastStatus.clear();
+  return 13;
+}
+
+void batchPollKeys() {}
+
+int usage(const char* what) {
+  std::fprintf(stderr, "frameplan: %s\nTry 'frameplan --help' for more information.\n", what);
+  return kUsage;
+}
+
+const char* outcomeText(AnalysisOutcome o) {
+  switch (o) {
+    case AnalysisOutcome::solved: return "solved";
+    case AnalysisOutcome::schemeError: return "the scheme has errors";
+    case AnalysisOutcome::zeroLength: return "an element has zero length";
+    case AnalysisOutcome::singular: return "the system has no solution (the frame is a mechanism)";
+    case AnalysisOutcome::overflow: return "numeric overflow";
+    case AnalysisOutcome::fileError: return "the overflow file MAT.TMP failed";
+  }
+  return "failed";
+}
+
+// Writes next to the target and renames, so a failed write never destroys
+// an earlier report of the same name.
+bool writeReportFile(const std::string& path, const std::string& text, std::string& error) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = std::strerror(errno);
+      return false;
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      error = "write error";
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    error = std::strerror(errno);
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+int runBatch(const std::string& input, const std::string& output) {
+  model = FrameModel{};
+  setModelDefaults();
+
+  std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "frameplan: cannot open %s: %s\n", input.c_str(), std::strerror(errno));
+    return kBadInput;
+  }
+  SchemeReadResult read = readScheme(in);
+  if (!read.ok) {
+    std::fprintf(stderr, "frameplan: %s:%d: %s\n", input.c_str(), read.line,
+                 cp866::toUtf8(read.message).c_str());
+    return kBadInput;
+  }
+  if (!read.note.empty())
+    std::fprintf(stderr, "frameplan: %s: %s\n", input.c_str(), cp866::toUtf8(read.note).c_str());
+
+  createStore();
+  if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
+  struct StoreGuard {
+    ~StoreGuard() { destroyStore(); }
+  } guard;
+
+  if (model.nodeCount > model.maxNodes) {
+    std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", input.c_str(),
+                 model.nodeCount, model.maxNodes);
+    return kAnalysisFailed;
+  }
+
+  analysisHooks.statusLine = batchStatusLine;
+  analysisHooks.waitKey = batchWaitKey;
+  analysisHooks.pollKeys = batchPollKeys;
+  const AnalysisOutcome outcome = runAnalysis();
+  analysisHooks = AnalysisHooks{};
+  if (outcome != AnalysisOutcome::solved) {
+    std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", input.c_str(), outcomeText(outcome));
+    return kAnalysisFailed;
+  }
+
+  std::ostringstream report;
+  writeScheme(report, model.title);
+  if (!output.empty()) {
+    std::string error;
+    if (!writeReportFile(output, report.str(), error)) {
+      std::fprintf(stderr, "frameplan: cannot write %s: %s\n", output.c_str(), error.c_str());
+      return kNoOutput;
+    }
+    return kOk;
+  }
+  // A terminal shows UTF-8; a pipe or a file gets the .RMA bytes themselves.
+  const std::string text = isatty(STDOUT_FILENO) ? cp866::toUtf8(report.str()) : report.str();
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "frameplan: cannot write the report to standard output\n");
+    return kNoOutput;
+  }
+  return kOk;
+}
+
+bool is(const char* a, const char* name) { return std::strcmp(a, name) == 0; }
 
 }  // namespace
 
 bool batchDispatch(int argc, char** argv, int& exitCode) {
   if (argc < 2) return false;
-  const char* a = argv[1];
-  if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-    std::fputs(kUsage, stdout);
-    exitCode = 0;
+  if (is(argv[1], "--help") || is(argv[1], "-h")) {
+    std::fputs(kHelp, stdout);
+    exitCode = kOk;
     return true;
   }
-  if (std::strcmp(a, "--version") == 0) {
-    std::fputs("frameplan 2.1\n", stdout);
-    exitCode = 0;
+  if (is(argv[1], "--version") || is(argv[1], "-V")) {
+    std::fputs(kVersion, stdout);
+    exitCode = kOk;
     return true;
   }
-  if (std::strcmp(a, "--analyse") == 0 || std::strcmp(a, "--analyze") == 0) {
-    std::fputs("frameplan: batch analysis is being built; try again later\n", stderr);
-    exitCode = 2;
+  bool batch = false;
+  for (int i = 1; i < argc; ++i)
+    if (is(argv[i], "--analyse") || is(argv[i], "--analyze") || std::strncmp(argv[i], "--analyse=", 10) == 0 ||
+        std::strncmp(argv[i], "--analyze=", 10) == 0)
+      batch = true;
+  if (!batch) return false;
+
+  std::string input, output;
+  verbose = false;
+  bool haveInput = false, haveOutput = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (is(a, "--analyse") || is(a, "--analyze") || is(a, "-o") || is(a, "--output")) {
+      const bool isInput = a[1] == '-' && a[2] == 'a';
+      if (i + 1 >= argc) {
+        exitCode = usage((std::string("option ") + a + " needs a file name").c_str());
+        return true;
+      }
+      (isInput ? input : output) = argv[++i];
+      (isInput ? haveInput : haveOutput) = true;
+    } else if (std::strncmp(a, "--analyse=", 10) == 0 || std::strncmp(a, "--analyze=", 10) == 0) {
+      input = a + 10;
+      haveInput = true;
+    } else if (std::strncmp(a, "--output=", 9) == 0) {
+      output = a + 9;
+      haveOutput = true;
+    } else if (is(a, "-v") || is(a, "--verbose")) {
+      verbose = true;
+    } else {
+      exitCode = usage((std::string("unknown option with --analyse: ") + a).c_str());
+      return true;
+    }
+  }
+  if (!haveInput || input.empty()) {
+    exitCode = usage("--analyse needs the name of a .RMA file");
     return true;
   }
-  return false;
+  if (haveOutput && output.empty()) {
+    exitCode = usage("-o needs a file name");
+    return true;
+  }
+  exitCode = runBatch(input, output);
+  return true;
 }
