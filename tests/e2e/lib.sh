@@ -7,13 +7,11 @@ set -euo pipefail
 E2E_DIR="$SRC/tests/e2e"
 GOLDEN_DIR="$E2E_DIR/golden"
 
-# A fresh scratch directory for one test, removed at exit.
-e2e_tmpdir() {
-  local d
-  d=$(mktemp -d "${TMPDIR:-/tmp}/kalvora-e2e.XXXXXX")
-  trap 'rm -rf "'"$d"'"' EXIT
-  echo "$d"
-}
+# A fresh scratch directory for the test, made in the test's own shell (so
+# that `dir=$(e2e_tmpdir)` works) and removed when the test ends.
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/kalvora-e2e.XXXXXX")
+trap 'rm -rf "$E2E_TMP"' EXIT
+e2e_tmpdir() { echo "$E2E_TMP"; }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
