@@ -41,7 +41,17 @@ float noGridStep() { return 10.0f; }
 void noAction() {}
 void noStep(float) {}
 void noHit(uint8_t&, uint8_t&) {}
-bool noRect(int16_t, int16_t&, int16_t&, int16_t&, int16_t&) { return false; }
+// Until the button panel is installed, menu items still go where the standard
+// panel puts them: three columns of three rows below the title row.
+bool standardItemRect(int16_t i, int16_t& left, int16_t& top, int16_t& right, int16_t& bottom) {
+  if (i < 1 || i > 9) return false;
+  const int column = (i - 1) / 3, row = (i - 1) % 3;
+  left = static_cast<int16_t>(column * ColumnWidth);
+  right = static_cast<int16_t>((column + 1) * ColumnWidth);
+  top = static_cast<int16_t>((row + 1) * LineHeight + row);
+  bottom = static_cast<int16_t>((row + 2) * LineHeight + row + 1);
+  return true;
+}
 
 bool isViewCommand(uint8_t k) {
   switch (k) {
@@ -110,10 +120,10 @@ const uint8_t CyrillicKeyMap[96] = {
 };
 
 MenuHookTable MENU_HOOKS = {noKey, noKey, noGridStep, noAction, noStep, noAction,
-                            noAction, noAction, noHit, noRect};
+                            noAction, noAction, noHit, standardItemRect};
 
 void ResetMenuHooks() {
-  MENU_HOOKS = {noKey, noKey, noGridStep, noAction, noStep, noAction, noAction, noAction, noHit, noRect};
+  MENU_HOOKS = {noKey, noKey, noGridStep, noAction, noStep, noAction, noAction, noAction, noHit, standardItemRect};
 }
 
 std::string FormatFixed(double v, int width, int decimals) {

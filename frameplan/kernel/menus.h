@@ -37,6 +37,7 @@ struct MenuHookTable {
   void (*drawButtons)();
   void (*hitButton)(uint8_t& key, uint8_t& extended);
   // Rectangle of button i relative to the status area; false when there is none.
+  // The default gives the standard places of the menu items 1..9.
   bool (*buttonRect)(int16_t i, int16_t& left, int16_t& top, int16_t& right, int16_t& bottom);
 };
 extern MenuHookTable MENU_HOOKS;

@@ -122,6 +122,15 @@ TEST_F(Menus, DrawMenuLaysOutTitleItemsAndChevrons) {
   MenuCount = 1;
   DrawMenu();
   const auto s = strokes();
+  // Without the button panel the items are placed where the panel puts them.
+  fake.ops.clear();
+  ResetMenuHooks();
+  DrawMenu();
+  const auto bare = strokes();
+  auto bareHas = [&](std::vector<FakeOp> seq) {
+    return std::search(bare.begin(), bare.end(), seq.begin(), seq.end()) != bare.end();
+  };
+  EXPECT_TRUE(bareHas({{'M', 11, 17, 0, 0}, {'L', 12, 15, 0, 0}, {'L', 12, 22, 0, 0}}));
   auto has = [&](std::vector<FakeOp> seq) { return std::search(s.begin(), s.end(), seq.begin(), seq.end()) != s.end(); };
   // a = 18, c = 582, d = 4 at 640 x 480.
   EXPECT_TRUE(has({{'M', 596, 22, 0, 0}, {'L', 586, 26, 0, 0}, {'L', 596, 32, 0, 0}}));  // left

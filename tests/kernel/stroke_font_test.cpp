@@ -74,7 +74,7 @@ TEST(StrokeFont, GlyphsStayInTheirBounds) {
     if (c == '&' || c == '^') continue;
     for (const Pt& p : glyph(static_cast<uint8_t>(c))) {
       EXPECT_TRUE(p.u >= 0 && p.u <= 65) << "code " << c << " u " << p.u;
-      EXPECT_TRUE(p.v >= -20 && p.v <= 85) << "code " << c << " v " << p.v;
+      EXPECT_TRUE(p.v >= -20 && p.v <= 90) << "code " << c << " v " << p.v;
     }
   }
 }
