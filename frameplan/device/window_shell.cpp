@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frameplan/device/backend.h"
+#include "frameplan/device/surface.h"
 
 uint8_t WND_KEYBUF[64];
 int16_t WND_KEYCOUNT = 0;
@@ -48,7 +49,7 @@ void WND_CREATE() {
   WND_BACKEND->create();
   WND_CREATED = true;
   // The window has been painted once when creation returns.
-  WND_PAINTNOW(WND_CLIENTRIGHT, WND_CLIENTBOTTOM);
+  WND_PAINTNOW(SCREEN_SURFACE.width, SCREEN_SURFACE.height);
   WND_BACKEND->present();
 }
 

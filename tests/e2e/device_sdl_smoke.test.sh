@@ -84,6 +84,28 @@ grep '^key' demo.out > keys.got
 diff -u keys.want keys.got || fail "key codes differ"
 grep -q '^mouse 50 60 1$' demo.out || fail "click position or button wrong: $(grep mouse demo.out)"
 
+# Pointer: warp and confinement in client coordinates.
+state_is() {
+  local before; before=$(lines '^state')
+  xdotool key s
+  wait_for 5 has_lines '^state' $(( before + 1 )) || fail "no pointer state printed"
+  local got; got=$(grep '^state' demo.out | tail -1)
+  [ "$got" = "state $1" ] || fail "pointer state '$got', expected 'state $1' ($2)"
+}
+key_done() { local n; n=$(lines '^key'); xdotool key "$1"; wait_for 5 has_lines '^key' $(( n + 1 )); }
+key_done w
+state_is "200 150 0" "after DEV_SETMOUSEPOS"
+eval "$(xdotool getmouselocation --shell)"
+[ "$X" -eq $(( wx + 200 )) ] && [ "$Y" -eq $(( wy + 150 )) ] || fail "pointer is at $X,$Y on the screen"
+key_done c
+xdotool mousemove $(( wx + 600 )) $(( wy + 700 ))
+sleep 0.2
+state_is "600 299 0" "confined above the limit 300"
+key_done r
+xdotool mousemove $(( wx + 610 )) $(( wy + 710 ))
+sleep 0.2
+state_is "610 710 0" "released"
+
 # Screenshot: the drawn picture is on the screen.
 xwd -root -silent | convert xwd:- shot.png
 pixel() { convert shot.png -crop "1x1+$(( wx + $1 ))+$(( wy + $2 ))" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}'; }

@@ -2,7 +2,9 @@
 // headless end-to-end test: draws a fixed picture through DEV_TABLE on every
 // paint and echoes each key code it reads ("key N", plus "mouse X Y B" after
 // a click code) on stdout. Keys: q ends through DEV_CLOSE, p waits in a
-// polling loop (DEV_KEYPRESSED + DEV_MOUSESTATE) instead of DEV_READKEY.
+// polling loop (DEV_KEYPRESSED + DEV_MOUSESTATE) instead of DEV_READKEY,
+// w moves the pointer to (200, 150), c confines it above y = 300, r frees
+// it, s prints the pointer state ("state X Y B").
 #include <cstdio>
 #include <string>
 
@@ -77,9 +79,15 @@ int main(int argc, char** argv) {
   picture();
   std::printf("ready\n");
   std::fflush(stdout);
+  bool scanCode = false;  // the code after a 0 is a scan code, not a command
   for (;;) {
     uint8_t key = DEV_READKEY();
     std::printf("key %d\n", key);
+    if (scanCode || key == 0) {
+      scanCode = key == 0;
+      std::fflush(stdout);
+      continue;
+    }
     if (key == 32 || key == 13) {
       int16_t x, y, b;
       DEV_MOUSEEVENT(x, y, b);
@@ -87,6 +95,15 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     if (key == 'q') DEV_CLOSE();
+    if (key == 'w') DEV_SETMOUSEPOS(200, 150);
+    if (key == 'c') DEV_CAPTUREMOUSE(300);
+    if (key == 'r') DEV_RELEASEMOUSE();
+    if (key == 's') {
+      int16_t x, y, b;
+      DEV_MOUSESTATE(x, y, b);
+      std::printf("state %d %d %d\n", x, y, b);
+      std::fflush(stdout);
+    }
     if (key == 'p') {
       std::printf("polling\n");
       std::fflush(stdout);
