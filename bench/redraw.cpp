@@ -1,0 +1,134 @@
+// Full redraw of a large scheme (100 nodes, 100 elements, 16 supports, all
+// loads and all three diagrams) on a 1920 x 1080 surface, beside one clear
+// of that surface. The redraw benchmark reports its time as a multiple of
+// the clear in the counter "clears".
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "frameplan/app/main_program.h"
+#include "frameplan/app/scheme_drawing.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/device/headless_backend.h"
+#include "frameplan/device/window_shell.h"
+#include "frameplan/kernel/drawing_state.h"
+#include "frameplan/model/frame_model.h"
+#include "frameplan/view/cursor_grid.h"
+#include "frameplan/view/point_input.h"
+#include "frameplan/view/view_transform.h"
+#include "frameplan/view/view_windows.h"
+
+namespace {
+
+// Ten columns of ten nodes each, 90 column elements, 9 beams joining the
+// column tops and a brace; supports under the first columns; loads everywhere;
+// made-up results so that every diagram has an extent.
+void buildLargeScheme() {
+  model = FrameModel{};
+  setModelDefaults();
+  for (int c = 0; c < 10; ++c)
+    for (int r = 0; r < 10; ++r) {
+      const int p = c * 10 + r + 1;
+      model.nodeX[p] = 400.0f * c;
+      model.nodeY[p] = 300.0f * r;
+      model.nodalLoad[3 * p - 2] = 20.0f + p;
+      model.nodalLoad[3 * p - 1] = -30.0f - p;
+      model.nodalLoad[3 * p] = 2500.0f;
+      model.nodalDisplacement[3 * p - 2] = 0.01f * r;
+      model.nodalDisplacement[3 * p - 1] = -0.005f * c;
+    }
+  model.nodeCount = 100;
+  int e = 0;
+  for (int c = 0; c < 10; ++c)
+    for (int r = 0; r < 9; ++r) {
+      ++e;
+      model.elementStart[e] = static_cast<int8_t>(c * 10 + r + 1);
+      model.elementEnd[e] = static_cast<int8_t>(c * 10 + r + 2);
+    }
+  for (int c = 0; c < 9; ++c) {
+    ++e;
+    model.elementStart[e] = static_cast<int8_t>(-(c * 10 + 10));
+    model.elementEnd[e] = static_cast<int8_t>(c * 10 + 20);
+  }
+  ++e;  // a brace across the first bay
+  model.elementStart[e] = 1;
+  model.elementEnd[e] = 20;
+  model.elementCount = 100;
+  for (int i = 1; i <= 100; ++i) {
+    model.elementArea[i] = 100;
+    model.elementInertia[i] = 10000;
+    model.elementAxialForce[i] = 50.0f + i;
+    model.elementShearForce[i] = -10.0f + i * 0.2f;
+    model.elementMidMoment[i] = 3000.0f - 40.0f * i;
+  }
+  for (int s = 1; s <= 16; ++s) {
+    const int node = ((s - 1) / 3) * 10 + 1;
+    const int direction = (s - 1) % 3 + 1;
+    model.supportDof[s] = static_cast<int16_t>(3 * node + direction - 3);
+    model.supportReaction[s] = 100.0f * s;
+  }
+  model.supportCount = 16;
+}
+
+void openSurface() {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  KernelStart();
+  WND_REGISTER();
+  DEV_START();
+  ViewStart();
+  InitPointInput();
+  HEADLESS_OPEN(1920, 1080, "");
+  DEV_INSTALL();
+  WID_INIT();
+  WID_RIS = schemePicture;
+  WID_GRAN = schemeExtents;
+  RotateMode = 0;
+  // The grid stops drawing when a key waits: keep it out so that every
+  // redraw does the same work.
+  GridFlag = 0;
+  buildLargeScheme();
+  float a, b, c, d;
+  schemeExtents(a, b, c, d);
+  SetWorldWindow(a, b, c, d);
+}
+
+double secondsPerClear() {
+  constexpr int n = 200;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) {
+    DEV_FULLVIEW();
+    DEV_CLEARVIEW();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+void BM_ClearSurface(benchmark::State& state) {
+  openSurface();
+  for (auto _ : state) {
+    DEV_FULLVIEW();
+    DEV_CLEARVIEW();
+  }
+}
+BENCHMARK(BM_ClearSurface);
+
+void BM_FullRedraw(benchmark::State& state) {
+  openSurface();
+  if (ScreenWidth != 1920 || ScreenHeight != 1080) {
+    state.SkipWithError("the surface is not 1920 x 1080");
+    return;
+  }
+  const double clear = secondsPerClear();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) Redraw();
+  const double perRedraw =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+      static_cast<double>(state.iterations());
+  state.counters["clears"] = perRedraw / clear;
+}
+BENCHMARK(BM_FullRedraw);
+
+}  // namespace
+
+BENCHMARK_MAIN();
