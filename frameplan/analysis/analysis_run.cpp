@@ -116,15 +116,17 @@ constexpr long double kPivotNoise = 0x1p-30L;
 bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
   auto& x = model.nodalDisplacement;
   if (n < 0 || n > kMaxEquations) return false;
+  const StoreView m = storeView();
   std::array<long double, kMaxEquations + 1> diagonal{};
-  for (int i = 1; i <= n; ++i) diagonal[i] = std::fabs(entryValue(i, i));
+  for (int i = 1; i <= n; ++i) diagonal[i] = std::fabs(m.value(i, i));
+  std::array<int16_t, kMaxEquations + 1> columns;
   auto zeroPivot = [&](int r, long double p) { return p == 0 || std::fabs(p) <= diagonal[r] * kPivotNoise; };
   const std::string counted = std::string(" Прямой ход. Уравнений "_cp) + num(n, 4) +
                               std::string(" Уравнение "_cp);
   for (int r = 1; r <= n - 1; ++r) {
     poll();
     status(0, counted + num(r, 4));
-    const long double p = entryValue(r, r);
+    const long double p = m.value(r, r);
     if (zeroPivot(r, p)) {
       status(1, std::string(" Система не имеет решения"_cp));
       waitKey();
@@ -136,19 +138,32 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
       noteStoreFault(StoreFault::overflow);
       return false;
     }
-    for (int j = r; j <= n; ++j) putValue(r, j, entryValue(r, j) * f);
+    // A zero entry of the pivot row changes nothing it is multiplied into
+    // (x - t·0 is x exactly), so it is passed over: the frame matrices are
+    // mostly zeros beyond their band.
+    // The columns where the pivot row is not zero are noted once per row.
+    Real48 e;
+    int16_t count = 0;
+    for (int j = r; j <= n; ++j)
+      if (!m.load(r, j, e)) {
+        m.putValue(r, j, real48ToDouble(e) * f);
+        columns[count++] = static_cast<int16_t>(j);
+      }
     x[r] = toFloat(f * x[r]);
     for (int i = r + 1; i <= n; ++i) {
-      const long double t = entryValue(i, r);
+      const long double t = m.value(i, r);
       if (t != 0) {
-        for (int j = r; j <= n; ++j) putValue(i, j, entryValue(i, j) - t * entryValue(r, j));
+        for (int c = 0; c < count; ++c) {
+          const int j = columns[c];
+          if (!m.load(r, j, e)) m.putValue(i, j, m.value(i, j) - t * real48ToDouble(e));
+        }
         x[i] = toFloat(x[i] - t * x[r]);
       }
     }
     if (faulted()) return false;
   }
   if (n >= 1) {
-    const long double p = entryValue(n, n);
+    const long double p = m.value(n, n);
     if (zeroPivot(n, p)) {
       status(1, std::string(" Система не имеет решения"_cp));
       waitKey();
@@ -156,14 +171,16 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     }
     const long double f = 1 / p;
     x[n] = toFloat(f * x[n]);
-    putValue(n, n, p * f);
+    m.putValue(n, n, p * f);
   }
   const std::string back = std::string(" Обратный ход. Уравнение "_cp);
   for (int r = 1; r <= n - 1; ++r) {
     poll();
     const int i = n - r;
     status(0, back + num(i + 1, 4));
-    for (int j = i + 1; j <= n; ++j) x[i] = toFloat(x[i] - entryValue(i, j) * x[j]);
+    Real48 e;
+    for (int j = i + 1; j <= n; ++j)
+      if (!m.load(i, j, e)) x[i] = toFloat(x[i] - real48ToDouble(e) * static_cast<long double>(x[j]));
   }
   return !faulted();
 }

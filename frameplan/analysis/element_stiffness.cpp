@@ -1,6 +1,8 @@
 #include "frameplan/analysis/element_stiffness.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/model/frame_model.h"
@@ -106,8 +108,18 @@ bool elementStiffness(int e, ElementMatrix& k) {
 }
 
 void clearMatrix(int n) {
+  // With the row length n the entries are the linear indices 1 .. n²: the
+  // part in memory is one run of bytes; the file part is written in order.
+  const StoreView m = storeView();
+  if (m.rowLength == n && n > 0) {
+    const int32_t last = n * n;
+    const int32_t inMemory = std::min(last, m.capacity - 1);
+    if (inMemory >= 1) std::memset(m.memory + 6, 0, 6 * static_cast<std::size_t>(inMemory));
+    for (int32_t k = std::max(inMemory + 1, 1); k <= last; ++k) putFileEntry(k - m.capacity, kReal48Zero);
+    return;
+  }
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) putEntry(i, j, kReal48Zero);
+    for (int j = 1; j <= n; ++j) m.put(i, j, kReal48Zero);
 }
 
 void assembleElement(int e, const ElementMatrix& k) {

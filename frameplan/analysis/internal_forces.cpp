@@ -22,8 +22,10 @@ void computeReactions() {
     long double r = 0;
     const int d = model.supportDof[s];
     if (d >= 1 && d <= n)
-      for (int j = 1; j <= n; ++j)
-        r += entryValue(n + s, j) * static_cast<long double>(model.nodalDisplacement[j]);
+      for (int j = 1; j <= n; ++j) {
+        const Real48 e = getEntry(n + s, j);
+        if (e.b[0] != 0) r += real48ToDouble(e) * static_cast<long double>(model.nodalDisplacement[j]);
+      }
     model.supportReaction[s] = toFloat(r);
   }
 }

@@ -90,3 +90,48 @@ inline void putValue(int row, int col, long double v) {
   }
   putEntry(row, col, r);
 }
+
+// The same addressing with the store's fields held in registers, for the
+// inner loops of the analysis (a byte store through the global record would
+// otherwise make the compiler reload them for every entry). Valid until the
+// store is created again.
+struct StoreView {
+  uint8_t* memory;
+  int32_t capacity;
+  int32_t rowLength;
+
+  int32_t index(int row, int col) const { return rowLength * (row - 1) + col; }
+  // True when the entry is zero (exponent byte 0); `e` then holds nothing useful.
+  bool load(int row, int col, Real48& e) const {
+    const int32_t k = index(row, col);
+    if (k >= 0 && k < capacity) {
+      const uint8_t* p = memory + 6 * k;
+      if (p[0] == 0) return true;
+      std::memcpy(e.b, p, 6);
+      return false;
+    }
+    e = fileEntry(k - capacity);
+    return e.b[0] == 0;
+  }
+  long double value(int row, int col) const {
+    Real48 e;
+    return load(row, col, e) ? 0.0L : real48ToDouble(e);
+  }
+  void put(int row, int col, Real48 v) const {
+    const int32_t k = index(row, col);
+    if (k >= 0 && k < capacity)
+      std::memcpy(memory + 6 * k, v.b, 6);
+    else
+      putFileEntry(k - capacity, v);
+  }
+  void putValue(int row, int col, long double v) const {
+    bool overflow = false;
+    Real48 r = toReal48(v, overflow);
+    if (overflow)
+      noteStoreFault(StoreFault::overflow);
+    else
+      put(row, col, r);
+  }
+};
+
+inline StoreView storeView() { return StoreView{store.memory.get(), store.capacity, store.rowLength}; }

@@ -1,0 +1,130 @@
+// The analysis of the largest scheme (100 nodes, 100 elements, 16 supports):
+// with the matrix in memory, with it spilling into MAT.TMP (20 blocks), and
+// the same steps on plain doubles in one array as the floor; plus writing
+// and reading its .RMA report.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/element_stiffness.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/model/scheme_file.h"
+#include "tests/analysis/frames.h"
+
+namespace {
+
+void analyse(benchmark::State& state, int16_t blocks) {
+  createStoreWithBlocks(blocks);
+  for (auto _ : state) {
+    frames::tower();
+    if (runAnalysis() != AnalysisOutcome::solved) state.SkipWithError("analysis failed");
+    benchmark::DoNotOptimize(model.nodalDisplacement.data());
+  }
+  destroyStore();
+}
+
+void BM_AnalysisInMemory(benchmark::State& state) { analyse(state, 380); }
+void BM_AnalysisSpilling20Blocks(benchmark::State& state) { analyse(state, 20); }
+
+// The same clearing, assembly, supports, elimination without pivoting (rows
+// with a zero entry skipped) and back substitution on doubles in one array.
+// `skipZeros`: pass over the zero entries of the pivot row as the analysis
+// does (the floor for the same elimination); otherwise every entry of the
+// row is updated (the plain textbook loop, which the compiler vectorises).
+void plainDouble(benchmark::State& state, bool skipZeros) {
+  for (auto _ : state) {
+    frames::tower();
+    const int n = 3 * model.nodeCount, rows = n + model.supportCount;
+    std::vector<double> k(static_cast<std::size_t>(rows) * n, 0.0);
+    auto at = [&](int i, int j) -> double& { return k[static_cast<std::size_t>(i - 1) * n + (j - 1)]; };
+    for (int e = 1; e <= model.elementCount; ++e) {
+      ElementMatrix em;
+      elementStiffness(e, em);
+      const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
+      const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) at(g[i], g[j]) += em[6 * i + j];
+    }
+    std::vector<double> x(n + 1);
+    for (int i = 1; i <= n; ++i) x[i] = model.nodalLoad[i];
+    for (int s = 1; s <= model.supportCount; ++s) {
+      const int d = model.supportDof[s];
+      for (int j = 1; j <= n; ++j) {
+        at(n + s, j) = at(d, j);
+        at(d, j) = 0;
+      }
+      at(d, d) = 1;
+      x[d] = model.supportDisplacement[s];
+    }
+    std::vector<int> cols(n + 1);
+    for (int r = 1; r < n; ++r) {
+      const double f = 1 / at(r, r);
+      int count = 0;
+      for (int j = r; j <= n; ++j) {
+        at(r, j) *= f;
+        if (at(r, j) != 0) cols[count++] = j;
+      }
+      x[r] *= f;
+      for (int i = r + 1; i <= n; ++i) {
+        const double t = at(i, r);
+        if (t != 0) {
+          if (skipZeros)
+            for (int c = 0; c < count; ++c) at(i, cols[c]) -= t * at(r, cols[c]);
+          else
+            for (int j = r; j <= n; ++j) at(i, j) -= t * at(r, j);
+          x[i] -= t * x[r];
+        }
+      }
+    }
+    x[n] /= at(n, n);
+    for (int i = n - 1; i >= 1; --i)
+      for (int j = i + 1; j <= n; ++j) x[i] -= at(i, j) * x[j];
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+
+void BM_PlainDoubleFloor(benchmark::State& state) { plainDouble(state, true); }
+void BM_PlainDoubleDense(benchmark::State& state) { plainDouble(state, false); }
+
+void BM_WriteScheme(benchmark::State& state) {
+  frames::tower();
+  for (auto _ : state) {
+    std::ostringstream out;
+    writeScheme(out, model.title);
+    benchmark::DoNotOptimize(out.str().data());
+  }
+}
+
+void BM_ReadScheme(benchmark::State& state) {
+  frames::tower();
+  std::ostringstream out;
+  writeScheme(out, model.title);
+  const std::string text = out.str();
+  for (auto _ : state) {
+    std::istringstream in(text);
+    if (!readScheme(in).ok) state.SkipWithError("read failed");
+  }
+}
+
+BENCHMARK(BM_AnalysisInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalysisSpilling20Blocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDoubleFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDoubleDense)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteScheme)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadScheme)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// MAT.TMP goes to the current directory: run in a scratch one.
+int main(int argc, char** argv) {
+  frames::ScratchDir dir;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the project (normal flavour) and runs the benchmarks; extra
+# arguments go to every benchmark program (for example --benchmark_filter=Analysis).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+bash scripts/build.sh normal
+for b in build/bench/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $(basename "$b")"
+  "$b" "$@"
+done
