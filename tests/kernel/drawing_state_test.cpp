@@ -49,7 +49,29 @@ TEST(DrawingState, AspectOf640By480) {
 
 TEST(DrawingState, StubsBeforeTheDeviceAreHarmless) {
   ResetMenuHooks();
+  DEV_TABLE = DevTable{};
   KernelStart();
+  // No slot is left empty.
+  const DevTable& t = DEV_TABLE;
+  const void* slots[] = {
+      reinterpret_cast<const void*>(t.readKey),      reinterpret_cast<const void*>(t.readCmd),
+      reinterpret_cast<const void*>(t.keyPressed),   reinterpret_cast<const void*>(t.mousePresent),
+      reinterpret_cast<const void*>(t.mouseEvent),   reinterpret_cast<const void*>(t.mouseState),
+      reinterpret_cast<const void*>(t.setMousePos),  reinterpret_cast<const void*>(t.showPointer),
+      reinterpret_cast<const void*>(t.hidePointer),  reinterpret_cast<const void*>(t.captureMouse),
+      reinterpret_cast<const void*>(t.releaseMouse), reinterpret_cast<const void*>(t.delay),
+      reinterpret_cast<const void*>(t.getColor),     reinterpret_cast<const void*>(t.setColor),
+      reinterpret_cast<const void*>(t.setXor),       reinterpret_cast<const void*>(t.setLineStyle),
+      reinterpret_cast<const void*>(t.setBkground),  reinterpret_cast<const void*>(t.maxX),
+      reinterpret_cast<const void*>(t.maxY),         reinterpret_cast<const void*>(t.setView),
+      reinterpret_cast<const void*>(t.fullView),     reinterpret_cast<const void*>(t.clearView),
+      reinterpret_cast<const void*>(t.moveTo),       reinterpret_cast<const void*>(t.lineTo),
+      reinterpret_cast<const void*>(t.putPixel),     reinterpret_cast<const void*>(t.line),
+      reinterpret_cast<const void*>(t.fillPoly),     reinterpret_cast<const void*>(t.findFirst),
+      reinterpret_cast<const void*>(t.findNext),     reinterpret_cast<const void*>(t.foundName),
+      reinterpret_cast<const void*>(t.close)};
+  static_assert(sizeof slots / sizeof slots[0] * sizeof(void*) == sizeof(DevTable), "a slot is not checked");
+  for (const void* slot : slots) EXPECT_NE(slot, nullptr);
   EXPECT_EQ(DEV_READCMD(), 32);
   EXPECT_FALSE(DEV_KEYPRESSED());
   EXPECT_FALSE(DEV_MOUSEPRESENT());

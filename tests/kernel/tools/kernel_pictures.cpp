@@ -40,7 +40,7 @@ int save(const std::string& path) {
 }
 
 void fontSheet() {
-  constexpr int kColumns = 10, kCellW = 100, kCellH = 74;
+  constexpr int kColumns = 10, kCellW = 100, kCellH = 80;
   DEV_FULLVIEW();
   DEV_SETBKGROUND(0);
   DEV_CLEARVIEW();
@@ -57,12 +57,11 @@ void fontSheet() {
     DEV_LINETO(x, static_cast<int16_t>(y + kCellH - 1));
     DEV_SETCOLOR(14);
     DrawText(std::to_string(code), static_cast<int16_t>(x + 3), static_cast<int16_t>(y + 10), 7, 7);
-    // Base lines of the three sizes, in dark grey, so descenders show.
     DEV_SETCOLOR(15);
     const std::string glyph(1, static_cast<char>(code));
     DrawText(glyph, static_cast<int16_t>(x + 6), static_cast<int16_t>(y + 30), 7, 7);
     DrawText(glyph, static_cast<int16_t>(x + 16), static_cast<int16_t>(y + 36), 20, 20);
-    DrawText(glyph, static_cast<int16_t>(x + 44), static_cast<int16_t>(y + 58), 48, 48);
+    DrawText(glyph, static_cast<int16_t>(x + 44), static_cast<int16_t>(y + 64), 48, 48);
     // The same glyph in a word at 7 pixels, as the status line shows it.
     DrawText(glyph + glyph + glyph, static_cast<int16_t>(x + 3), static_cast<int16_t>(y + 48), 7, 7);
   }
@@ -102,7 +101,7 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1], out = argv[2];
   if (mode == "font") {
-    start(1000, 1400, "", false);
+    start(1000, 1500, "", false);
     fontSheet();
     return save(out);
   }
