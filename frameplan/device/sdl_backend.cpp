@@ -230,10 +230,11 @@ void sdlShowPointer(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DI
 
 void sdlDelay(int16_t ms) { SDL_Delay(static_cast<uint32_t>(ms)); }
 
+// The program ends right after this. SDL_Quit is not called: it would unload
+// the X libraries it loaded, and the process exit closes the display anyway.
 void sdlDestroy() {
   if (window) SDL_DestroyWindow(window);
   window = nullptr;
-  SDL_Quit();
 }
 
 }  // namespace
