@@ -21,7 +21,10 @@ namespace {
 void noWorldWindow() {}
 
 // Harmless device operations for the time before the device installs its own.
-uint8_t stubKey() { return 32; }
+// A blank for the command reader, as menus expect; Enter for the plain key
+// reader, so that a text input started before the device ends at once.
+uint8_t stubCmd() { return 32; }
+uint8_t stubKey() { return 13; }
 bool stubFalse() { return false; }
 void stubMouse(int16_t&, int16_t&, int16_t&) {}
 void stubXY(int16_t, int16_t) {}
@@ -48,7 +51,7 @@ void (*InitWorldWindowHook)() = noWorldWindow;
 void FillDeviceStubs() {
   DevTable& t = DEV_TABLE;
   t.readKey = stubKey;
-  t.readCmd = stubKey;
+  t.readCmd = stubCmd;
   t.keyPressed = stubFalse;
   t.mousePresent = stubFalse;
   t.mouseEvent = stubMouse;

@@ -73,6 +73,7 @@ TEST(DrawingState, StubsBeforeTheDeviceAreHarmless) {
   static_assert(sizeof slots / sizeof slots[0] * sizeof(void*) == sizeof(DevTable), "a slot is not checked");
   for (const void* slot : slots) EXPECT_NE(slot, nullptr);
   EXPECT_EQ(DEV_READCMD(), 32);
+  EXPECT_EQ(DEV_READKEY(), 13);
   EXPECT_FALSE(DEV_KEYPRESSED());
   EXPECT_FALSE(DEV_MOUSEPRESENT());
   EXPECT_EQ(DEV_GETCOLOR(), 0);
@@ -95,6 +96,18 @@ TEST(DrawingState, StubsBeforeTheDeviceAreHarmless) {
   DrawText("abc", 10, 10, 7, 7);
   DEV_CLOSE();
   EXPECT_EQ(ScreenWidth, 1);  // the stub size 0 is taken as 1
+  // Menus and prompts end instead of waiting for ever.
+  uint8_t key = 0;
+  Menu(3, key);
+  EXPECT_EQ(key, 32);
+  float value = 2;
+  int16_t result = 5;
+  InputReal("v", value, result);
+  EXPECT_EQ(result, 0);  // a blank ends the input with nothing typed
+  EXPECT_EQ(value, 2);
+  std::string text = "t";
+  InputText("p", text);
+  EXPECT_EQ(text, "t");
 }
 
 TEST(DrawingState, ColourSchemeToggles) {

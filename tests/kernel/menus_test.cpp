@@ -338,7 +338,7 @@ TEST(InputText, CursorMarkColourAndLimit) {
   // col = 6; the mark "-" at (6 + 1) * 7 on baseline 27: its stroke from (50, 23) to (54, 23).
   const auto s = strokes();
   ASSERT_GE(s.size(), 2u);
-  EXPECT_EQ(s[s.size() - 0 - 2 - 0], (FakeOp{'M', 50, 23, 0, 0}));
+  EXPECT_EQ(s[s.size() - 2], (FakeOp{'M', 50, 23, 0, 0}));  // the empty text draws nothing
   EXPECT_EQ(fake.colour, 12);
   EXPECT_EQ(fake.ops.back(), (FakeOp{'V', 1, 1, 639, 423}));
   // Never longer than 255 characters.

@@ -3,6 +3,7 @@
 //   kernel_pictures font OUT.png         every glyph at 7, 20 and 48 pixels with its code
 //   kernel_pictures menu OUT.png         a menu in the coloured scheme
 //   kernel_pictures menu-plain OUT.png   the same menu in the plain scheme
+//   kernel_pictures menu-large OUT.png   the menu in a 1024 x 768 window
 //   kernel_pictures input OUT.png        a number prompt after typing
 #include <cstdio>
 #include <string>
@@ -96,7 +97,7 @@ void sampleMenu() {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: kernel_pictures font|menu|menu-plain|input OUT.png\n");
+    std::fprintf(stderr, "usage: kernel_pictures font|menu|menu-plain|menu-large|input OUT.png\n");
     return 2;
   }
   const std::string mode = argv[1], out = argv[2];
@@ -105,8 +106,9 @@ int main(int argc, char** argv) {
     fontSheet();
     return save(out);
   }
-  if (mode == "menu" || mode == "menu-plain") {
-    start(640, 480, "snap " + out + "\nkey Esc\n", mode == "menu-plain");
+  if (mode == "menu" || mode == "menu-plain" || mode == "menu-large") {
+    const bool large = mode == "menu-large";
+    start(large ? 1024 : 640, large ? 768 : 480, "snap " + out + "\nkey Esc\n", mode == "menu-plain");
     sampleMenu();
     return 0;
   }
