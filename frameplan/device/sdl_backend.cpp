@@ -17,9 +17,9 @@ namespace {
 SDL_Window* window = nullptr;
 bool sizePending = false;
 bool exposed = false;
-int emptyStreak = 0;
-uint32_t lastEmptyPump = 0;
 bool lastPumpHadEvents = false;
+bool lastPresentDrew = false;
+uint32_t quietSince = 0, lastIdle = 0;
 
 int16_t clamp16(int v) {
   return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
@@ -83,6 +83,7 @@ void sdlCreate() {
 }
 
 void sdlPresent() {
+  lastPresentDrew = SCREEN_SURFACE.changed;
   if (!window) return;
   if (!SCREEN_SURFACE.changed && !exposed) return;
   exposed = false;
@@ -138,6 +139,19 @@ void keyDown(const SDL_KeyboardEvent& k) {
     case SDLK_HOME: WND_KEYDOWN(VK_HOME, ctrl, shift); return;
     case SDLK_END: WND_KEYDOWN(VK_END, ctrl, shift); return;
     default: break;
+  }
+  // The keypad's cursor keys when Num Lock is off.
+  if (!(mod & KMOD_NUM)) {
+    static constexpr struct {
+      SDL_Keycode sym;
+      uint8_t vk;
+    } kPad[] = {{SDLK_KP_4, VK_LEFT}, {SDLK_KP_6, VK_RIGHT}, {SDLK_KP_8, VK_UP},   {SDLK_KP_2, VK_DOWN},
+                {SDLK_KP_9, VK_PRIOR}, {SDLK_KP_3, VK_NEXT},  {SDLK_KP_7, VK_HOME}, {SDLK_KP_1, VK_END}};
+    for (const auto& p : kPad)
+      if (k.keysym.sym == p.sym) {
+        WND_KEYDOWN(p.vk, ctrl, shift);
+        return;
+      }
   }
   // Ctrl with a letter gives 1..26 whatever the keyboard layout.
   SDL_Scancode sc = k.keysym.scancode;
@@ -195,18 +209,19 @@ void sdlPump() {
 
 void sdlWait() { SDL_WaitEventTimeout(nullptr, 100); }
 
-// A loop that polls the keyboard without doing anything else between the
-// polls (the cursor loop) rests briefly on the window system after a while,
-// so it does not burn a core; a caller that works between polls (the
-// analysis) is not slowed down.
+// A loop that only polls the keyboard (the cursor loop waiting for the mouse
+// or a key) rests on the window system once it has been quiet for a while,
+// so it does not burn a core. Quiet means: no event, nothing drawn, and the
+// polls come close together. A long operation that polls between its steps
+// and shows its progress (the analysis) is not slowed down, nor is one that
+// polls now and then.
 void sdlIdle() {
   uint32_t now = SDL_GetTicks();
-  if (!lastPumpHadEvents && now - lastEmptyPump <= 2) ++emptyStreak;
-  else emptyStreak = 0;
-  lastEmptyPump = now;
-  if (emptyStreak > 20) {
-    if (SDL_WaitEventTimeout(nullptr, 10)) emptyStreak = 0;
-    lastEmptyPump = SDL_GetTicks();
+  if (lastPumpHadEvents || lastPresentDrew || now - lastIdle > 50) quietSince = now;
+  lastIdle = now;
+  if (now - quietSince > 100) {
+    SDL_WaitEventTimeout(nullptr, 10);
+    lastIdle = SDL_GetTicks();
   }
 }
 

@@ -12,6 +12,21 @@
 
 namespace {
 
+// Decodes a PNG written by snap.
+bool readPng(const std::string& path, png_image& image, std::vector<uint8_t>& rgb) {
+  image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::vector<uint8_t> queued() { return std::vector<uint8_t>(WND_KEYBUF, WND_KEYBUF + WND_KEYCOUNT); }
 
 TEST(FoldKey, LatinCapitalOfTheSameKey) {
@@ -212,6 +227,26 @@ TEST(Shell, SizeResizesAndPaints) {
   WND_PAINT = [] {};
 }
 
+TEST(Shell, ScriptRunsOnlyWhenTheProgramWaitsWithAnEmptyQueue) {
+  const std::string snap = testing::TempDir() + "device_snap_order.png";
+  std::remove(snap.c_str());
+  openDevice(20, 10, "key a b\nsnap " + snap + "\nkey c\n");
+  DEV_FULLVIEW();
+  EXPECT_EQ(DEV_READKEY(), 'a');
+  EXPECT_TRUE(DEV_KEYPRESSED()) << "b still waits";
+  EXPECT_EQ(DEV_READKEY(), 'b');
+  EXPECT_EQ(HEADLESS_REMAINING(), 2);
+  EXPECT_FALSE(std::ifstream(snap).good()) << "snap must wait for the next input request";
+  DEV_SETCOLOR(12);
+  DEV_LINE(0, 0, 19, 0);  // drawn after the keys, before the next wait
+  EXPECT_EQ(DEV_READKEY(), 'c');
+  png_image image;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(readPng(snap, image, rgb));
+  EXPECT_EQ(rgb[0], 255) << "the snap shows the line drawn before the wait";
+  EXPECT_EQ(rgb[1], 0);
+}
+
 TEST(Shell, DelayAdvancesTheVirtualClock) {
   openDevice(40, 30);
   DEV_DELAY(200);
@@ -245,21 +280,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"key", "line 1: expected \"key NAME...\""},
                       BadScript{"text ☃", "line 1: character in text has no CP866 code"},
                       BadScript{"key Ctrl+", "line 1: unknown key"}));
-
-// Decodes a PNG written by snap.
-bool readPng(const std::string& path, png_image& image, std::vector<uint8_t>& rgb) {
-  image = {};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
-
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(Snap, WritesTheSurfaceAsTheSamePngEveryTime) {
   const std::string a = testing::TempDir() + "device_snap_a.png";
