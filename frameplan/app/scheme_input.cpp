@@ -335,7 +335,9 @@ void barChain(float A, float I, bool hinge) {
       if (!addElement(a, b, A, I)) return;
       a = b;
       StatusLine(0, std::string("Продолжение цепочки стержней. Следующий узел :"_cp));
-      StatusLine(1, std::string("( Q - существующий, Пробел - создать новый)"_cp));
+      // The point input writes its key help on lines 1 and 2; the hint goes
+      // on the free fourth line so that it stays readable.
+      StatusLine(3, std::string("( Q - существующий, Пробел - создать новый)"_cp));
     }
     if (a < 0) return;
   }

@@ -1,0 +1,105 @@
+# A real window session under Xvfb, driven with xdotool: a cantilever built
+# with the mouse (the cursor follows the pointer; Space places a node, twice
+# on one screen row), supports and a load picked by pointing at the nodes
+# and pressing Q, values typed on the keyboard; analysed, saved, and the
+# window closed with Yes.
+#
+# The clicked length L is read back from the file; the results are checked
+# against the textbook cantilever for that L (E 72000, I 20000, tip load
+# P = -10): tip deflection P L^3 / (3 E I), tip rotation P L^2 / (2 E I),
+# reactions 0, -P and -P L.
+source "$SRC/tests/e2e/lib.sh"
+source "$SRC/tests/e2e/input_check.sh"
+for tool in xvfb-run xdotool xwininfo; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
+done
+WMCLOSE="$BUILD/tests/wmclose"
+[ -x "$WMCLOSE" ] || fail "the close-request helper $WMCLOSE is not built"
+input_workdir
+cd "$dir"
+
+cat > session.sh <<'SESSION'
+set -euo pipefail
+"$FRAMEPLAN" > frameplan.out 2> frameplan.err &
+pid=$!
+win=
+for _ in $(seq 100); do
+  win=$(xwininfo -root -tree | awk '/\("frameplan" "frameplan"\)/ {print $1; exit}')
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "no frameplan window appeared" >&2; kill "$pid"; exit 1; }
+sleep 1
+win=$(xwininfo -root -tree | awk '/\("frameplan" "frameplan"\)/ {print $1; exit}')
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+press() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
+typed() { xdotool type --delay 60 -- "$1"; sleep 0.1; xdotool key Return; sleep 0.15; }
+# The cursor loop puts the pointer on its cursor when it starts: wait until
+# the typed input before has been taken (its confirmations pause 400 ms),
+# then move the pointer, in two steps so that the cursor follows it.
+point() {
+  sleep 1
+  xdotool mousemove --window "$win" $(($1 + 5)) $(($2 + 5)); sleep 0.3
+  xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3
+}
+placeat() { point "$1" "$2"; xdotool key space; sleep 0.5; }
+press space space                      # banner, help screen
+press 1 2                              # scheme menu, bar with typed section
+typed 100; typed 20000; press n        # area, inertia, no hinge
+placeat 300 300                        # node 1
+placeat 600 300                        # node 2, element 1
+point 620 320; press Return Return     # end of the chain, end of the bar input
+press 7                                # supports at node 1: X, Y, rotation
+point 300 300; press q; typed 1
+point 300 300; press q; typed 2
+point 300 300; press q; typed 3
+press Return
+press 8 1                              # nodal load at node 2
+typed 0; typed -10; typed 0
+point 600 300; press q; press Return
+press Escape Escape                    # back to the main menu
+press 2                                # analysis
+sleep 1
+press 4 1                              # file menu, save
+typed mouse; press Return Escape       # name, title as it is, main menu
+sleep 0.5
+"$WMCLOSE" "$win"
+box=
+for _ in $(seq 50); do
+  box=$(xwininfo -root -tree | awk '/"Exit"/ {print $1; exit}')
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || { echo "the close prompt did not appear" >&2; kill "$pid"; exit 1; }
+sleep 0.3
+xdotool key --window "$box" Return
+set +e
+wait "$pid"
+echo $? > exit.code
+SESSION
+FRAMEPLAN="$FRAMEPLAN" WMCLOSE="$WMCLOSE" timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash session.sh \
+  || { cat frameplan.err >&2 || true; fail "the window session failed"; }
+[ "$(cat exit.code)" = 0 ] || { cat frameplan.err >&2; fail "frameplan ended with exit code $(cat exit.code)"; }
+[ -f mouse.RMA ] || fail "mouse.RMA was not written"
+t=t.txt
+rma_table mouse.RMA > "$t"
+expect_row "$t" C 0 0 2 1 3 1 1
+x1=$(rma_value "$t" N 1 2); y1=$(rma_value "$t" N 1 3)
+x2=$(rma_value "$t" N 2 2); y2=$(rma_value "$t" N 2 3)
+[ "$y1" = "$y2" ] || fail "the two clicks on one screen row gave y $y1 and $y2"
+L=$(awk -v a="$x1" -v b="$x2" 'BEGIN { printf "%.4f", b - a }')
+awk -v l="$L" 'BEGIN { exit !(l > 100) }' || fail "the clicked bar is $L long"
+read -r uy az ry rm m < <(awk -v l="$L" 'BEGIN {
+  p = -10; e = 72000; i = 20000
+  printf "%.6f %.7f %.4f %.4f %.4f\n", p * l^3 / (3 * e * i), p * l^2 / (2 * e * i), -p, -p * l, p * l / 2 }')
+expect_row "$t" E 1 0.011 1 2 100 20000 0 10 - 1
+# L is known from the file to the coordinates' one decimal (0.1 at most
+# off): P L / 2 to 0.5, P L to 1, the deflection to 3 * 0.1 / L of itself,
+# besides half a unit of the last printed place.
+expect_near "element 1 mid moment" "$(rma_value "$t" E 1 8)" "$m" 0.6
+expect_near "tip deflection" "$(rma_value "$t" N 2 8)" "$uy" 0.0006
+expect_near "tip rotation" "$(rma_value "$t" N 2 9)" "$az" 0.00002
+expect_row "$t" S 1 0.011 1 1 0 0
+expect_row "$t" S 2 0.011 1 2 0 "$ry"
+expect_near "rotation reaction" "$(rma_value "$t" S 3 5)" "$rm" 1.1
+[ ! -e MAT.TMP ] || fail "MAT.TMP left behind after closing the window"
