@@ -62,6 +62,26 @@ int16_t clampI(int16_t v, int16_t lo, int16_t hi) {
 
 uint8_t buttonKey(int16_t button) { return button == 1 ? kBlank : kEnter; }
 
+// The device reports the button of the last press until the mouse moves
+// again, so a pick started right after a click would end at once with that
+// old click (the second end of a bar on top of the first). Only a press
+// seen during this pick counts; the click's own key in the queue ends the
+// pick in the usual way.
+struct FreshButton {
+  int16_t stale = 0;
+  void start() {
+    int16_t x, y;
+    DEV_MOUSESTATE(x, y, stale);
+  }
+  bool pressed(int16_t button) {
+    if (button == 0) {
+      stale = 0;
+      return false;
+    }
+    return button != stale;
+  }
+};
+
 void clickPause() { DEV_DELAY(static_cast<int16_t>(ClickPause + 200)); }
 
 void endXorDrawing() {
@@ -218,6 +238,8 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
                    y, z);
   }
 
+  FreshButton fresh;
+  fresh.start();
   bool drawCursor = true;  // step 3: draw the cursor before showing it
   for (;;) {
     if (drawCursor) WID_CURSOR(x, y, z);
@@ -240,7 +262,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
     while (!DEV_KEYPRESSED()) {
       int16_t mx, my;
       DEV_MOUSESTATE(mx, my, button);
-      if (button != 0) {
+      if (fresh.pressed(button)) {
         key = buttonKey(button);
         clickPause();
         clicked = true;
@@ -373,6 +395,8 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
   cornerMarker(box, ax, ay, sx, sy);
   ShowPlanePanel(x, y);
 
+  FreshButton fresh;
+  fresh.start();
   const int16_t maxX = static_cast<int16_t>(ViewWidth - 1 < 1 ? 1 : ViewWidth - 1);
   const int16_t maxY = static_cast<int16_t>(ViewHeight - 1 < 1 ? 1 : ViewHeight - 1);
   for (;;) {
@@ -387,7 +411,7 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
         DEV_MOUSESTATE(mx, my, button);
         mx = clampI(mx, 1, maxX);
         my = clampI(my, 1, maxY);
-        if (button != 0) {
+        if (fresh.pressed(button)) {
           key = buttonKey(button);
           clickPause();
           done = true;

@@ -2,8 +2,9 @@
 # the step lattice (cursor step 100), the mouse moving the cursor freely, E
 # snapping to the nearest grid node, D adding a typed offset to the previous
 # point, a window zoom (Z) picked with the keyboard from inside the cursor,
-# around the cursor and the right column, and Esc. The points given are
-# printed by the driver and checked here.
+# around the cursor and the right column, a mouse click giving the point
+# under the mouse, the next input waiting for its own keys, and Esc. The
+# points given are printed by the driver and checked here.
 source "$SRC/tests/e2e/lib.sh"
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/kalvora-e2e.XXXXXX")
@@ -25,18 +26,25 @@ key Z + Right Right Right Up Up Up Up Space Right Down Down
 snap box.png
 key Space
 snap zoomed.png
+move 200 300
+click 200 300
+key Right Space
+snap clicked.png
 key Esc
 KEYS
 "$BUILD/tests/viewb_view_driver" --script keys.txt cursor > stdout.txt \
   || fail "driver ended with exit code $?"
 # Status, key and point of each input: the blank at (200, 100) after the
 # arrows; the mouse at about (354, 415) snapped by E; D 50, 25 from there;
-# Esc after the zoom, at the cursor.
+# after the zoom the click at the mouse, then Right from there on the lattice;
+# Esc at the cursor.
 cat > expected.txt <<'EXPECTED'
 0 32 200.0000 100.0000 0.0000
 0 69 400.0000 400.0000 0.0000
 0 68 450.0000 425.0000 0.0000
--2 27 450.0000 425.0000 0.0000
+0 32 356.8363 315.9380 0.0000
+0 32 500.0000 300.0000 0.0000
+-2 27 500.0000 300.0000 0.0000
 EXPECTED
 diff -u expected.txt stdout.txt || fail "points differ"
 compare_golden start.png view_cursor_start.png
@@ -44,3 +52,4 @@ compare_golden moved.png view_cursor_moved.png
 compare_golden mouse.png view_cursor_mouse.png
 compare_golden box.png view_cursor_box.png
 compare_golden zoomed.png view_cursor_zoomed.png
+compare_golden clicked.png view_cursor_clicked.png

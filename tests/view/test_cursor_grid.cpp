@@ -288,6 +288,34 @@ TEST_F(CursorGrid, AClickEndsAfterTheClickPause) {
   EXPECT_EQ(delayed, ClickPause + 200);
 }
 
+TEST_F(CursorGrid, AnOldClickStillReportedByTheDeviceDoesNotEndTheNextPick) {
+  stickyButton = true;
+  mouseButton = 1;  // the click that ended the previous pick
+  LastPoint[0] = 3;
+  LastPoint[1] = 7;
+  // The first poll finds no key and the old button, at the cursor (322, 204).
+  events = {M(322, 204, 1), K(0), K(77), K(' ')};
+  float x, y, z;
+  uint8_t key;
+  GetPoint(x, y, z, key);
+  EXPECT_EQ(key, ' ');
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 10);
+  // A new press of the other button does count; (13, 7) lies at (332, 204).
+  LastPoint[0] = 13;
+  events = {M(332, 204, 2)};
+  GetPoint(x, y, z, key);
+  EXPECT_EQ(key, 13);
+  EXPECT_EQ(x, 13);
+
+  mouseButton = 1;
+  events = {M(319, 211, 1), K(0), K(77), K(' ')};
+  float px = 0, py = 0;
+  key = ' ';
+  PickScreenPoint(px, py, key);
+  EXPECT_FLOAT_EQ(px, 16);
+}
+
 TEST_F(CursorGrid, AStepWornDownByMinusNeverReachesZero) {
   for (int i = 0; i < 200; ++i) events.push_back(K('-'));
   events.push_back(K(0));

@@ -82,12 +82,14 @@ inline bool keyWaiting() {
   return true;
 }
 
-// The button is reported once per press.
+// The button is reported once per press, or, with stickyButton, until the
+// mouse moves again (as the real device does).
+inline bool stickyButton = false;
 inline void readMouse(int16_t& x, int16_t& y, int16_t& b) {
   x = mouseX;
   y = mouseY;
   b = mouseButton;
-  mouseButton = 0;
+  if (!stickyButton) mouseButton = 0;
 }
 
 // Installs the fake device and brings the view up as the program does.
@@ -98,6 +100,7 @@ inline void StartFakeView(int16_t w = 640, int16_t h = 480) {
   pixels.clear();
   lines.clear();
   mouseX = mouseY = mouseButton = 0;
+  stickyButton = false;
   keyWaits = 0;
   delayed = 0;
   strokes = 0;
