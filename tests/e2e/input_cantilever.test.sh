@@ -23,6 +23,8 @@ input_workdir
   echo "key Enter"                    # no new chain
   echo "key 7"                        # supports: the cursor is at (600, 0)
   repeat 6 Left                       # cursor step 100: to (0, 0)
+  echo "key Q"; echo "key Esc"        # a cancelled direction adds nothing
+  echo "key 7"
   echo "key Q"; value 1
   echo "key Q"; value 2
   echo "key Q"; value 3
