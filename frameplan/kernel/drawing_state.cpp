@@ -122,7 +122,7 @@ void InitGraphics() {
   ViewWidth = ScreenWidth;
   ViewHeight = static_cast<int16_t>(ScreenHeight - StatusHeight);
   UpdateViewCentre();
-  Aspect = (172.0f / static_cast<float>(ScreenWidth)) / (130.0f / static_cast<float>(ScreenHeight));
+  Aspect = static_cast<float>((172.0L / ScreenWidth) / (130.0L / ScreenHeight));
   ResetScreen();
   InitWorldWindowHook();
   CurrentColour = 15;
@@ -209,12 +209,15 @@ void ToggleColourScheme() {
   }
 }
 
+// Expressions are evaluated in the wider format and rounded when stored.
+using Wide = long double;
+
 void Normalize3(float& x, float& y, float& z, float& length) {
-  length = std::sqrt(x * x + y * y + z * z);
+  length = static_cast<float>(std::sqrt(Wide{x} * x + Wide{y} * y + Wide{z} * z));
   if (length != 0.0f) {
-    x /= length;
-    y /= length;
-    z /= length;
+    x = static_cast<float>(Wide{x} / length);
+    y = static_cast<float>(Wide{y} / length);
+    z = static_cast<float>(Wide{z} / length);
   }
 }
 
@@ -226,23 +229,27 @@ void UnitVector(float x, float y, float z, float& ux, float& uy, float& uz, floa
 }
 
 void Cross3(float a, float b, float c, float d, float e, float f, float& x, float& y, float& z) {
-  x = b * f - e * c;
-  y = c * d - f * a;
-  z = e * a - b * d;
+  x = static_cast<float>(Wide{b} * f - Wide{e} * c);
+  y = static_cast<float>(Wide{c} * d - Wide{f} * a);
+  z = static_cast<float>(Wide{e} * a - Wide{b} * d);
 }
 
 void TurnAboutAxis(float ax, float ay, float az, float bx, float by, float bz, float angle,
                    float& px, float& py, float& pz) {
   float ux, uy, uz, len;
-  UnitVector(bx - ax, by - ay, bz - az, ux, uy, uz, len);
-  const float t = (px - ax) * ux + (py - ay) * uy + (pz - az) * uz;
-  const float ox = ax + ux * t, oy = ay + uy * t, oz = az + uz * t;
+  UnitVector(static_cast<float>(Wide{bx} - ax), static_cast<float>(Wide{by} - ay),
+             static_cast<float>(Wide{bz} - az), ux, uy, uz, len);
+  // Foot of P on the axis.
+  const Wide t = (Wide{px} - ax) * ux + (Wide{py} - ay) * uy + (Wide{pz} - az) * uz;
+  const float ox = static_cast<float>(ax + ux * t), oy = static_cast<float>(ay + uy * t),
+              oz = static_cast<float>(az + uz * t);
   float rx, ry, rz, rho;
-  UnitVector(px - ox, py - oy, pz - oz, rx, ry, rz, rho);
+  UnitVector(static_cast<float>(Wide{px} - ox), static_cast<float>(Wide{py} - oy),
+             static_cast<float>(Wide{pz} - oz), rx, ry, rz, rho);
   float nx, ny, nz;
   Cross3(rx, ry, rz, ux, uy, uz, nx, ny, nz);
-  const float c = rho * std::cos(angle), s = rho * std::sin(angle);
-  px = ox + c * rx + s * nx;
-  py = oy + c * ry + s * ny;
-  pz = oz + c * rz + s * nz;
+  const Wide c = rho * std::cos(Wide{angle}), s = rho * std::sin(Wide{angle});
+  px = static_cast<float>(ox + c * rx + s * nx);
+  py = static_cast<float>(oy + c * ry + s * ny);
+  pz = static_cast<float>(oz + c * rz + s * nz);
 }

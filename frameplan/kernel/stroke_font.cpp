@@ -113,8 +113,9 @@ void DrawTextAlong(std::string_view text, int16_t x0, int16_t y0, int16_t x1, in
           DEV_MOVETO(px, py);
       }
     }
-    X = std::lrint(static_cast<float>(x0) + static_cast<float>(i) * fx);
-    Y = std::lrint(static_cast<float>(y0) + static_cast<float>(i) * fy);
+    // Evaluated in the wider format, rounded to the nearest pixel (ties to even).
+    X = std::lrint(static_cast<long double>(x0) + static_cast<long double>(i) * fx);
+    Y = std::lrint(static_cast<long double>(y0) + static_cast<long double>(i) * fy);
   }
 }
 
