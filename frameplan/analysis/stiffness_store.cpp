@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -28,11 +29,27 @@ int16_t blocksFromEnvironment(std::string& warning) {
   return static_cast<int16_t>(n);
 }
 
+// Free physical memory as the system reports it.
+int64_t freeMemory() {
+  const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages < 0 || size < 0) return INT64_MAX;  // unknown: do not limit
+  return static_cast<int64_t>(pages) * size;
+}
+
 }  // namespace
+
+int16_t blocksForFreeMemory(int64_t freeBytes, int16_t limit) {
+  int16_t b = 0;
+  while (freeBytes > kBlockBytes + kHeapReserve && b < limit) {
+    freeBytes -= kBlockBytes;
+    ++b;
+  }
+  return b;
+}
 
 bool createStore() {
   std::string warning;
-  int16_t blocks = blocksFromEnvironment(warning);
+  int16_t blocks = blocksForFreeMemory(freeMemory(), blocksFromEnvironment(warning));
   bool ok = createStoreWithBlocks(blocks);
   store.blocksWarning = warning;
   return ok;
@@ -42,8 +59,7 @@ bool createStoreWithBlocks(int16_t blocks) {
   destroyStore();
   if (blocks < 0) blocks = 0;
   if (blocks > kMaxBlocks) blocks = kMaxBlocks;
-  // Memory is plentiful here; the block count is only capped (and the reserve
-  // is left to the system). A failed allocation leaves no blocks at all.
+  // The blocks are obtained in one piece; a failed allocation leaves none.
   int16_t b = blocks;
   if (b > 0) {
     store.memory.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(b) * kBlockBytes]());

@@ -45,6 +45,11 @@ bool createStoreWithBlocks(int16_t blocks);
 // Frees the blocks, closes MAT.TMP and removes it. Called at a normal exit.
 void destroyStore();
 
+// Blocks obtained from M bytes of free memory: one block of 3072 bytes at a
+// time while more than one block plus the 6000-byte reserve is left, at
+// most `limit` (380).
+int16_t blocksForFreeMemory(int64_t freeBytes, int16_t limit = kMaxBlocks);
+
 // min(dimension limit div 3, 100).
 int16_t maxNodes();
 

@@ -152,6 +152,15 @@ TEST_F(StoreTest, MaxNodesFollowsTheBlockCount) {
   }
 }
 
+TEST(StoreBlocks, FromFreeMemoryWithTheReserve) {
+  const struct {
+    int64_t bytes;
+    int16_t limit, blocks;
+  } cases[] = {{0, 380, 0},       {9072, 380, 0},        {9073, 380, 1},       {2 * 3072 + 6000, 380, 1},
+               {2 * 3072 + 6001, 380, 2}, {INT64_MAX, 380, 380}, {INT64_MAX, 20, 20}, {-5, 380, 0}};
+  for (const auto& c : cases) EXPECT_EQ(blocksForFreeMemory(c.bytes, c.limit), c.blocks) << c.bytes;
+}
+
 TEST_F(StoreTest, BlockCountFromTheEnvironment) {
   const struct {
     const char* value;
