@@ -11,7 +11,6 @@
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/device/headless_backend.h"
-#include "frameplan/device/surface.h"
 #include "frameplan/device/window_shell.h"
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/kernel/menus.h"
@@ -29,15 +28,6 @@ void start(int16_t w, int16_t h, const std::string& script, bool plain) {
   InstallButtonPanel();
   if (plain) ToggleColourScheme();
   InitGraphics();
-}
-
-int save(const std::string& path) {
-  std::string error;
-  if (!writePng(path, error)) {
-    std::fprintf(stderr, "kernel_pictures: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
 }
 
 void fontSheet() {
@@ -102,9 +92,10 @@ int main(int argc, char** argv) {
   }
   const std::string mode = argv[1], out = argv[2];
   if (mode == "font") {
-    start(1000, 1500, "", false);
+    // The script's snap runs at the key wait after the sheet is drawn.
+    start(1000, 1500, "snap " + out + "\nkey Enter\n", false);
     fontSheet();
-    return save(out);
+    return DEV_READKEY() == 13 ? 0 : 1;
   }
   if (mode == "menu" || mode == "menu-plain" || mode == "menu-large") {
     const bool large = mode == "menu-large";
