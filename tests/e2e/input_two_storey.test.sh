@@ -53,6 +53,7 @@ input_workdir
   repeat 4 Up; echo "key Q"
   repeat 6 Right; echo "key Q"
   repeat 6 Right; echo "key Q"
+  echo "snap loaded.png"                                               # before any redraw
   echo "key Enter"
   echo "key Esc"; echo "key Esc"
   analyse
@@ -62,6 +63,9 @@ input_workdir
 
 run_frameplan "$dir" script.txt
 [ -f "$dir/frame2.RMA" ] || fail "frame2.RMA was not written"
+# The loads are drawn as they are entered, before any redraw: the roof
+# arrows (the middle one drawn at -600 and again at -1200) over the frame.
+compare_golden "$dir/loaded.png" input_two_storey_loaded.png
 t="$dir/t.txt"
 rma_table "$dir/frame2.RMA" > "$t"
 
