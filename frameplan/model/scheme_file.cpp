@@ -155,6 +155,24 @@ class Fields {
   std::vector<std::pair<std::size_t, std::size_t>> tokens_;
 };
 
+// True when `s` is valid UTF-8 with at least one letter beyond ASCII (or,
+// with `orAscii`, plain ASCII, which reads the same either way).
+bool isUtf8Cyrillic(const std::string& s, bool orAscii = false) {
+  bool wide = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((b & 0xE0) != 0xC0 || i + 1 >= s.size() || (static_cast<unsigned char>(s[i + 1]) & 0xC0) != 0x80)
+      return false;
+    wide = true;
+    i += 2;
+  }
+  return wide || orAscii;
+}
+
 bool inRange(Reader& r, long v, long lo, long hi, std::string_view what) {
   if (r.failed()) return false;
   if (v < lo || v > hi) {
@@ -327,8 +345,13 @@ SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
   SchemeReadResult result;
 
   std::string title = r.need();
+  std::string header;
+  if (!r.failed()) header = r.need();  // count header
+  // A file saved as UTF-8 by an editor: its header line shows it, and the
+  // title is turned back into CP866.
+  if (title.rfind("\xEF\xBB\xBF", 0) == 0) title.erase(0, 3);
+  if (!r.failed() && isUtf8Cyrillic(header) && isUtf8Cyrillic(title, true)) title = cp866::fromUtf8(title);
   if (!r.failed()) s.title = cutTitle(title);
-  if (!r.failed()) r.need();  // count header
   long counts[5] = {};
   if (!r.failed()) {
     std::string line = r.need();

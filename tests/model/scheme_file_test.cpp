@@ -156,6 +156,17 @@ TEST(SchemeFile, HandEditedFreeFormat) {
   EXPECT_EQ(r.materialModulus[1], 100);
 }
 
+TEST(SchemeFile, FileSavedAsUtf8KeepsItsTitle) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const auto& l : kSampleLines) text += l + "\r\n";
+  std::istringstream in(text);
+  FrameModel r{};
+  SchemeReadResult res = readScheme(in, r);
+  ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
+  EXPECT_EQ(r.title, std::string(" Проба "_cp));
+  EXPECT_EQ(r.nodeY[3], -250.5f);
+}
+
 TEST(SchemeFile, ExtraLoadCasesAreDropped) {
   std::vector<std::string> lines = kSampleLines;
   lines[2] = "     3     2     3     2     1";
