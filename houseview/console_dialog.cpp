@@ -47,7 +47,11 @@ std::vector<std::string> listModelFiles(const std::string& dir) {
     }
     ::closedir(d);
   }
-  std::sort(names.begin(), names.end());
+  // Alphabetical regardless of letter case, as the user reads a listing.
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    std::string fa = foldCase(a), fb = foldCase(b);
+    return fa != fb ? fa < fb : a < b;
+  });
   return names;
 }
 

@@ -15,7 +15,7 @@ int64_t freeMemoryBytes();
 void writeIntro(std::ostream& out, int64_t freeBytes);
 
 // Entries of dir (files, directories, hidden ones) whose name ends in .TBB
-// in any letter case, sorted by name.
+// in any letter case, sorted by name ignoring letter case.
 std::vector<std::string> listModelFiles(const std::string& dir);
 
 // Each name after 4 blanks, a line break after every sixth, then the line

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include "houseview/gl_api.h"
 #include "houseview/png_out.h"
@@ -20,6 +22,22 @@ void say(const std::string& text) { std::fprintf(stderr, "houseview: %s\n", text
 
 // Client area in pixels as OpenGL sees it.
 void clientArea(int& w, int& h) { SDL_GL_GetDrawableSize(window, &w, &h); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The leak checker runs at exit, after SDL has unloaded the OpenGL driver;
+// it could then not name the driver's libraries, whose own leaks it is told
+// to pass over by name. Keep every library loaded so far until the end.
+void keepLibrariesLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0] == '/') dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void keepLibrariesLoaded() {}
+#endif
 
 // Video subsystem and the OpenGL library, loaded by name.
 bool startVideo(bool offscreen, std::string& error) {
@@ -63,7 +81,10 @@ bool createWindow(int w, int h, Uint32 flags, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depth);
     window = SDL_CreateWindow("KLV", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                               flags | SDL_WINDOW_OPENGL);
-    if (window && VIEW_SETUP(error)) return true;
+    if (window && VIEW_SETUP(error)) {
+      keepLibrariesLoaded();
+      return true;
+    }
     if (!window) error = std::string("окно не создаётся: ") + SDL_GetError();
     if (window) SDL_DestroyWindow(window);
     window = nullptr;

@@ -65,11 +65,11 @@ TEST(Dialogue, ListsEveryEntryEndingInTbbIgnoringCase) {
   auto dir = std::filesystem::temp_directory_path() / "hv_dialogue_list";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "sub.TBB");
-  for (const char* f : {"b.tbb", "A.TBB", ".hidden.Tbb", "дом.TBB", "notes.txt", "x.TBBX", "tbb"})
+  for (const char* f : {"b.tbb", "A.TBB", "a.tbb", "C.tbb", ".hidden.Tbb", "дом.TBB", "notes.txt", "x.TBBX", "tbb"})
     std::ofstream(dir / f) << "x";
   std::vector<std::string> got = listModelFiles(dir.string());
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(got, (std::vector<std::string>{".hidden.Tbb", "A.TBB", "b.tbb", "sub.TBB", "дом.TBB"}));
+  EXPECT_EQ(got, (std::vector<std::string>{".hidden.Tbb", "A.TBB", "a.tbb", "b.tbb", "C.tbb", "sub.TBB", "дом.TBB"}));
   EXPECT_TRUE(listModelFiles("/nonexistent/dir").empty());
 }
 
