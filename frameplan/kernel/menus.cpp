@@ -34,7 +34,6 @@ consteval std::array<uint8_t, 96> buildKeyMap() {
   if (e != m.size()) throw "the Cyrillic key map needs 95 characters";
   return m;
 }
-constexpr std::array<uint8_t, 96> kKeyMap = buildKeyMap();
 
 void noKey(uint8_t) {}
 float noGridStep() { return 10.0f; }
@@ -106,18 +105,7 @@ float parseReal(const std::string& s) {
 
 }  // namespace
 
-const uint8_t CyrillicKeyMap[96] = {
-#define K(i) kKeyMap[i]
-    K(0),  K(1),  K(2),  K(3),  K(4),  K(5),  K(6),  K(7),  K(8),  K(9),  K(10), K(11),
-    K(12), K(13), K(14), K(15), K(16), K(17), K(18), K(19), K(20), K(21), K(22), K(23),
-    K(24), K(25), K(26), K(27), K(28), K(29), K(30), K(31), K(32), K(33), K(34), K(35),
-    K(36), K(37), K(38), K(39), K(40), K(41), K(42), K(43), K(44), K(45), K(46), K(47),
-    K(48), K(49), K(50), K(51), K(52), K(53), K(54), K(55), K(56), K(57), K(58), K(59),
-    K(60), K(61), K(62), K(63), K(64), K(65), K(66), K(67), K(68), K(69), K(70), K(71),
-    K(72), K(73), K(74), K(75), K(76), K(77), K(78), K(79), K(80), K(81), K(82), K(83),
-    K(84), K(85), K(86), K(87), K(88), K(89), K(90), K(91), K(92), K(93), K(94), K(95),
-#undef K
-};
+constinit const std::array<uint8_t, 96> CyrillicKeyMap = buildKeyMap();
 
 MenuHookTable MENU_HOOKS = {noKey, noKey, noGridStep, noAction, noStep, noAction,
                             noAction, noAction, noHit, standardItemRect};

@@ -3,6 +3,7 @@
 // the viewport on the view interior when it returns.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,7 +17,7 @@ extern int16_t MenuCount;  // item count of the current menu, for DrawMenu
 // Cyrillic typing mode of InputText, toggled by Ctrl-A.
 extern bool CyrillicInput;
 // Latin key -> Russian-layout character (CP866) for codes 31..126 (entry = code - 31).
-extern const uint8_t CyrillicKeyMap[96];
+extern const std::array<uint8_t, 96> CyrillicKeyMap;
 
 // Slots the upper layers fill so that menus can reach them without a link
 // dependency. Each does nothing until filled.
