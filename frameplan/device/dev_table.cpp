@@ -172,8 +172,11 @@ void devFullView() {
 // Filled rectangle as the platform draws it: right and bottom edges outside,
 // one-pixel black outline, interior in the brush colour.
 void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t brush) {
-  for (int32_t y = top; y < bottom; ++y)
-    for (int32_t x = left; x < right; ++x) {
+  // Only the part that can show is visited, however large the rectangle.
+  const int32_t y0 = std::max({top, clipTop, 0}), y1 = std::min({bottom, clipBottom, int32_t{SCREEN_SURFACE.height}});
+  const int32_t x0 = std::max({left, clipLeft, 0}), x1 = std::min({right, clipRight, int32_t{SCREEN_SURFACE.width}});
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) {
       bool edge = x == left || x == right - 1 || y == top || y == bottom - 1;
       plot(x, y, edge ? 0x000000 : brush, false);
     }

@@ -20,6 +20,7 @@ bool exposed = false;
 bool lastPumpHadEvents = false;
 bool lastPresentDrew = false;
 uint32_t quietSince = 0, lastIdle = 0;
+uint32_t lastPresentAt = 0;
 
 int16_t clamp16(int v) {
   return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
@@ -82,12 +83,12 @@ void sdlCreate() {
   syncSurfaceToWindow();
 }
 
-void sdlPresent() {
-  lastPresentDrew = SCREEN_SURFACE.changed;
+void presentNow() {
   if (!window) return;
   if (!SCREEN_SURFACE.changed && !exposed) return;
   exposed = false;
   SCREEN_SURFACE.changed = false;
+  lastPresentAt = SDL_GetTicks();
   SDL_Surface* dst = SDL_GetWindowSurface(window);
   if (!dst || SCREEN_SURFACE.width <= 0 || SCREEN_SURFACE.height <= 0) return;
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(SCREEN_SURFACE.rgb.data(), SCREEN_SURFACE.width,
@@ -97,6 +98,16 @@ void sdlPresent() {
   SDL_BlitSurface(src, nullptr, dst, nullptr);
   SDL_FreeSurface(src);
   SDL_UpdateWindowSurface(window);
+}
+
+// After every pump; at most about 60 times a second, so an operation that
+// polls the keyboard between many small drawing steps is not slowed down by
+// copying the whole picture each time. Before any wait the picture is shown
+// at once (sdlWait, sdlIdle, sdlDelay).
+void sdlPresent() {
+  lastPresentDrew = SCREEN_SURFACE.changed;
+  if (!exposed && SDL_GetTicks() - lastPresentAt < 16) return;
+  presentNow();
 }
 
 bool askClose() {
@@ -207,7 +218,10 @@ void sdlPump() {
   }
 }
 
-void sdlWait() { SDL_WaitEventTimeout(nullptr, 100); }
+void sdlWait() {
+  presentNow();
+  SDL_WaitEventTimeout(nullptr, 100);
+}
 
 // A loop that only polls the keyboard (the cursor loop waiting for the mouse
 // or a key) rests on the window system once it has been quiet for a while,
@@ -220,6 +234,7 @@ void sdlIdle() {
   if (lastPumpHadEvents || lastPresentDrew || now - lastIdle > 50) quietSince = now;
   lastIdle = now;
   if (now - quietSince > 100) {
+    presentNow();
     SDL_WaitEventTimeout(nullptr, 10);
     lastIdle = SDL_GetTicks();
   }
@@ -243,7 +258,10 @@ void sdlConfine(bool on, int16_t left, int16_t top, int16_t right, int16_t botto
 
 void sdlShowPointer(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
-void sdlDelay(int16_t ms) { SDL_Delay(static_cast<uint32_t>(ms)); }
+void sdlDelay(int16_t ms) {
+  presentNow();
+  SDL_Delay(static_cast<uint32_t>(ms));
+}
 
 // The program ends right after this. SDL_Quit is not called: it would unload
 // the X libraries it loaded, and the process exit closes the display anyway.

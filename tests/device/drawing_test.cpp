@@ -194,6 +194,15 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, ClearTest,
                          ::testing::Values(ClearCase{0, 0x000000}, ClearCase{1, 0xC0C0C0},
                                            ClearCase{7, 0xC0C0C0}));
 
+TEST(Drawing, ClearOfAViewportFarLargerThanTheWindow) {
+  openDevice(30, 20);
+  DEV_SETVIEW(-32768, -32768, 32767, 32767);
+  DEV_SETBKGROUND(1);
+  DEV_CLEARVIEW();  // only the visible part is touched: this returns at once
+  for (int16_t y = 0; y < 20; ++y)
+    for (int16_t x = 0; x < 30; ++x) ASSERT_EQ(surfacePixel(x, y), 0xC0C0C0u) << x << "," << y;
+}
+
 TEST(Drawing, MaxXYReportTheClientSizeAndOneForNothing) {
   openDevice(321, 123);
   EXPECT_EQ(DEV_MAXX(), 321);
