@@ -181,8 +181,7 @@ void GetCommandKey(uint8_t& key) {
       MENU_HOOKS.viewCommand(key);
       if (key != 26) key = '0';
     } else if (key == 'X' || key == 'x') {
-      const float old = MENU_HOOKS.gridStep();
-      float step = old;
+      float step = MENU_HOOKS.gridStep();
       int16_t result = 0;
       InputReal("Шаг сетки"_cp, step, result);
       // A step of zero or below would give a grid without end: it is refused.
