@@ -39,12 +39,12 @@ KEYS
 # after the zoom the click at the mouse, then Right from there on the lattice;
 # Esc at the cursor.
 cat > expected.txt <<'EXPECTED'
-0 32 200.0000 100.0000 0.0000
-0 69 400.0000 400.0000 0.0000
-0 68 450.0000 425.0000 0.0000
-0 32 356.8363 315.9380 0.0000
-0 32 500.0000 300.0000 0.0000
--2 27 500.0000 300.0000 0.0000
+0 32 200.00 100.00 0.00
+0 69 400.00 400.00 0.00
+0 68 450.00 425.00 0.00
+0 32 356.84 315.94 0.00
+0 32 500.00 300.00 0.00
+-2 27 500.00 300.00 0.00
 EXPECTED
 diff -u expected.txt stdout.txt || fail "points differ"
 compare_golden start.png view_cursor_start.png

@@ -62,7 +62,7 @@ void RunCursor() {
     float x = LastPoint[0], y = LastPoint[1], z = LastPoint[2];
     int32_t status = 0;
     PointInput(key, x, y, z, status);
-    std::printf("%d %d %.4f %.4f %.4f\n", static_cast<int>(status), static_cast<int>(key), x, y, z);
+    std::printf("%d %d %.2f %.2f %.2f\n", static_cast<int>(status), static_cast<int>(key), x, y, z);
     if (status == PointCancelled) break;
     LastPoint[0] = x, LastPoint[1] = y, LastPoint[2] = z;  // as the frame pick does
   }
