@@ -125,7 +125,7 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
                               std::string(" Уравнение "_cp);
   for (int r = 1; r <= n - 1; ++r) {
     poll();
-    status(0, counted + num(r, 4));
+    if (analysisHooks.statusLine) status(0, counted + num(r, 4));
     const long double p = m.value(r, r);
     if (zeroPivot(r, p)) {
       status(1, std::string(" Система не имеет решения"_cp));
@@ -140,25 +140,27 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     }
     // A zero entry of the pivot row changes nothing it is multiplied into
     // (x - t·0 is x exactly), so it is passed over: the frame matrices are
-    // mostly zeros beyond their band.
-    // The columns where the pivot row is not zero are noted once per row.
+    // mostly zeros beyond their band. The columns where the pivot row is not
+    // zero are noted once per row.
     Real48 e;
     int16_t count = 0;
+    const int32_t rowStart = m.index(r, 0);  // entry (r, j) is rowStart + j
     for (int j = r; j <= n; ++j)
-      if (!m.load(r, j, e)) {
-        m.putValue(r, j, real48ToDouble(e) * f);
+      if (!m.loadAt(rowStart + j, e)) {
+        m.putValueAt(rowStart + j, real48ToDouble(e) * f);
         columns[count++] = static_cast<int16_t>(j);
       }
     x[r] = toFloat(f * x[r]);
     for (int i = r + 1; i <= n; ++i) {
-      const long double t = m.value(i, r);
-      if (t != 0) {
-        for (int c = 0; c < count; ++c) {
-          const int j = columns[c];
-          if (!m.load(r, j, e)) m.putValue(i, j, m.value(i, j) - t * real48ToDouble(e));
-        }
-        x[i] = toFloat(x[i] - t * x[r]);
+      const int32_t below = m.rowLength * (i - r);  // from row r to row i
+      Real48 te;
+      if (m.loadAt(rowStart + below + r, te)) continue;
+      const long double t = real48ToDouble(te);
+      for (int c = 0; c < count; ++c) {
+        const int32_t k = rowStart + columns[c];
+        if (!m.loadAt(k, e)) m.putValueAt(k + below, m.valueAt(k + below) - t * real48ToDouble(e));
       }
+      x[i] = toFloat(x[i] - t * x[r]);
     }
     if (faulted()) return false;
   }
@@ -177,10 +179,11 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
   for (int r = 1; r <= n - 1; ++r) {
     poll();
     const int i = n - r;
-    status(0, back + num(i + 1, 4));
+    if (analysisHooks.statusLine) status(0, back + num(i + 1, 4));
     Real48 e;
+    const int32_t rowStart = m.index(i, 0);
     for (int j = i + 1; j <= n; ++j)
-      if (!m.load(i, j, e)) x[i] = toFloat(x[i] - real48ToDouble(e) * static_cast<long double>(x[j]));
+      if (!m.loadAt(rowStart + j, e)) x[i] = toFloat(x[i] - real48ToDouble(e) * static_cast<long double>(x[j]));
   }
   return !faulted();
 }

@@ -107,8 +107,9 @@ struct StoreView {
 
   int32_t index(int row, int col) const { return rowLength * (row - 1) + col; }
   // True when the entry is zero (exponent byte 0); `e` then holds nothing useful.
-  bool load(int row, int col, Real48& e) const {
-    const int32_t k = index(row, col);
+  bool load(int row, int col, Real48& e) const { return loadAt(index(row, col), e); }
+  // The same by linear index, for loops that step along a row or a column.
+  bool loadAt(int32_t k, Real48& e) const {
     if (k >= 0 && k < capacity) {
       const uint8_t* p = memory + 6 * k;
       if (p[0] == 0) return true;
@@ -118,24 +119,26 @@ struct StoreView {
     e = fileEntry(k - capacity);
     return e.b[0] == 0;
   }
-  long double value(int row, int col) const {
+  long double value(int row, int col) const { return valueAt(index(row, col)); }
+  long double valueAt(int32_t k) const {
     Real48 e;
-    return load(row, col, e) ? 0.0L : real48ToDouble(e);
+    return loadAt(k, e) ? 0.0L : real48ToDouble(e);
   }
-  void put(int row, int col, Real48 v) const {
-    const int32_t k = index(row, col);
+  void put(int row, int col, Real48 v) const { putAt(index(row, col), v); }
+  void putAt(int32_t k, Real48 v) const {
     if (k >= 0 && k < capacity)
       std::memcpy(memory + 6 * k, v.b, 6);
     else
       putFileEntry(k - capacity, v);
   }
-  void putValue(int row, int col, long double v) const {
+  void putValue(int row, int col, long double v) const { putValueAt(index(row, col), v); }
+  void putValueAt(int32_t k, long double v) const {
     bool overflow = false;
     Real48 r = toReal48(v, overflow);
     if (overflow)
       noteStoreFault(StoreFault::overflow);
     else
-      put(row, col, r);
+      putAt(k, r);
   }
 };
 
