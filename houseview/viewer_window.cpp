@@ -50,8 +50,11 @@ bool startVideo(bool offscreen, std::string& error) {
   if (!offscreen && driver && std::strcmp(driver, "offscreen") == 0) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!asked || std::strcmp(asked, "offscreen") != 0) {
-      error = "нет дисплея, окно открыть негде (не задана переменная DISPLAY); "
-              "картинку в файл рисует houseview --render";
+      const char* display = SDL_getenv("DISPLAY");
+      error = display && *display
+                  ? std::string("нет дисплея: дисплей ") + display + " недоступен, окно открыть негде"
+                  : std::string("нет дисплея: не задана переменная DISPLAY, окно открыть негде");
+      error += "; картинку в файл рисует houseview --render";
       return false;
     }
   }
