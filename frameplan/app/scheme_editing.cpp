@@ -52,7 +52,7 @@ void moveOneNode() {
     if (to.result == -1) return;
     model.nodeX[n] = to.x;
     model.nodeY[n] = to.y;
-    drawNode(n);
+    showNode(n);
   }
 }
 
@@ -78,7 +78,7 @@ void moveNodes() {
     if (n < 1) return;
     model.nodeX[n] = plus(model.nodeX[n], dx);
     model.nodeY[n] = plus(model.nodeY[n], dy);
-    drawNode(n);
+    showNode(n);
   }
 }
 
@@ -95,7 +95,7 @@ void rotateNodes() {
     const int16_t n = pickEditNode(std::string("Повернуть узлы. Укажите узел - Q :"_cp));
     if (n < 1) return;
     rotatePoint(c.x, c.y, angle, model.nodeX[n], model.nodeY[n]);
-    drawNode(n);
+    showNode(n);
   }
 }
 

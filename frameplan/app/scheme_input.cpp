@@ -158,6 +158,16 @@ SectionValues boxSection(float height, float width, float verticalWall, float ho
   return {static_cast<float>(a), static_cast<float>(i)};
 }
 
+void showNode(int16_t p) {
+  DEV_SETCOLOR(15);
+  drawNode(p);
+}
+
+void showSupport(int16_t s) {
+  DEV_SETCOLOR(15);
+  drawSupport(s);
+}
+
 void refuseInput(const std::string& text) {
   StatusLine(0, text);
   StatusLine(1, std::string("Нажмите любую клавишу"_cp));
@@ -182,7 +192,7 @@ bool addNode(float X, float Y) {
     model.nodalLoad[equationNumber(p, d)] = 0;
     model.nodalDisplacement[equationNumber(p, d)] = 0;
   }
-  drawNode(p);
+  showNode(p);
   return true;
 }
 
@@ -330,6 +340,10 @@ void barChain(float A, float I, bool hinge) {
         if (!addNode(x, y)) return;
         b = model.nodeCount;
       } else if (!existingNode(result)) {
+        continue;
+      } else if (result == refNode(a)) {
+        // A bar from a node to itself has no length; the chain goes on.
+        refuseInput(std::string("Стержень из узла в тот же узел - не добавлен"_cp));
         continue;
       }
       if (!addElement(a, b, A, I)) return;

@@ -53,7 +53,7 @@ void nodalLoads() {
     const int16_t p = pickNode(std::string("Узел - Q :"_cp));
     if (p < 1) return;
     setNodalLoad(p, loadX, loadY, loadM);
-    drawNode(p);
+    showNode(p);
   }
 }
 
@@ -69,8 +69,8 @@ bool distributedLoad() {
     const int16_t b = pickNode(std::string("Узел - Q :"_cp));
     if (b < 1) return true;
     addDistributedSegment(a, b, loadW);
-    drawNode(a);
-    drawNode(b);
+    showNode(a);
+    showNode(b);
     a = b;
   }
 }
@@ -110,7 +110,7 @@ bool addSupport(int16_t node, int16_t direction) {
   // a support entered here is a plain, unmoved one.
   model.supportDisplacement[s] = 0;
   model.supportReaction[s] = 0;
-  drawSupport(s);
+  showSupport(s);
   return true;
 }
 

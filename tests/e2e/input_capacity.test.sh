@@ -12,14 +12,17 @@ input_workdir
   echo "key 1"
   echo "key 1"                      # node input at the cursor, 101 times
   kpoint 250 300                    # node 1
-  repeat 99 Space                   # nodes 2 .. 100 at the same point
+  repeat 98 Space                   # nodes 2 .. 99 at the same point
+  kpoint 350 300                    # node 100
   echo "key Space"                  # the 101st: refused
   echo "snap refused.png"           # taken at the refusal's key wait
   echo "key Enter"                  # ends the refusal's key wait
   echo "key 2"; value 1; value 1; echo "key N"
-  echo "key Q"                      # node 100 (the later of equal ones)
-  repeat 100 Q                      # elements 1 .. 100
-  echo "key Q"                      # the 101st: refused, chain input ends
+  echo "key Q"                      # node 100
+  for i in $(seq 50); do            # elements 1 .. 100 between nodes 99 and 100
+    echo "key Left Q Right Q"       # (node 99 is the later of the equal 1 .. 99)
+  done
+  echo "key Left Q"                 # the 101st: refused, chain input ends
   echo "key Enter"
   echo "key 7"
   for i in $(seq 16); do echo "key Q"; value 2; done
@@ -39,8 +42,10 @@ t="$dir/t.txt"
 rma_table "$dir/full.RMA" > "$t"
 expect_row "$t" C 0 0 100 100 16 1 1
 expect_row "$t" N 1 1e-3 250 300
-expect_row "$t" N 100 1e-3 250 300
+expect_row "$t" N 99 1e-3 250 300
+expect_row "$t" N 100 1e-3 350 300
 [ "$(grep -c '^N ' "$t")" -eq 100 ] || fail "node table does not hold 100 rows"
-expect_row "$t" E 1 0 100 100 1 1
-expect_row "$t" E 100 0 100 100 1 1
-expect_row "$t" S 16 0 100 2 0
+expect_row "$t" E 1 0 100 99 1 1
+expect_row "$t" E 2 0 99 100 1 1
+expect_row "$t" E 100 0 99 100 1 1
+expect_row "$t" S 16 0 99 2 0

@@ -13,6 +13,7 @@ input_workdir
   echo "key 1"
   echo "key 1"                                       # node input
   for x in 100 200 300 400 500 600 700; do kpoint $x 100; done
+  echo "snap typed.png"                              # each node shown as it was typed
   echo "key Enter"
   echo "key 8"; echo "key 1"; value 0; value -5; value 0
   repeat 5 Left; echo "key Q"; echo "key Enter"      # PY -5 on node 2
@@ -31,7 +32,7 @@ input_workdir
   # Copy node 3 by (0, 500): node 8 at (300, 600).
   echo "key 4"; kpoint 300 100; kpoint 300 600; echo "key Q"; echo "key Enter"
   # New scheme? N: nothing changes, back to the scheme menu.
-  echo "key 5"; echo "key N"
+  echo "key 5"; echo "snap question.png"; echo "key N"
   echo "key Esc"
   echo "key 4"; echo "key 1"; echo "text edit1"; echo "key Enter"; echo "key Enter"; echo "key Esc"
   # New scheme? Y; then two new nodes.
@@ -46,6 +47,11 @@ input_workdir
 
 run_frameplan "$dir" script.txt
 for f in edit1 edit2; do [ -f "$dir/$f.RMA" ] || fail "$f.RMA was not written"; done
+# The seven typed nodes are on the screen at once; after the editing every
+# moved, turned and copied node is drawn at its new place while the old
+# marks stay until the next redraw (the question of "Новая схема" below).
+compare_golden "$dir/typed.png" input_editing_typed.png
+compare_golden "$dir/question.png" input_editing_question.png
 rma_table "$dir/edit1.RMA" > "$dir/t1.txt"
 rma_table "$dir/edit2.RMA" > "$dir/t2.txt"
 

@@ -1,7 +1,8 @@
 # The bar items of the scheme menu, driven with keys on seven typed nodes
 # (100, 100) ... (700, 100): the hinge only on the first bar of a chain, the
 # tube, box and solid formulas, a box of area 0 and a cancelled beam that
-# create nothing, and the remembered section values. Expected sections by
+# create nothing, the remembered section values, and a bar from a node to
+# itself refused. Expected sections by
 # hand: tube 20/10: A = pi (400 - 100) / 4 = 235.62, I = pi (160000 -
 # 10000) / 32 = 14726.22; box 10, 5, 1, 1: A 30, I = 2 * 1000 / 12 + 2 * 5 *
 # 25 = 416.67; solid 20 x 10: A 200, I = 10 * 20^3 / 12 = 6666.67.
@@ -34,6 +35,11 @@ input_workdir
   echo "key Q"; echo "key Right"; echo "key Q"; echo "key Enter"; echo "key Enter"
   echo "key 4"; echo "key Enter"; echo "key Enter"
   echo "key Q"; echo "key Right"; echo "key Q"; echo "key Enter"; echo "key Enter"
+  # A bar from node 4 to itself is refused (a key ends the message) and the
+  # chain goes on to node 5: element (4, 5) with the remembered 5 and 7.
+  echo "key 2"; echo "key Enter"; echo "key Enter"; echo "key N"
+  echo "key Q"; echo "key Q"; echo "key Enter"
+  echo "key Right"; echo "key Q"; echo "key Enter"; echo "key Enter"
   echo "key Esc"
   echo "key 4"; echo "key 1"; echo "text bars"; echo "key Enter"; echo "key Enter"; echo "key Esc"
   echo "key Esc"
@@ -43,7 +49,7 @@ run_frameplan "$dir" script.txt
 [ -f "$dir/bars.RMA" ] || fail "bars.RMA was not written"
 t="$dir/t.txt"
 rma_table "$dir/bars.RMA" > "$t"
-expect_row "$t" C 0 0 7 6 0 1 1
+expect_row "$t" C 0 0 7 7 0 1 1
 #                      start end  area    inertia
 expect_row "$t" E 1 0.011 -3 5 5 7
 expect_row "$t" E 2 0.011 5 7 5 7
@@ -51,3 +57,4 @@ expect_row "$t" E 3 0.011 7 1 235.62 14726.22
 expect_row "$t" E 4 0.011 1 2 30 416.67
 expect_row "$t" E 5 0.011 2 3 200 6666.67
 expect_row "$t" E 6 0.011 3 4 200 6666.67
+expect_row "$t" E 7 0.011 4 5 5 7
