@@ -213,6 +213,12 @@ TEST(DrawTextAlong, NothingOrGaps) {
   // A control character leaves a gap of one character.
   DrawText(std::string("\x01") + "1", 100, 50, 7, 7);
   EXPECT_EQ(strokes().front(), (FakeOp{'M', 110, 45, 0, 0}));
+  // Texts are at most 255 characters long.
+  fake.ops.clear();
+  DrawText(std::string(300, '1'), 0, 50, 7, 7);
+  int moves = 0;
+  for (const FakeOp& o : fake.ops) moves += o.op == 'M';
+  EXPECT_EQ(moves, 255);
   // A tiny up vector gives dots even with a wide step.
   fake.ops.clear();
   DrawTextAlong("11", 0, 0, 100, 0, 0, -2);
