@@ -9,6 +9,7 @@
 
 #include "device_fixture.h"
 #include "frameplan/common/cp866.h"
+#include "frameplan/device/backend.h"
 
 namespace {
 
@@ -309,6 +310,69 @@ TEST(SnapDeathTest, UnwritableSnapEndsWithItsOwnCode) {
         DEV_READKEY();
       },
       ::testing::ExitedWithCode(5), "snap at script line 1: cannot write /nonexistent-dir/x.png");
+}
+
+}  // namespace
+
+namespace {
+
+struct ConfigureCase {
+  std::vector<std::string> args;  // after the program name; SCRIPT is replaced by a valid script file
+  bool ok;
+  int others;
+  const char* error;
+};
+
+class ConfigureTest : public ::testing::TestWithParam<ConfigureCase> {};
+
+TEST_P(ConfigureTest, ReadsTheDeviceOptions) {
+  const std::string script = testing::TempDir() + "device_configure.txt";
+  std::ofstream(script) << "key a\nmove 1 2\n";
+  const std::string bad = testing::TempDir() + "device_configure_bad.txt";
+  std::ofstream(bad) << "key a\nkey Nope\n";
+  std::vector<std::string> args = {"frameplan"};
+  for (const std::string& a : GetParam().args)
+    args.push_back(a == "SCRIPT" ? script : a == "BAD" ? bad : a);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  int others = -1;
+  std::string error;
+  bool ok = DEV_CONFIGURE(static_cast<int>(argv.size()), argv.data(), others, error);
+  EXPECT_EQ(ok, GetParam().ok) << error;
+  if (ok) {
+    EXPECT_EQ(others, GetParam().others);
+  } else {
+    EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ConfigureTest,
+    ::testing::Values(ConfigureCase{{}, true, 0, ""}, ConfigureCase{{"x.RMA", "-v"}, true, 2, ""},
+                      ConfigureCase{{"--script", "SCRIPT"}, true, 0, ""},
+                      ConfigureCase{{"a", "--script", "SCRIPT", "--size", "800x600", "b"}, true, 2, ""},
+                      ConfigureCase{{"--size", "800x600"}, false, 0, "--size is only used with --script"},
+                      ConfigureCase{{"--script", "SCRIPT", "--size", "800"}, false, 0, "bad --size \"800\""},
+                      ConfigureCase{{"--script", "SCRIPT", "--size", "5000x10"}, false, 0, "bad --size"},
+                      ConfigureCase{{"--script"}, false, 0, "--script needs a value"},
+                      ConfigureCase{{"--script", "/no/such/file"}, false, 0,
+                                    "cannot read the input script /no/such/file"},
+                      ConfigureCase{{"--script", "BAD"}, false, 0, "line 2: unknown key \"Nope\""}));
+
+TEST(Configure, SizeGivesTheSurfaceSize) {
+  const std::string script = testing::TempDir() + "device_configure_size.txt";
+  std::ofstream(script) << "key a\n";
+  std::string a0 = "frameplan", a1 = "--script=" + script, a2 = "--size=123x45";
+  char* argv[] = {a0.data(), a1.data(), a2.data()};
+  int others = -1;
+  std::string error;
+  ASSERT_TRUE(DEV_CONFIGURE(3, argv, others, error)) << error;
+  WND_REGISTER();
+  DEV_START();
+  DEV_INSTALL();  // already installed by earlier tests: the new script starts over
+  EXPECT_EQ(DEV_READKEY(), 'a');
+  EXPECT_EQ(SCREEN_SURFACE.width, 123);
+  EXPECT_EQ(SCREEN_SURFACE.height, 45);
 }
 
 }  // namespace
