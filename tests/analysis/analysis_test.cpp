@@ -165,11 +165,15 @@ TEST_F(AnalysisTest, HingedTipUnderAMomentHasNoMomentAtTheHinge) {
   float m1, m2;
   elementEndMoments(1, m1, m2);
   EXPECT_NEAR(m2, 0, 1e-3);
-  // Element 2 is a simple beam with the moment 50 at its end: M2 = -50 (the
-  // end moment of the stiffness method), M1 = 0 at the hinge side.
+  // Element 2 is a simple beam under the counter-clockwise end moment 50: the
+  // reactions are +0.5 and -0.5, the moment grows linearly from 0 to 50
+  // with the lower fibres stretched (positive).
   elementEndMoments(2, m1, m2);
   EXPECT_NEAR(m1, 0, 1e-3);
-  EXPECT_NEAR(std::abs(m2), 50, 1e-3);
+  EXPECT_NEAR(m2, 50, 1e-3);
+  EXPECT_NEAR(model.elementShearForce[2], 0.5, 1e-5);
+  EXPECT_NEAR(model.supportReaction[4], 0.5, 1e-5);
+  EXPECT_NEAR(model.supportReaction[5], -0.5, 1e-5);
 }
 
 TEST_F(AnalysisTest, TrussBarInTension) {

@@ -1,12 +1,13 @@
 // Frames shared by the analysis tests, the example files and the benchmark.
 #pragma once
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "frameplan/model/frame_model.h"
 
@@ -72,8 +73,8 @@ class ScratchDir {
   }
   ~ScratchDir() {
     if (chdir(old_.c_str()) != 0) return;
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (std::system(cmd.c_str()) != 0) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
   }
   const std::string& path() const { return path_; }
 
