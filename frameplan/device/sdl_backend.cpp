@@ -37,20 +37,34 @@ void syncSurfaceToWindow() {
   resizeSurface(clamp16(w), clamp16(h));
 }
 
+const char* noDisplay =
+    "no display to open the window on (DISPLAY is not set); run it in a graphical "
+    "session, or use --script FILE for a run without a window";
+
+bool isSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
 void sdlCreate() {
+  // Without any display named there is nothing to open; say so plainly
+  // before SDL probes its drivers and prints messages of its own.
+  if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) fatal(noDisplay);
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::string msg = std::string("cannot open the window: ") + SDL_GetError();
     fatal(msg.c_str());
   }
+  // SDL falls back to an invisible driver when the display cannot be used.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-      !(asked && *asked)) {
+      !isSet("SDL_VIDEODRIVER")) {
     SDL_Quit();
-    fatal("no display to open the window on (DISPLAY is not set); run it in a graphical "
-          "session, or use --script FILE for a run without a window");
+    std::string msg = std::string("no display to open the window on (cannot use DISPLAY=") +
+                      (isSet("DISPLAY") ? std::getenv("DISPLAY") : "") +
+                      "); run it in a graphical session, or use --script FILE for a run without a window";
+    fatal(msg.c_str());
   }
   window = SDL_CreateWindow(WND_TITLE.c_str(), 0, 0, 639, 479, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window) {
