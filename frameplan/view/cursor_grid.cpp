@@ -67,6 +67,20 @@ uint8_t buttonKey(int16_t button) { return button == 1 ? kBlank : kEnter; }
 // old click (the second end of a bar on top of the first). Only a press
 // seen during this pick counts; the click's own key in the queue ends the
 // pick in the usual way.
+// The pointer lives in window coordinates, the cursors in coordinates of the
+// view interior; converting both ways keeps the (hidden) pointer exactly
+// under the crosshair, so a click picks the point it was made on in every
+// window of a split layout.
+void putPointer(int16_t sx, int16_t sy) {
+  DEV_SETMOUSEPOS(static_cast<int16_t>(sx + ViewLeft + Border),
+                  static_cast<int16_t>(sy + ViewTop + Border));
+}
+void readPointer(int16_t& x, int16_t& y, int16_t& button) {
+  DEV_MOUSESTATE(x, y, button);
+  x = static_cast<int16_t>(x - ViewLeft - Border);
+  y = static_cast<int16_t>(y - ViewTop - Border);
+}
+
 struct FreshButton {
   int16_t stale = 0;
   void start() {
@@ -249,11 +263,11 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
     int16_t sx, sy, putX, putY, button;
     UserToScreen(x, y, z, sx, sy);
     if (insideView(sx, sy)) {
-      DEV_SETMOUSEPOS(sx, sy);
+      putPointer(sx, sy);
       putX = sx;
       putY = sy;
     } else {
-      DEV_MOUSESTATE(putX, putY, button);
+      readPointer(putX, putY, button);
     }
     ShowPointPanel(x, y, z);
 
@@ -261,7 +275,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
     bool moved = false, clicked = false;
     while (!DEV_KEYPRESSED()) {
       int16_t mx, my;
-      DEV_MOUSESTATE(mx, my, button);
+      readPointer(mx, my, button);
       if (fresh.pressed(button)) {
         key = buttonKey(button);
         clickPause();
@@ -400,7 +414,7 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
   const int16_t maxX = static_cast<int16_t>(ViewWidth - 1 < 1 ? 1 : ViewWidth - 1);
   const int16_t maxY = static_cast<int16_t>(ViewHeight - 1 < 1 ? 1 : ViewHeight - 1);
   for (;;) {
-    DEV_SETMOUSEPOS(sx, sy);
+    putPointer(sx, sy);
     ScreenToWorld(sx, sy, x, y);
     ShowPlanePanel(x, y);
 
@@ -408,7 +422,7 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
     for (;;) {
       while (!DEV_KEYPRESSED()) {
         int16_t mx, my, button;
-        DEV_MOUSESTATE(mx, my, button);
+        readPointer(mx, my, button);
         mx = clampI(mx, 1, maxX);
         my = clampI(my, 1, maxY);
         if (fresh.pressed(button)) {

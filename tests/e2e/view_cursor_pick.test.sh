@@ -35,14 +35,14 @@ KEYS
 "$BUILD/tests/viewb_view_driver" --script keys.txt cursor > stdout.txt \
   || fail "driver ended with exit code $?"
 # Status, key and point of each input: the blank at (200, 100) after the
-# arrows; the mouse at about (354, 415) snapped by E; D 50, 25 from there;
+# arrows; the mouse at about (352, 417) snapped by E; D 50, 25 from there;
 # after the zoom the click at the mouse, then Right from there on the lattice;
 # Esc at the cursor.
 cat > expected.txt <<'EXPECTED'
 0 32 200.00 100.00 0.00
 0 69 400.00 400.00 0.00
 0 68 450.00 425.00 0.00
-0 32 356.84 315.94 0.00
+0 32 356.25 316.53 0.00
 0 32 500.00 300.00 0.00
 -2 27 500.00 300.00 0.00
 EXPECTED

@@ -222,8 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {5, 7.5f, 0}, ' '},
         GetPointCase{"LeftButtonIsABlank", {3, 7, 0}, {M(330, 200, 1)}, {3, 7, 0}, ' '},
         GetPointCase{"RightButtonIsEnter", {3, 7, 0}, {M(330, 200, 2)}, {3, 7, 0}, 13},
-        // The mouse moves the cursor on the plane without the step lattice.
-        GetPointCase{"CursorFollowsTheMouse", {3, 7, 0}, {M(332, 205), K(' ')}, {13, 6, 0}, ' '},
+        // The mouse moves the cursor on the plane without the step lattice
+        // (mouse positions are window pixels: the view interior starts at 1, 1).
+        GetPointCase{"CursorFollowsTheMouse", {3, 7, 0}, {M(333, 206), K(' ')}, {13, 6, 0}, ' '},
         GetPointCase{"MouseAtTheCornerIsClampedToOne", {3, 7, 0}, {M(0, 0), K(' ')},
                      {-318, 210, 0}, ' '},
         // A start point off the view puts the cursor under the view centre (320, 212).
@@ -280,6 +281,29 @@ TEST_F(CursorGrid, CtrlArrowsPanInTheCursorLoopWhateverTheMode) {
   EXPECT_FLOAT_EQ(ViewCentreV, -PanStepY * 1.0f);
 }
 
+TEST_F(CursorGrid, ThePointerSitsUnderTheCursorInASplitWindow) {
+  SelectWindow(5);  // top right of four: the view interior starts at (321, 1)
+  ASSERT_EQ(ViewLeft, 320);
+  float x, y, z;
+  uint8_t key;
+  events = {K(' ')};
+  GetPoint(x, y, z, key);
+  EXPECT_EQ(mouseX, ViewCentreX + 321);
+  EXPECT_EQ(mouseY, ViewCentreY + 1);
+  // The mouse ten pixels to the right of the cursor puts it ten units on.
+  events = {M(static_cast<int16_t>(mouseX + 10), mouseY), K(' ')};
+  GetPoint(x, y, z, key);
+  EXPECT_FLOAT_EQ(x, 10);
+  EXPECT_FLOAT_EQ(y, 0);
+  float px = 0, py = 0;
+  events = {M(static_cast<int16_t>(ViewCentreX + 321 - 20), static_cast<int16_t>(ViewCentreY + 1)),
+            K(' ')};
+  key = ' ';
+  PickScreenPoint(px, py, key);
+  EXPECT_FLOAT_EQ(px, -20);
+  EXPECT_FLOAT_EQ(py, 0);
+}
+
 TEST_F(CursorGrid, AClickEndsAfterTheClickPause) {
   events = {M(330, 200, 1)};
   float x, y, z;
@@ -293,23 +317,24 @@ TEST_F(CursorGrid, AnOldClickStillReportedByTheDeviceDoesNotEndTheNextPick) {
   mouseButton = 1;  // the click that ended the previous pick
   LastPoint[0] = 3;
   LastPoint[1] = 7;
-  // The first poll finds no key and the old button, at the cursor (322, 204).
-  events = {M(322, 204, 1), K(0), K(77), K(' ')};
+  // The first poll finds no key and the old button, at the cursor (322, 204)
+  // of the view interior, window pixel (323, 205).
+  events = {M(323, 205, 1), K(0), K(77), K(' ')};
   float x, y, z;
   uint8_t key;
   GetPoint(x, y, z, key);
   EXPECT_EQ(key, ' ');
   EXPECT_EQ(x, 10);
   EXPECT_EQ(y, 10);
-  // A new press of the other button does count; (13, 7) lies at (332, 204).
+  // A new press of the other button does count; (13, 7) lies at (333, 205).
   LastPoint[0] = 13;
-  events = {M(332, 204, 2)};
+  events = {M(333, 205, 2)};
   GetPoint(x, y, z, key);
   EXPECT_EQ(key, 13);
   EXPECT_EQ(x, 13);
 
   mouseButton = 1;
-  events = {M(319, 211, 1), K(0), K(77), K(' ')};
+  events = {M(320, 212, 1), K(0), K(77), K(' ')};
   float px = 0, py = 0;
   key = ' ';
   PickScreenPoint(px, py, key);
@@ -373,14 +398,14 @@ TEST_F(CursorGrid, PickScreenPointMovesByTheCornerStepAndStaysInTheView) {
     float x, y;
     uint8_t key;
   };
-  // Start (0, 0) is the screen point (319, 211).
+  // Start (0, 0) is the point (319, 211) of the view interior, window pixel (320, 212).
   const Case cases[] = {
       {Seq({Right, Space}), 16, 0, ' '},
       {Seq({Up, Up, Enter}), 0, 32, 13},
       {Seq({{K('+'), K('+')}, Left, Left, Left, Space}), 1 - 319, 0, ' '},  // clamped to 1
       {Seq({{K('+'), K('+')}, Down, Down, Space}), 0, 211 - 423, ' '},      // to ViewHeight - 1
-      {{M(320, 212), K(' ')}, 0, 0, ' '},   // one pixel of mouse jitter is ignored
-      {{M(321, 211), K(' ')}, 2, 0, ' '},   // more follows the mouse
+      {{M(321, 213), K(' ')}, 0, 0, ' '},   // one pixel of mouse jitter is ignored
+      {{M(322, 212), K(' ')}, 2, 0, ' '},   // more follows the mouse
       {{M(330, 200, 2)}, 0, 0, 13},         // right button
       {{K('q')}, 0, 0, 'Q'},
   };
