@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # houseview for real under Xvfb: the dialogue answered on stdin, the window
 # opens and shows the fitted house, Insert with its message box, Alt+Up,
-# PgUp, an arrow and B act, Esc ends with exit code 0.
+# PgUp, an arrow, B, Ctrl+Left and R act, Esc ends with exit code 0.
 source "$SRC/tests/e2e/lib.sh"
 T=$(mktemp -d "${TMPDIR:-/tmp}/houseview-e2e.XXXXXX")
 trap 'rm -rf "$T"' EXIT
@@ -76,6 +76,21 @@ cp "$T/shot$n.png" "$T/turned.png"
 
 xdotool key b
 until_shot 20 'centred && differs_from "$T/fitted.png"'  # fitted again, in the turned view
+cp "$T/shot$n.png" "$T/refitted.png"
+right=$BOX_RIGHT
+
+# Ctrl+Left moves the model left by 0.4 view units, a fifth of the width
+xdotool key ctrl+Left
+until_shot 20 '[ "$BOX_RIGHT" -lt $(( right - 150 )) ]'
+moved=$(( right - BOX_RIGHT )) want=$(( WIDTH / 5 ))
+[ $(( moved > want ? moved - want : want - moved )) -le 4 ] || fail "Ctrl+Left moved by $moved pixels, not $want"
+cp "$T/shot$n.png" "$T/shifted.png"
+[ "$KIND1_PIXELS" -gt 60000 ] || fail "the cabin's side walls show only $KIND1_PIXELS pixels"
+
+# every drawing reads the file again: an edit shows on R
+cp "$T/corner.TBB" "$T/cabin.TBB"
+xdotool key r
+until_shot 20 'differs_from "$T/shifted.png" && [ "$KIND1_PIXELS" -lt 30000 ]'
 
 xdotool key Escape
 limit=$(( $(date +%s) + 20 ))
