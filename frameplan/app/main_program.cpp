@@ -1,6 +1,5 @@
 #include "frameplan/app/main_program.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,7 +198,6 @@ void mainMenu(uint8_t& key) {
 }
 
 int frameplanMain(int argc, char** argv) {
-  std::setlocale(LC_CTYPE, "");
   int otherParams = 0;
   std::string error;
   if (!DEV_CONFIGURE(argc, argv, otherParams, error)) {

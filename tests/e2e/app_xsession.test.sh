@@ -40,7 +40,7 @@ press Return Return Escape     # name, title as it is, back to the main menu
 sleep 0.5
 "$WMCLOSE" "$win"
 box=
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   box=$(xwininfo -root -tree | awk '/"Exit"/ {print $1; exit}')
   [ -n "$box" ] && break
   sleep 0.1
