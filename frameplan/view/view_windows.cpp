@@ -9,6 +9,7 @@
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
+#include "frameplan/view/button_panel.h"
 #include "frameplan/view/cursor_grid.h"
 #include "frameplan/view/view_transform.h"
 
@@ -106,6 +107,7 @@ void ViewStart() {
   MENU_HOOKS.eraseGrid = EraseGrid;
   MENU_HOOKS.setGridStep = SetMenuGridStep;
   MENU_HOOKS.drawGrid = DrawMenuGrid;
+  InstallButtonPanel();
 }
 
 // ---- layouts and redraw ------------------------------------------------------------
