@@ -129,26 +129,6 @@ bool fitOrFail(const std::string& modelFile, int& exitCode) {
   return false;
 }
 
-ViewKey keyOf(const SDL_Keysym& k) {
-  switch (k.sym) {
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return ViewKey::Ctrl;
-    case SDLK_ESCAPE: return ViewKey::Escape;
-    case SDLK_PAGEUP: return ViewKey::PageUp;
-    case SDLK_PAGEDOWN: return ViewKey::PageDown;
-    case SDLK_LEFT: return ViewKey::Left;
-    case SDLK_UP: return ViewKey::Up;
-    case SDLK_RIGHT: return ViewKey::Right;
-    case SDLK_DOWN: return ViewKey::Down;
-    case SDLK_INSERT: return ViewKey::IrotOn;
-    case SDLK_DELETE: return ViewKey::IrotOff;
-    default: break;
-  }
-  // B by its place on the keyboard, so that it works with any layout.
-  if (k.scancode == SDL_SCANCODE_B) return ViewKey::Fit;
-  return ViewKey::Other;
-}
-
 // Handles one window message; false ends the message loop.
 bool dispatch(const SDL_Event& e, const std::string& modelFile, int& exitCode) {
   switch (e.type) {
@@ -172,7 +152,7 @@ bool dispatch(const SDL_Event& e, const std::string& modelFile, int& exitCode) {
       if (e.button.button == SDL_BUTTON_LEFT) return drawOrFail(modelFile, exitCode);
       return true;
     case SDL_KEYDOWN: {
-      ViewKey key = keyOf(e.key.keysym);
+      ViewKey key = viewKeyOf(e.key.keysym.sym, e.key.keysym.scancode);
       ViewAction act;
       if (e.key.keysym.mod & KMOD_ALT) {
         if (e.key.keysym.sym == SDLK_F4) {  // Alt+F4 closes the window, with or without a window manager
@@ -202,6 +182,26 @@ bool dispatch(const SDL_Event& e, const std::string& modelFile, int& exitCode) {
 }
 
 }  // namespace
+
+ViewKey viewKeyOf(int32_t sym, int scancode) {
+  switch (sym) {
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return ViewKey::Ctrl;
+    case SDLK_ESCAPE: return ViewKey::Escape;
+    case SDLK_PAGEUP: return ViewKey::PageUp;
+    case SDLK_PAGEDOWN: return ViewKey::PageDown;
+    case SDLK_LEFT: return ViewKey::Left;
+    case SDLK_UP: return ViewKey::Up;
+    case SDLK_RIGHT: return ViewKey::Right;
+    case SDLK_DOWN: return ViewKey::Down;
+    case SDLK_INSERT: return ViewKey::IrotOn;
+    case SDLK_DELETE: return ViewKey::IrotOff;
+    default: break;
+  }
+  // B by its place on the keyboard, so that it works with any layout.
+  if (scancode == SDL_SCANCODE_B) return ViewKey::Fit;
+  return ViewKey::Other;
+}
 
 bool VIEW_SETUP(std::string& error) {
   context = SDL_GL_CreateContext(window);

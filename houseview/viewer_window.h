@@ -2,7 +2,10 @@
 // off-screen render that draws the same scene once into a PNG file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "houseview/view_keys.h"
 
 // Exit codes of houseview.
 constexpr int EXIT_MODEL_ERROR = 1;    // model file missing or malformed
@@ -17,6 +20,10 @@ int runViewer(const std::string& modelFile);
 // Draws the model once after the fit into a hidden width x height context
 // without any display and writes it to pngFile.
 int renderToPng(const std::string& modelFile, const std::string& pngFile, int width, int height);
+
+// The viewer's meaning of a key from its SDL key code and scan code. The two
+// IROT keys are Insert (IROT := 1) and Delete (IROT := 0).
+ViewKey viewKeyOf(int32_t sym, int scancode);
 
 // Makes the window's context current (VIEW_SETUP) and releases it (VIEW_RELEASE).
 bool VIEW_SETUP(std::string& error);

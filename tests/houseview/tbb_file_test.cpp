@@ -138,6 +138,38 @@ TEST_F(ModelFiles, ReadsTheFileAfreshEveryTime) {
   EXPECT_EQ(n, 1);
 }
 
+// Every cut of a real file either reads or names a line inside the file;
+// a cut before the last record's kind always fails.
+TEST(Reader, EveryTruncationOfTheCabinReadsOrFails) {
+  std::ifstream f(std::string(KALVORA_SOURCE_DIR) + "/examples/cabin.TBB", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_GT(text.size(), 100u);
+  size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+  size_t kindEnd = lastLine;
+  for (int words = 0; words < 5; ++words) {
+    kindEnd = text.find_first_not_of(" \t", kindEnd);
+    kindEnd = text.find_first_of(" \t\n", kindEnd);
+  }
+  int lines = 0;
+  for (char c : text) lines += c == '\n';
+  int complete = 0;
+  for (size_t n = 0; n <= text.size(); ++n) {
+    int logs = 0;
+    TbbResult res = readTbbText(std::string_view(text).substr(0, n), "cabin.TBB", [&](const LogRecord&) { ++logs; });
+    if (n < kindEnd) {
+      ASSERT_FALSE(res.ok) << n;
+    }
+    if (res.ok) {
+      ++complete;
+      EXPECT_EQ(logs, 65) << n;
+    } else {
+      EXPECT_GE(res.line, 1) << n;
+      EXPECT_LE(res.line, lines + 1) << n;
+    }
+  }
+  EXPECT_EQ(complete, int(text.size() - kindEnd + 1));
+}
+
 TEST(FoldCase, LatinAndCyrillicLettersFold) {
   EXPECT_EQ(foldCase("HOUSE.TBB"), "house.tbb");
   EXPECT_EQ(foldCase("ЁЛКА-Дом.Tbb"), "ёлка-дом.tbb");

@@ -109,3 +109,38 @@ TEST(Keys, PageUpThenPageDownRestoresTheScale) {
 }
 
 }  // namespace
+
+#include <SDL2/SDL.h>
+
+#include "houseview/viewer_window.h"
+
+namespace {
+
+TEST(Keys, SdlKeysMapToViewKeys) {
+  struct {
+    int32_t sym;
+    int scancode;
+    ViewKey key;
+  } table[] = {
+      {SDLK_LCTRL, SDL_SCANCODE_LCTRL, ViewKey::Ctrl},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, ViewKey::Ctrl},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, ViewKey::Escape},
+      {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, ViewKey::PageUp},
+      {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, ViewKey::PageDown},
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, ViewKey::Left},
+      {SDLK_UP, SDL_SCANCODE_UP, ViewKey::Up},
+      {SDLK_RIGHT, SDL_SCANCODE_RIGHT, ViewKey::Right},
+      {SDLK_DOWN, SDL_SCANCODE_DOWN, ViewKey::Down},
+      {SDLK_INSERT, SDL_SCANCODE_INSERT, ViewKey::IrotOn},
+      {SDLK_DELETE, SDL_SCANCODE_DELETE, ViewKey::IrotOff},
+      {SDLK_b, SDL_SCANCODE_B, ViewKey::Fit},
+      {0x0438 /* и on a Russian layout */, SDL_SCANCODE_B, ViewKey::Fit},
+      {SDLK_r, SDL_SCANCODE_R, ViewKey::Other},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, ViewKey::Other},
+      {SDLK_F1, SDL_SCANCODE_F1, ViewKey::Other},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, ViewKey::Other},
+  };
+  for (const auto& t : table) EXPECT_EQ(viewKeyOf(t.sym, t.scancode), t.key) << SDL_GetKeyName(t.sym);
+}
+
+}  // namespace
