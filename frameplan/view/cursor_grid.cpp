@@ -8,7 +8,7 @@
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/kernel/drawing_state.h"
-#include "frameplan/kernel/menus.h"
+#include "frameplan/kernel/menus.h"  // InputReal, FormatFixed
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/view/view_transform.h"
 #include "frameplan/view/view_windows.h"
@@ -120,11 +120,6 @@ void cornerMarker(bool box, int16_t ax, int16_t ay, int16_t sx, int16_t sy) {
   DEV_SETXOR(0);
 }
 
-float currentGridStep() { return GridStep; }
-void eraseGrid() { DrawGrid(0); }
-void setGridStepHook(float s) { SetGridStepChecked(s); }
-void drawGridHook() { DrawGrid(15); }
-
 }  // namespace
 
 void InitCursorGrid() {
@@ -140,24 +135,6 @@ void SetGridStep(float s) {
 
 void SetCursorStep(float s) {
   if (s > 0) CursorStep = CursorStepX = CursorStepY = CursorStepZ = s;
-}
-
-bool SetGridStepChecked(float s) {
-  if (!positiveFinite(s)) {
-    StatusLine(0, std::string("Шаг сетки должен быть больше нуля"_cp));
-    DEV_READCMD();
-    return false;
-  }
-  SetGridStep(s);
-  GridFlag = 1;
-  return true;
-}
-
-void InstallGridHooks() {
-  MENU_HOOKS.gridStep = currentGridStep;
-  MENU_HOOKS.eraseGrid = eraseGrid;
-  MENU_HOOKS.setGridStep = setGridStepHook;
-  MENU_HOOKS.drawGrid = drawGridHook;
 }
 
 void DrawGrid(int16_t colour) {

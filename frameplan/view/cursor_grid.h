@@ -60,12 +60,3 @@ void PickScreenPoint(float& x, float& y, uint8_t& key);
 // with the key that ended the last pick. Enter, Esc, '[' or ']' at the
 // first corner return at once with that key.
 void PickWindow(float& x1, float& y1, float& x2, float& y2, uint8_t& key);
-
-// Fills the grid slots of MENU_HOOKS (frameplan/kernel/menus.h), so that
-// the X command of every menu reaches the grid: current step, erase, set,
-// draw. A step of zero or below (or not finite) is refused there with a
-// message and leaves the grid and cursor steps as they were; an accepted
-// step also switches the grid on. The view module's start calls it.
-void InstallGridHooks();
-// The "set" slot on its own: true when the step was accepted.
-bool SetGridStepChecked(float s);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frameplan/kernel/drawing_state.h"
+#include "frameplan/kernel/menus.h"
 #include "frameplan/view/view_transform.h"
 #include "frameplan/view/view_windows.h"
 #include "test_viewb_device.h"
@@ -116,22 +117,27 @@ TEST_F(CursorGrid, SetCursorStepIgnoresStepsOfZeroOrBelow) {
   EXPECT_EQ(CursorStepX, 25);
 }
 
-TEST_F(CursorGrid, GridStepPromptRefusesZeroAndNegativeSteps) {
-  SetGridStep(10);
-  GridFlag = 0;
-  for (float bad : {0.0f, -3.0f, std::numeric_limits<float>::infinity()}) {
-    keyWaits = 0;
-    Keys({' '});
-    EXPECT_FALSE(SetGridStepChecked(bad));
-    EXPECT_EQ(keyWaits, 1) << "the refusal waits for a key so it can be read";
-    EXPECT_EQ(GridStep, 10);
-    EXPECT_EQ(CursorStep, 10);
-    EXPECT_EQ(GridFlag, 0);
+// X in a menu reaches the grid through the menu hooks the view fills: a
+// step of zero or below is refused and the grid and cursor keep theirs.
+TEST_F(CursorGrid, GridStepCommandOfTheMenus) {
+  struct Case {
+    std::string typed;
+    float step;
+  };
+  const Case cases[] = {{"25\r", 25}, {"0\r", 10}, {"-4\r", 10}, {"\x1b", 10}};
+  for (const Case& c : cases) {
+    SetGridStep(10);
+    events.clear();
+    Keys({'X'});
+    Text(c.typed);
+    Keys({'#'});
+    uint8_t key = 0;
+    GetCommandKey(key);
+    EXPECT_EQ(key, '0') << c.typed;
+    EXPECT_EQ(GridStep, c.step) << c.typed;
+    EXPECT_EQ(CursorStep, c.step) << c.typed;
+    EXPECT_EQ(events.size(), 1u) << "the menu key after the prompt is left";
   }
-  EXPECT_TRUE(SetGridStepChecked(25));
-  EXPECT_EQ(GridStep, 25);
-  EXPECT_EQ(CursorStepY, 25);
-  EXPECT_EQ(GridFlag, 1);
 }
 
 // ---- the crosshair --------------------------------------------------------------------
