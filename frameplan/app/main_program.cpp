@@ -1,8 +1,10 @@
 #include "frameplan/app/main_program.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -214,7 +216,10 @@ int frameplanMain(int argc, char** argv) {
   DEV_INSTALL();
 
   setModelDefaults();
-  createStore();
+  errno = 0;
+  const bool storeFile = createStore();
+  const int storeError = errno;
+  if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
   std::atexit(removeStoreAtExit);
   analysisHooks.statusLine = analysisStatus;
   analysisHooks.waitKey = analysisWaitKey;
@@ -227,6 +232,10 @@ int frameplanMain(int argc, char** argv) {
 
   StatusLine(0, S(kProgramTitle));
   StatusLine(1, S("Число узлов до "_cp) + intText(model.maxNodes, 3));
+  // Without its overflow file the matrix store still works as long as the
+  // scheme fits in memory; say so, since a large analysis will fail.
+  if (!storeFile)
+    StatusLine(2, S("Файл MAT.TMP не создан: "_cp) + cp866::fromUtf8(std::strerror(storeError)));
   uint8_t key = DEV_READCMD();
   if (otherParams == 0) showHelpScreen();
 

@@ -1,6 +1,8 @@
 # A scheme loaded through the file chooser, analysed, shown with its
 # diagrams on both moment sides, the results menu with its node, element
-# and support tables; saved, and written twice to the plotter.
+# and support tables (a load and an area edited there: saved as edited,
+# with the results of the analysis before the edit); saved, and written
+# twice to the plotter.
 source "$SRC/tests/e2e/lib.sh"
 source "$SRC/tests/e2e/app_lib.sh"
 app_workdir
@@ -20,14 +22,26 @@ portal_rma portal.RMA
   echo "key 0"
   echo "snap flipped.png"
   echo "key 5"                 # and back
+  echo "key 4 1"               # save the solved scheme as it is
+  backspaces 6
+  echo "text solved"
+  echo "key Enter Enter Esc"
   echo "key 3"                 # results menu
   echo "key 0"
   echo "snap results.png"
   echo "key 7 Q"               # node query: the node nearest to the cursor
   echo "snap node.png"
+  echo "key 5"                 # edit its load PY
+  echo "text -7.5"
+  echo "key Enter"
+  echo "snap node_edited.png"
   echo "key Esc Esc"           # leave the table, end the query
   echo "key 8 H"               # element query
   echo "snap element.png"
+  echo "key 2"                 # edit its area
+  echo "text 150"
+  echo "key Enter"
+  echo "snap element_edited.png"
   echo "key Esc Esc"
   echo "key 9 Enter"           # support query: keep the support size
   moves 100
@@ -56,9 +70,12 @@ compare_golden flipped.png app_flipped.png
 compare_golden results.png app_results_menu.png
 compare_golden node.png app_node_table.png
 compare_golden element.png app_element_table.png
+compare_golden node_edited.png app_node_table_edited.png
+compare_golden element_edited.png app_element_table_edited.png
 compare_golden support.png app_support_query.png
 compare_golden results_again.png app_results_menu_again.png
-compare_golden saved.RMA app_portal_analysed.RMA
+compare_golden solved.RMA app_portal_solved.RMA
+compare_golden saved.RMA app_portal_edited.RMA
 compare_golden plot1.UGF app_plot1.UGF
 compare_golden plot2.UGF app_plot2.UGF
 # The first output's node figures carry pen 9, the second's pen 15.

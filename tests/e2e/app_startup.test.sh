@@ -52,3 +52,15 @@ expect_frameplan 3 short.txt
 expect_frameplan 0 ctrlz.txt
 compare_golden exit_question.png app_exit_question.png
 if ls ./*.RMA >/dev/null 2>&1; then fail "the exit without saving wrote a scheme file"; fi
+
+# MAT.TMP cannot be created (a directory of that name is in the way): the
+# start screen says so, the program still runs, and the directory stays.
+mkdir nomat && cd nomat && mkdir MAT.TMP
+{
+  moves 12
+  echo "snap banner.png"
+  echo "key Space Esc"
+} > nomat.txt
+expect_frameplan 0 nomat.txt -x
+compare_golden banner.png app_banner_no_matrix_file.png
+[ -d MAT.TMP ] || fail "the directory in the way of MAT.TMP was removed"

@@ -55,5 +55,5 @@ SESSION
 FRAMEPLAN="$FRAMEPLAN" WMCLOSE="$WMCLOSE" timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash session.sh \
   || { cat frameplan.err >&2 || true; fail "the window session failed"; }
 [ "$(cat exit.code)" = 0 ] || { cat frameplan.err >&2; fail "frameplan ended with exit code $(cat exit.code)"; }
-compare_golden saved.RMA app_portal_analysed.RMA
+compare_golden saved.RMA app_portal_solved.RMA
 [ ! -e MAT.TMP ] || fail "MAT.TMP left behind after closing the window"
