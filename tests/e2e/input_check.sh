@@ -100,5 +100,5 @@ repeat() {
 analyse() {
   echo "key 2"
   local i
-  for ((i = 0; i < 1500; i++)); do echo "move 1 1"; done
+  for ((i = 0; i < 4000; i++)); do echo "move 1 1"; done
 }
