@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Cmd { Key, Text, Move, Click, RClick, Close, Snap, Size };
+enum class Cmd { Key, Text, Move, Click, RClick, Close, Snap, Size, Idle };
 
 // One key of a `key` command, as the window would see it.
 struct ScriptKey {
@@ -35,10 +35,16 @@ size_t scriptNext = 0;
 int16_t openWidth = 640, openHeight = 480;
 int64_t virtualClock = 0;
 long emptyPolls = 0;
+long quietPolls = 0;   // polls in a row with nothing drawn and nothing read
+bool drewSincePoll = false;
 bool confined = false;
 int16_t confLeft = 0, confTop = 0, confRight = 0, confBottom = 0;
 
 constexpr long kMaxEmptyPolls = 1000000;
+// Polls in a row, with nothing drawn between them, after which a polling
+// loop counts as waiting for input (far more than any long operation polls
+// between two pictures).
+constexpr long kIdlePolls = 1000;
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -198,6 +204,9 @@ bool parseLine(std::string_view line, int number, std::vector<Command>& out, std
       error = "expected \"close yes\" or \"close no\"";
       return false;
     }
+  } else if (name == "idle") {
+    c.cmd = Cmd::Idle;
+    if (!need(1, "idle")) return false;
   } else if (name == "snap") {
     c.cmd = Cmd::Snap;
     if (!need(2, "snap NAME")) return false;
@@ -298,6 +307,8 @@ bool execute(const Command& c) {
       resizeSurface(c.x, c.y);
       WND_PAINTNOW(c.x, c.y);
       return false;
+    case Cmd::Idle:
+      return false;
   }
   return false;
 }
@@ -308,20 +319,31 @@ void hlPump() {
   if (WND_KEYCOUNT > 0) return;
   while (scriptNext < script.size()) {
     emptyPolls = 0;
+    // `idle` holds the script until the program really waits for input.
+    if (script[scriptNext].cmd == Cmd::Idle && quietPolls < kIdlePolls) return;
+    quietPolls = 0;
     if (execute(script[scriptNext++])) return;
   }
 }
 
+// A blocking wait for a key: an `idle` that holds the script is passed.
 void hlWait() {
   if (scriptNext >= script.size()) scriptEnded();
+  if (script[scriptNext].cmd == Cmd::Idle) quietPolls = kIdlePolls;
 }
 
 void hlIdle() {
+  if (drewSincePoll) quietPolls = 0;
+  else ++quietPolls;
+  drewSincePoll = false;
   if (scriptNext < script.size()) return;
   if (++emptyPolls > kMaxEmptyPolls) scriptEnded();
 }
 
-void hlPresent() { SCREEN_SURFACE.changed = false; }
+void hlPresent() {
+  if (SCREEN_SURFACE.changed) drewSincePoll = true;
+  SCREEN_SURFACE.changed = false;
+}
 
 void hlSetCursor(int16_t x, int16_t y) {
   clampToConfinement(x, y);
@@ -370,6 +392,8 @@ bool HEADLESS_LOAD(int16_t width, int16_t height, const std::string& scriptText,
   openHeight = height < 1 ? 1 : height;
   virtualClock = 0;
   emptyPolls = 0;
+  quietPolls = 0;
+  drewSincePoll = false;
   confined = false;
   WND_BACKEND = &kHeadless;
   if (WND_CREATED) {

@@ -248,6 +248,29 @@ TEST(Shell, ScriptRunsOnlyWhenTheProgramWaitsWithAnEmptyQueue) {
   EXPECT_EQ(rgb[1], 0);
 }
 
+TEST(Shell, IdleHoldsTheScriptWhileTheProgramWorksAndPolls) {
+  openDevice(20, 10, "key a\nidle\nkey b\n");
+  DEV_FULLVIEW();
+  EXPECT_EQ(DEV_READKEY(), 'a');
+  // A long operation that polls between drawing steps never gets the key.
+  for (int16_t i = 0; i < 5000; ++i) {
+    DEV_PUTPIXEL(static_cast<int16_t>(i % 20), 0, static_cast<int16_t>(i % 16));
+    ASSERT_FALSE(DEV_KEYPRESSED()) << "poll " << i;
+  }
+  // A loop that only polls is waiting for input: after a while the key comes.
+  int polls = 0;
+  while (!DEV_KEYPRESSED()) ASSERT_LT(++polls, 5000);
+  EXPECT_GE(polls, 999);
+  EXPECT_EQ(DEV_READKEY(), 'b');
+}
+
+TEST(Shell, IdleIsPassedAtOnceByAKeyWait) {
+  openDevice(20, 10, "idle\nkey a\nidle\nidle\nkey b\n");
+  EXPECT_EQ(DEV_READKEY(), 'a');
+  EXPECT_EQ(DEV_READKEY(), 'b');
+  EXPECT_EQ(HEADLESS_REMAINING(), 0);
+}
+
 TEST(Shell, DelayAdvancesTheVirtualClock) {
   openDevice(40, 30);
   DEV_DELAY(200);
@@ -278,6 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"close maybe", "line 1: expected \"close yes\" or \"close no\""},
                       BadScript{"size 0x5", "line 1: bad size"}, BadScript{"size 10*5", "line 1: bad size"},
                       BadScript{"snap", "line 1: expected \"snap NAME\""},
+                      BadScript{"idle 5", "line 1: expected \"idle\""},
                       BadScript{"key", "line 1: expected \"key NAME...\""},
                       BadScript{"text ☃", "line 1: character in text has no CP866 code"},
                       BadScript{"key Ctrl+", "line 1: unknown key"}));
