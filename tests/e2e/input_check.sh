@@ -76,6 +76,11 @@ kpoint() {
   printf 'key K\ntext %s\nkey Enter\ntext %s\nkey Enter\nkey Enter Enter Enter\n' "$1" "$2"
 }
 
+# gpoint X Y Z: the same with G, which asks Z as well.
+gpoint() {
+  printf 'key G\ntext %s\nkey Enter\ntext %s\nkey Enter\ntext %s\nkey Enter\nkey Enter Enter Enter\n' "$1" "$2" "$3"
+}
+
 # value V: a typed value confirmed with Enter.
 value() { printf 'text %s\nkey Enter\n' "$1"; }
 

@@ -30,7 +30,8 @@ input_workdir
   # 45 degrees about (300, 100), which is node 3: it stays.
   echo "key 3"; kpoint 300 100; value 45; echo "key Q"; echo "key Enter"
   # Copy node 3 by (0, 500): node 8 at (300, 600).
-  echo "key 4"; kpoint 300 100; kpoint 300 600; echo "key Q"; echo "key Enter"
+  # (The end point typed with G, Z given too: Z is ignored.)
+  echo "key 4"; kpoint 300 100; gpoint 300 600 40; echo "key Q"; echo "key Enter"
   # New scheme? N: nothing changes, back to the scheme menu.
   echo "key 5"; echo "snap question.png"; echo "key N"
   echo "key Esc"
