@@ -95,18 +95,32 @@ bool createWindow(int w, int h, Uint32 flags, std::string& error) {
   return false;
 }
 
-// Pumps window messages for up to ms milliseconds or until the client area
-// differs from (w, h); handles what arrives.
+// Handles one window message; false ends the message loop.
 bool dispatch(const SDL_Event& e, const std::string& modelFile, int& exitCode);
 
-bool settle(const std::string& modelFile, int w, int h, Uint32 ms, int& exitCode) {
-  Uint32 until = SDL_GetTicks() + ms;
-  while (!SDL_TICKS_PASSED(SDL_GetTicks(), until)) {
+// Handles window messages while the window manager sizes the window: up to
+// ms milliseconds for a first change of the client area, then until it has
+// stayed the same for a tenth of a second. changed: the size did change.
+bool settle(const std::string& modelFile, Uint32 ms, bool& changed, int& exitCode) {
+  int w, h;
+  clientArea(w, h);
+  changed = false;
+  const Uint32 start = SDL_GetTicks();
+  Uint32 lastChange = start;
+  for (;;) {
+    Uint32 now = SDL_GetTicks();
+    if (!changed && SDL_TICKS_PASSED(now, start + ms)) break;
+    if (changed && (SDL_TICKS_PASSED(now, lastChange + 100) || SDL_TICKS_PASSED(now, start + ms + 2000))) break;
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 20) && !dispatch(e, modelFile, exitCode)) return false;
     int cw, ch;
     clientArea(cw, ch);
-    if (cw != w || ch != h) break;
+    if (cw != w || ch != h) {
+      changed = true;
+      lastChange = SDL_GetTicks();
+      w = cw;
+      h = ch;
+    }
   }
   return true;
 }
@@ -129,7 +143,6 @@ bool fitOrFail(const std::string& modelFile, int& exitCode) {
   return false;
 }
 
-// Handles one window message; false ends the message loop.
 bool dispatch(const SDL_Event& e, const std::string& modelFile, int& exitCode) {
   switch (e.type) {
     case SDL_QUIT:
@@ -254,14 +267,13 @@ int runViewer(const std::string& modelFile) {
   if (running) {
     SDL_ShowWindow(window);
     SDL_MaximizeWindow(window);
-    running = settle(modelFile, w, h, 300, exitCode);
-    int cw, ch;
-    clientArea(cw, ch);
-    if (running && cw == w && ch == h) {
+    bool changed = false;
+    running = settle(modelFile, 300, changed, exitCode);
+    if (running && !changed) {
       // No window manager to maximise it: take the usable area ourselves.
       SDL_SetWindowPosition(window, usable.x, usable.y);
       SDL_SetWindowSize(window, usable.w, usable.h);
-      running = settle(modelFile, w, h, 1000, exitCode);
+      running = settle(modelFile, 1000, changed, exitCode);
     }
   }
   running = running && fitOrFail(modelFile, exitCode) && drawOrFail(modelFile, exitCode);

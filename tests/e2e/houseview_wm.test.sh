@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# houseview under a window manager (openbox on Xvfb): the window "KLV" is
+# maximised by the window manager and the fitted house is centred in it.
+source "$SRC/tests/e2e/lib.sh"
+for tool in xvfb-run openbox xdotool xprop xwd convert; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+done
+T=$(mktemp -d "${TMPDIR:-/tmp}/houseview-e2e.XXXXXX")
+trap 'rm -rf "$T"' EXIT
+export T CHECK="$BUILD/tests/houseview/hv_pngcheck" HOUSEVIEW SRC
+cp "$SRC/examples/corner.TBB" "$T/"
+cd "$T"
+
+cat > session.sh <<'SESSION'
+set -euo pipefail
+source "$SRC/tests/e2e/lib.sh"
+openbox > "$T/openbox.log" 2>&1 &
+wm=$!
+limit=$(( $(date +%s) + 20 ))
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  [ "$(date +%s)" -lt "$limit" ] || fail "openbox did not start"
+  sleep 0.1
+done
+printf 'CORNER\n' | "$HOUSEVIEW" > /dev/null 2> "$T/err.txt" &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --name '^KLV$' | head -n 1) || fail "no window KLV"
+limit=$(( $(date +%s) + 20 ))
+while :; do
+  state=$(xprop -id "$wid" _NET_WM_STATE 2>/dev/null || true)
+  if [[ $state == *MAXIMIZED_VERT* && $state == *MAXIMIZED_HORZ* ]]; then
+    xwd -id "$wid" -silent | convert xwd:- "png:$T/window.png"
+    eval "$("$CHECK" stats "$T/window.png")"
+    dx=$(( BOX_LEFT + BOX_RIGHT - (WIDTH - 1) )) dy=$(( BOX_TOP + BOX_BOTTOM - (HEIGHT - 1) ))
+    # the corner is wider than high: it fills the whole width, centred
+    if [ "$WIDTH" -ge 1000 ] && [ "$KIND2_PIXELS" -gt 1000 ] && [ "$BOX_LEFT" -le 1 ] &&
+       [ "$BOX_RIGHT" -ge $(( WIDTH - 2 )) ] && [ "${dy#-}" -le 4 ] && [ "${dx#-}" -le 4 ]; then
+      break
+    fi
+  fi
+  [ "$(date +%s)" -lt "$limit" ] || fail "not maximised and fitted: $state; ${WIDTH:-?}x${HEIGHT:-?} box ${BOX_LEFT:-?}..${BOX_RIGHT:-?} x ${BOX_TOP:-?}..${BOX_BOTTOM:-?}"
+  sleep 0.1
+done
+xdotool windowactivate --sync "$wid" key Escape
+set +e
+timeout 20 tail --pid="$pid" -f /dev/null
+kill -0 "$pid" 2>/dev/null && fail "Esc did not end houseview"
+wait "$pid"
+rc=$?
+set -e
+kill "$wm" 2>/dev/null || true
+[ "$rc" -eq 0 ] || fail "houseview ended with $rc: $(cat "$T/err.txt")"
+echo session-ok
+SESSION
+
+timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$T/session.sh" > "$T/session.log" 2>&1 ||
+  { cat "$T/session.log" "$T/err.txt" >&2 2>/dev/null; fail "the X session failed"; }
+grep -q session-ok "$T/session.log" || { cat "$T/session.log" >&2; fail "the X session did not finish"; }
+echo "houseview under a window manager: ok"
