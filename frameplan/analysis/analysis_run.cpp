@@ -111,7 +111,7 @@ int16_t checkScheme() {
 // A mechanism gives an exact zero pivot only when no rounding blurs it; a
 // pivot that has shrunk to rounding noise of its assembled diagonal (far
 // below what 32-bit results can carry) is a zero pivot too.
-constexpr long double kPivotNoise = 0x1p-30L;
+constexpr long double kPivotNoise = 0x1p-36L;
 
 bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
   auto& x = model.nodalDisplacement;

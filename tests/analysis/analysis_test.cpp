@@ -318,6 +318,34 @@ TEST_F(AnalysisTest, MechanismStopsAndClearsResults) {
   }
 }
 
+TEST_F(AnalysisTest, StiffLinkBesideASoftBarIsStillSolved) {
+  // Ground - soft bar - node 2 - link up to 1e10 times stiffer - node 3, pulled at
+  // node 3: the last pivot shrinks to 1e-10 of its diagonal, which is not
+  // rounding noise.
+  for (float stiff : {1e6f, 1e10f}) {
+    frames::reset();
+    model.materialModulus[1] = 100;
+    addNode(model, 0, 0);
+    addNode(model, 100, 0);
+    addNode(model, 200, 0);
+    addElement(model, -1, -2, 1, 0);
+    addElement(model, -2, -3, stiff, 0);
+    frames::fix(1);
+    for (int p = 2; p <= 3; ++p) {
+      addSupport(model, p, 2);
+      addSupport(model, p, 3);
+    }
+    model.nodalLoad[equationNumber(3, 1)] = 10;
+    logged = Log{};
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << stiff;
+    // About 1 % off at 1e10, as the 40-bit entries allow. The link's own
+    // force comes from the difference of two nearly equal 32-bit
+    // displacements and is not checked.
+    EXPECT_NEAR(model.elementAxialForce[1], 10, 0.2) << stiff;
+    EXPECT_NEAR(model.nodalDisplacement[equationNumber(3, 1)], 10.0 * 100 / 100, 0.2) << stiff;
+  }
+}
+
 TEST_F(AnalysisTest, InvalidSupportRecordIsReportedAndSkipped) {
   frames::cantilever(100, -2, 72000, 10, 100);
   model.supportCount += 1;  // as read from a hand-edited file: node 0, rotation
