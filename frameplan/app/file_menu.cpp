@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -48,18 +49,38 @@ std::string directoryOf(const std::string& path) {
 }
 
 // Creates the temporary file; empty text on success, otherwise the reason.
+// An existing target keeps its permissions, a read-only one is refused as
+// an ordinary open for writing would refuse it, and a symbolic link is
+// followed so that the file it names is replaced, not the link.
 std::string safeCreate(SafeFile& f, const std::string& target) {
-  f.target = target;
-  const auto slash = target.rfind('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = directoryOf(target) + "/." + base + ".XXXXXX";
+  std::string real = target;
+  struct stat st {};
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* r = realpath(target.c_str(), nullptr)) {
+      real = r;
+      std::free(r);
+    }
+  }
+  const bool exists = stat(real.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return systemReason(EISDIR);
+  if (exists && access(real.c_str(), W_OK) != 0) return systemReason(errno);
+  f.target = real;
+  const auto slash = real.rfind('/');
+  const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+  std::string pattern = directoryOf(real) + "/." + base + ".XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   const int fd = mkstemp(buf.data());
   if (fd < 0) return systemReason(errno);
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
   f.fd = fd;
   f.temp = buf.data();
   return {};

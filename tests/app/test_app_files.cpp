@@ -179,6 +179,26 @@ TEST_F(Files, FailedSaveReportsAndLeavesNoTrace) {
   EXPECT_EQ(readAll(listing), "busy.RMA\nlisting\nplain\n");
 }
 
+TEST_F(Files, ReplacingKeepsPermissionsAndFollowsLinks) {
+  twoNodesOneElement();
+  std::ofstream(dir + "/m.RMA") << "old";
+  ASSERT_EQ(chmod((dir + "/m.RMA").c_str(), 0640), 0);
+  ASSERT_EQ(saveSchemeFile(dir + "/m", "t"), "");
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/m.RMA").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(linesOf(readAll(dir + "/m.RMA"))[0], "t");
+
+  // A link to the scheme stays a link; the file it names gets the scheme.
+  ASSERT_EQ(mkdir((dir + "/real").c_str(), 0755), 0);
+  std::ofstream(dir + "/real/l.RMA") << "old";
+  ASSERT_EQ(symlink((dir + "/real/l.RMA").c_str(), (dir + "/l.RMA").c_str()), 0);
+  ASSERT_EQ(saveSchemeFile(dir + "/l", "linked"), "");
+  ASSERT_EQ(lstat((dir + "/l.RMA").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(linesOf(readAll(dir + "/real/l.RMA"))[0], "linked");
+}
+
 TEST_F(Files, MalformedSchemeKeepsTheModel) {
   twoNodesOneElement();
   model.title = "Kept";
