@@ -1,5 +1,6 @@
 #include "frameplan/app/batch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +117,11 @@ int runBatch(const std::string& input, const std::string& output) {
   model = FrameModel{};
   setModelDefaults();
 
+  struct stat st;
+  if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", input.c_str());
+    return kBadInput;
+  }
   std::ifstream in(input, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "frameplan: cannot open %s: %s\n", input.c_str(), std::strerror(errno));

@@ -47,6 +47,8 @@ check() {
   [ ! -e MAT.TMP ] || fail "$*: MAT.TMP left behind"
 }
 check 3 "cannot open missing.RMA"            "$FRAMEPLAN" --analyse missing.RMA
+mkdir adir.RMA
+check 3 "adir.RMA: it is a directory"        "$FRAMEPLAN" --analyse adir.RMA
 check 3 "garbled.RMA:6: ожидалось число"     "$FRAMEPLAN" --analyse garbled.RMA
 check 3 "short.RMA:8: неожиданный конец"     "$FRAMEPLAN" --analyse short.RMA
 check 3 "overfull.RMA:3: число узлов 150"    "$FRAMEPLAN" --analyse overfull.RMA
