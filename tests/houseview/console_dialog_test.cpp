@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "houseview/console_dialog.h"
 
 namespace {
@@ -62,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{7, "    h1.TBB    h2.TBB    h3.TBB    h4.TBB    h5.TBB    h6.TBB\n    h7.TBB\n Файлов 7   Ввод из файла (.tbb) : "}));
 
 TEST(Dialogue, ListsEveryEntryEndingInTbbIgnoringCase) {
-  auto dir = std::filesystem::temp_directory_path() / "hv_dialogue_list";
+  auto dir = std::filesystem::temp_directory_path() / ("hv_dialogue_list_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "sub.TBB");
   for (const char* f : {"b.tbb", "A.TBB", "a.tbb", "C.tbb", ".hidden.Tbb", "дом.TBB", "notes.txt", "x.TBBX", "tbb"})

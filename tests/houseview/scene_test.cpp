@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "fake_gl.h"
 #include "houseview/gl_api.h"
 #include "houseview/scene.h"
@@ -23,6 +25,14 @@ float dot3(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * 
 Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 vecOf(const GlCall& c) { return {float(c.args[0]), float(c.args[1]), float(c.args[2])}; }
 
+// The running test's name as one file name part ("Suite/Case" has a slash).
+std::string testName() {
+  std::string n = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : n)
+    if (c == '/') c = '_';
+  return n;
+}
+
 // A model file in a scratch directory, removed with the fixture.
 class SceneFile : public ::testing::Test {
  protected:
@@ -30,7 +40,7 @@ class SceneFile : public ::testing::Test {
     installFakeGl();
     resetCamera();
     dir = std::filesystem::temp_directory_path() /
-          ("hv_scene_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("hv_scene_" + std::to_string(::getpid()) + "_" + testName());
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "houseview/tbb_file.h"
 
 namespace {
@@ -90,7 +92,7 @@ class ModelFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("hv_tbb_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+          ("hv_tbb_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
