@@ -13,6 +13,7 @@
 std::string FileList[FileListCapacity + 1];
 std::string FileFullName[FileListCapacity + 1];
 int16_t FileCount = 0;
+int16_t FileListCut = 0;
 int16_t ListDirectories = 0;
 std::string FileExtension;
 std::string ChosenFile;
@@ -24,9 +25,6 @@ namespace fs = std::filesystem;
 constexpr uint8_t kTab = 9, kEnter = 13, kEsc = 27;
 constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
 constexpr std::size_t kFirstLineLength = 34;
-
-// True when the last reading stopped at 100 entries with more to come.
-bool listCut = false;
 
 int16_t columnsOf(int16_t wide) { return wide > 0 ? 2 : 8; }
 int16_t columnWidthOf(int16_t wide) {
@@ -113,12 +111,12 @@ void ReadDirectory(const std::string& mask) {
   DEV_FINDFIRST(ListDirectories, mask, name, ext, attributes);
   FileExtension = ext.substr(0, 4);
   FileCount = 0;
-  listCut = false;
+  FileListCut = 0;
   while (attributes != -1) {
     if (name.empty() && attributes == 0 && ListDirectories == 0) break;
     if (taken(name, attributes)) {
       if (FileCount >= FileListCapacity) {
-        listCut = true;
+        FileListCut = 1;
         break;
       }
       insertSorted(name.substr(0, 8), foundFullName(name, ext));
@@ -139,7 +137,7 @@ void ShowFileList(int16_t wide, int16_t topRow, int16_t& rows) {
 
   std::string count = std::to_string(FileCount);
   if (count.size() < 3) count.insert(0, 3 - count.size(), ' ');
-  if (listCut) count = std::string("больше "_cp) + count;
+  if (FileListCut != 0) count = std::string("больше "_cp) + count;
   std::string rest = std::string(ListDirectories ? "  Каталогов "_cp : "   Файлов "_cp) + count +
                      std::string(" Стрелки,Enter-Выбор, TAB-"_cp) +
                      std::string(ListDirectories ? "файлы"_cp : "каталоги"_cp);

@@ -19,6 +19,9 @@ extern std::string FileList[FileListCapacity + 1];
 extern std::string FileFullName[FileListCapacity + 1];
 // Number of entries, 0..100.
 extern int16_t FileCount;
+// Non-zero when the last reading stopped at 100 entries with more matching
+// ones left; the header then says "больше 100".
+extern int16_t FileListCut;
 // 0 while files are listed, 1 while directories are listed.
 extern int16_t ListDirectories;
 // Extension of the first entry found (at most 4 characters with its dot).

@@ -134,6 +134,20 @@ TEST_F(FileChooserTest, AtMostTheFirstHundredFoundAreListedSorted) {
   ASSERT_EQ(FileCount, 100);
   EXPECT_EQ(FileList[1], "F006");
   EXPECT_EQ(FileList[100], "F105");
+  EXPECT_EQ(FileListCut, 1);
+  // Exactly a hundred is a full list, not a cut one.
+  filesFound.resize(100);
+  ReadDirectory("*.RMA");
+  EXPECT_EQ(FileCount, 100);
+  EXPECT_EQ(FileListCut, 0);
+  // Only directories count in directory mode.
+  dirsFound = {{".", ".", 16, ".."}};
+  for (int i = 0; i < 99; ++i) dirsFound.push_back(Dir("D" + std::to_string(100 + i)));
+  dirsFound.push_back(File("LAST.RMA"));
+  ListDirectories = 1;
+  ReadDirectory("*.RMA");
+  EXPECT_EQ(FileCount, 100);
+  EXPECT_EQ(FileListCut, 0);
 }
 
 TEST_F(FileChooserTest, AnEmptyFileNameEndsTheReading) {
