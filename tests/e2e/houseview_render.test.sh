@@ -51,6 +51,11 @@ check_both_kinds() {
     fail "$1: no light and shade (kind 1 $KIND1_MIN..$KIND1_MAX, kind 2 $KIND2_MIN..$KIND2_MAX)"
 }
 
+# OpenGL is loaded by name at run time: the program itself needs no GL library
+if readelf -d "$HOUSEVIEW" | grep NEEDED | grep -Eqi 'libGL|libEGL|libOpenGL|libGLX'; then
+  fail "houseview is linked against an OpenGL library: $(readelf -d "$HOUSEVIEW" | grep NEEDED)"
+fi
+
 render "$SRC/examples/cabin.TBB" "$T/cabin.png"
 check_picture "$T/cabin.png" 640 480
 check_both_kinds "$T/cabin.png"
