@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # houseview under a window manager (openbox on Xvfb): the window "KLV" is
-# maximised by the window manager and the fitted house is centred in it.
+# maximised by the window manager and the fitted house is centred in it; a
+# model file that vanishes ends the program at the next redraw.
 source "$SRC/tests/e2e/lib.sh"
 for tool in xvfb-run openbox xdotool xprop xwd convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
@@ -40,15 +41,19 @@ while :; do
   [ "$(date +%s)" -lt "$limit" ] || fail "not maximised and fitted: $state; ${WIDTH:-?}x${HEIGHT:-?} box ${BOX_LEFT:-?}..${BOX_RIGHT:-?} x ${BOX_TOP:-?}..${BOX_BOTTOM:-?}"
   sleep 0.1
 done
-xdotool windowactivate --sync "$wid" key Escape
+# the model file vanishes while the window is open: the next redraw ends the
+# program with a message naming the file
+rm "$T/corner.TBB"
+xdotool windowactivate --sync "$wid" key r
 set +e
 timeout 20 tail --pid="$pid" -f /dev/null
-kill -0 "$pid" 2>/dev/null && fail "Esc did not end houseview"
+kill -0 "$pid" 2>/dev/null && fail "the redraw of a vanished model did not end houseview"
 wait "$pid"
 rc=$?
 set -e
 kill "$wm" 2>/dev/null || true
-[ "$rc" -eq 0 ] || fail "houseview ended with $rc: $(cat "$T/err.txt")"
+[ "$rc" -eq 1 ] || fail "houseview ended with $rc: $(cat "$T/err.txt")"
+grep -q 'CORNER.TBB' "$T/err.txt" || fail "the message does not name CORNER.TBB: $(cat "$T/err.txt")"
 echo session-ok
 SESSION
 
