@@ -133,8 +133,9 @@ void SetGridStep(float s) {
   SetCursorStep(s);
 }
 
+// A step that is not a finite number would freeze the cursor as surely as 0.
 void SetCursorStep(float s) {
-  if (s > 0) CursorStep = CursorStepX = CursorStepY = CursorStepZ = s;
+  if (positiveFinite(s)) CursorStep = CursorStepX = CursorStepY = CursorStepZ = s;
 }
 
 void DrawGrid(int16_t colour) {

@@ -115,6 +115,11 @@ TEST_F(CursorGrid, SetCursorStepIgnoresStepsOfZeroOrBelow) {
   EXPECT_EQ(GridStep, -5);
   EXPECT_EQ(CursorStep, 25);
   EXPECT_EQ(CursorStepX, 25);
+  SetCursorStep(0);
+  SetCursorStep(std::numeric_limits<float>::infinity());
+  SetCursorStep(std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(CursorStep, 25);
+  EXPECT_EQ(CursorStepY, 25);
 }
 
 // X in a menu reaches the grid through the menu hooks the view fills: a
