@@ -1,4 +1,5 @@
 // houseview: shows a house of round logs from a .TBB file in an OpenGL window.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,11 +23,15 @@ int usageError(const std::string& text) {
   return EXIT_USAGE;
 }
 
-bool parseSize(const char* s, int& w, int& h) {
-  char x = 0;
-  char tail = 0;
-  if (std::sscanf(s, "%d%c%d%c", &w, &x, &h, &tail) != 3 || (x != 'x' && x != 'X')) return false;
-  return w >= 1 && h >= 1 && w <= 8192 && h <= 8192;
+// "WxH" with both sides from 1 to 8192 pixels.
+bool parseSize(const std::string& s, int& w, int& h) {
+  size_t x = s.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto side = [](const char* b, const char* e, int& v) {
+    auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && r.ptr == e && b != e && v >= 1 && v <= 8192;
+  };
+  return side(s.data(), s.data() + x, w) && side(s.data() + x + 1, s.data() + s.size(), h);
 }
 
 }  // namespace

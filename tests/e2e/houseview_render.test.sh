@@ -106,7 +106,7 @@ grep -q "строка 6" "$T/err" || fail "the message does not name line 6: $(c
 expect_exit 3 "$HOUSEVIEW" --render "$SRC/examples/corner.TBB" --out "$T/nodir/x.png" 2>"$T/err"
 grep -q "nodir/x.png" "$T/err" || fail "unwritable picture not named: $(cat "$T/err")"
 for args in "--render" "--render $T/bad.TBB" "--out x.png" "--size 10 --render a --out b" \
-            "--render a --out b --size 0x5" "--bogus"; do
+            "--render a --out b --size 0x5" "--render a --out b --size 99999999999x3" "--bogus"; do
   # shellcheck disable=SC2086
   expect_exit 2 "$HOUSEVIEW" $args 2>/dev/null
 done
