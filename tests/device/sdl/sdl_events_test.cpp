@@ -1,0 +1,213 @@
+// The SDL2 backend's translation of window events, on SDL's dummy video
+// driver (no display needed): synthetic events go through the real pump.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "frameplan/device/dev_table.h"
+#include "frameplan/device/sdl_backend.h"
+#include "frameplan/device/surface.h"
+#include "frameplan/device/window_shell.h"
+
+namespace {
+
+class SdlEvents : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    WND_BACKEND = &SDL_BACKEND;
+    WND_REGISTER();
+    DEV_START();
+    DEV_INSTALL();
+  }
+  void SetUp() override {
+    WND_PUMP();
+    WND_KEYCOUNT = 0;
+  }
+  static std::vector<uint8_t> pumped() {
+    WND_PUMP();
+    return std::vector<uint8_t>(WND_KEYBUF, WND_KEYBUF + WND_KEYCOUNT);
+  }
+};
+
+SDL_Event keyDown(SDL_Keycode sym, uint16_t mod, SDL_Scancode sc = SDL_SCANCODE_UNKNOWN) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = sym;
+  e.key.keysym.scancode = sc;
+  e.key.keysym.mod = mod;
+  return e;
+}
+
+struct KeyCase {
+  const char* name;
+  SDL_Keycode sym;
+  uint16_t mod;
+  SDL_Scancode scancode;
+  std::vector<uint8_t> codes;
+};
+
+class SdlKeys : public SdlEvents, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SdlKeys, KeyDownQueues) {
+  SDL_Event e = keyDown(GetParam().sym, GetParam().mod, GetParam().scancode);
+  SDL_PushEvent(&e);
+  EXPECT_EQ(pumped(), GetParam().codes);
+}
+
+constexpr SDL_Scancode kNone = SDL_SCANCODE_UNKNOWN;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SdlKeys,
+    ::testing::Values(
+        KeyCase{"Left", SDLK_LEFT, KMOD_NONE, kNone, {0, 75}},
+        KeyCase{"CtrlLeft", SDLK_LEFT, KMOD_LCTRL, kNone, {0, 115}},
+        KeyCase{"RightCtrlRight", SDLK_RIGHT, KMOD_RCTRL, kNone, {0, 116}},
+        KeyCase{"ShiftDown", SDLK_DOWN, KMOD_RSHIFT, kNone, {0, 160}},
+        KeyCase{"CtrlShiftLeft", SDLK_LEFT, KMOD_LCTRL | KMOD_LSHIFT, kNone, {}},
+        KeyCase{"AltLeft", SDLK_LEFT, KMOD_LALT, kNone, {}},
+        KeyCase{"CtrlPageUp", SDLK_PAGEUP, KMOD_LCTRL, kNone, {}},
+        KeyCase{"PageDown", SDLK_PAGEDOWN, KMOD_NONE, kNone, {0, 81}},
+        KeyCase{"ShiftHome", SDLK_HOME, KMOD_LSHIFT, kNone, {}},
+        KeyCase{"CtrlEnd", SDLK_END, KMOD_LCTRL, kNone, {0, 117}},
+        KeyCase{"Enter", SDLK_RETURN, KMOD_NONE, kNone, {13}},
+        KeyCase{"KeypadEnter", SDLK_KP_ENTER, KMOD_NUM, kNone, {13}},
+        KeyCase{"Escape", SDLK_ESCAPE, KMOD_NONE, kNone, {27}},
+        KeyCase{"Backspace", SDLK_BACKSPACE, KMOD_NONE, kNone, {8}},
+        KeyCase{"Tab", SDLK_TAB, KMOD_LSHIFT, kNone, {9}},
+        KeyCase{"CtrlA", SDLK_a, KMOD_LCTRL, SDL_SCANCODE_A, {1}},
+        KeyCase{"CtrlShiftZ", SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, SDL_SCANCODE_Z, {26}},
+        KeyCase{"CtrlOnCyrillicLayout", 0x0444 /* ф */, KMOD_LCTRL, SDL_SCANCODE_A, {1}},
+        KeyCase{"AltCtrlA", SDLK_a, KMOD_LCTRL | KMOD_LALT, SDL_SCANCODE_A, {}},
+        KeyCase{"PlainLetterComesAsText", SDLK_a, KMOD_NONE, SDL_SCANCODE_A, {}},
+        KeyCase{"F1", SDLK_F1, KMOD_NONE, kNone, {}},
+        KeyCase{"Insert", SDLK_INSERT, KMOD_NONE, kNone, {}},
+        KeyCase{"Delete", SDLK_DELETE, KMOD_NONE, kNone, {}},
+        KeyCase{"KeypadLeftNumLockOff", SDLK_KP_4, KMOD_NONE, kNone, {0, 75}},
+        KeyCase{"KeypadCtrlHomeNumLockOff", SDLK_KP_7, KMOD_LCTRL, kNone, {0, 119}},
+        KeyCase{"KeypadDigitNumLockOn", SDLK_KP_4, KMOD_NUM, kNone, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SdlEvents, TextInputIsConvertedToCp866) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, "Жa€ё1", sizeof e.text.text);
+  SDL_PushEvent(&e);
+  EXPECT_EQ(pumped(), (std::vector<uint8_t>{134, 'a', 241, '1'})) << "no CP866 code for the euro sign";
+}
+
+TEST_F(SdlEvents, ButtonsQueueCodesAndKeepTheirStateUntilAMove) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 15;
+  e.button.y = 25;
+  SDL_PushEvent(&e);
+  e.button.button = SDL_BUTTON_MIDDLE;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(pumped(), (std::vector<uint8_t>{32}));
+  int16_t x, y, b;
+  DEV_MOUSEEVENT(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{15, 25, 1}));
+  e.button.button = SDL_BUTTON_RIGHT;
+  e.button.x = 40000;  // saturates instead of wrapping
+  SDL_PushEvent(&e);
+  EXPECT_EQ(pumped(), (std::vector<uint8_t>{32, 13}));
+  DEV_MOUSEEVENT(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{32767, 25, 2}));
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.x = 7;
+  m.motion.y = 8;
+  SDL_PushEvent(&m);
+  pumped();
+  DEV_MOUSESTATE(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{7, 8, 0}));
+}
+
+TEST_F(SdlEvents, WindowShownAsLargeAsTheScreenWithTheTitle) {
+  SDL_Window* w = SDL_GetWindowFromID(1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "САПР \"Kalvora\"");
+  SDL_Rect usable;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  EXPECT_EQ(SCREEN_SURFACE.width, usable.w);
+  EXPECT_EQ(SCREEN_SURFACE.height, usable.h);
+  EXPECT_EQ(DEV_MAXX(), usable.w);
+}
+
+TEST_F(SdlEvents, ResizeResizesTheSurfaceAndPaintsOnce) {
+  static int paints;
+  static int16_t paintW, paintH;
+  paints = 0;
+  WND_PAINT = [] {
+    ++paints;
+    paintW = DEV_MAXX();
+    paintH = DEV_MAXY();
+  };
+  SDL_Window* w = SDL_GetWindowFromID(1);
+  ASSERT_NE(w, nullptr);
+  SDL_SetWindowSize(w, 500, 300);
+  SDL_SetWindowSize(w, 400, 200);
+  WND_PUMP();
+  EXPECT_EQ(paints, 1) << "one burst of size changes, one paint";
+  EXPECT_EQ(paintW, 400);
+  EXPECT_EQ(paintH, 200);
+  EXPECT_EQ(SCREEN_SURFACE.width, 400);
+  EXPECT_EQ(surfacePixel(10, 10), SURFACE_BACKGROUND);
+  WND_PAINT = [] {};
+}
+
+TEST_F(SdlEvents, DelaySleepsWithoutPumping) {
+  SDL_Event e = keyDown(SDLK_ESCAPE, KMOD_NONE);
+  SDL_PushEvent(&e);
+  uint32_t t0 = SDL_GetTicks();
+  DEV_DELAY(50);
+  EXPECT_GE(SDL_GetTicks() - t0, 50u);
+  EXPECT_EQ(WND_KEYCOUNT, 0) << "events wait for the next pump";
+  EXPECT_EQ(pumped(), (std::vector<uint8_t>{27}));
+}
+
+TEST_F(SdlEvents, ReadKeyWaitsForAnEventWithoutSpinning) {
+  SDL_Event e = keyDown(SDLK_RETURN, KMOD_NONE);
+  SDL_PushEvent(&e);
+  EXPECT_EQ(DEV_READKEY(), 13);
+  // Nothing queued: a blocking read gets a key pushed by a timer 150 ms later
+  // and spends almost no processor time meanwhile.
+  SDL_InitSubSystem(SDL_INIT_TIMER);
+  SDL_AddTimer(
+      150,
+      [](uint32_t, void*) -> uint32_t {
+        SDL_Event k = keyDown(SDLK_TAB, KMOD_NONE);
+        SDL_PushEvent(&k);
+        return 0;
+      },
+      nullptr);
+  std::clock_t c0 = std::clock();
+  uint32_t t0 = SDL_GetTicks();
+  EXPECT_EQ(DEV_READKEY(), 9);
+  EXPECT_GE(SDL_GetTicks() - t0, 140u);
+  EXPECT_LT(double(std::clock() - c0) / CLOCKS_PER_SEC, 0.05) << "processor time while waiting";
+}
+
+TEST(SdlEventsDeathTest, QuitSignalEndsWithZero) {
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        WND_BACKEND = &SDL_BACKEND;
+        WND_REGISTER();
+        DEV_START();
+        DEV_INSTALL();
+        SDL_Event q{};
+        q.type = SDL_QUIT;
+        SDL_PushEvent(&q);
+        DEV_READKEY();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
