@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,6 +235,36 @@ TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(written(a, "x"), written(b, "x")) << c.name;
     EXPECT_EQ(m.title, "unchanged") << c.name;
     EXPECT_EQ(m.nodalDisplacement[5], 42) << c.name;
+  }
+}
+
+TEST(SchemeFile, GarbledFilesNeverHalfRead) {
+  // Every cut and a few thousand byte changes of the sample: each read either
+  // succeeds or names a line of the file and leaves the model as it was.
+  FrameModel base = sample();
+  const std::string text = written(base, "garble");
+  const std::string before = written(base, "check");
+  std::mt19937 rng(2026);
+  const char noise[] = {'\0', ' ', '-', '9', '.', 'e', '\n', '\r', 'x', '\xFF'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string t = text;
+    if (round < static_cast<int>(text.size())) {
+      t.resize(round);
+    } else {
+      for (int k = 0; k < 1 + round % 3; ++k) t[rng() % t.size()] = noise[rng() % sizeof noise];
+    }
+    FrameModel m = base;
+    std::istringstream in(t);
+    SchemeReadResult res = readScheme(in, m);
+    if (!res.ok) {
+      EXPECT_GE(res.line, 1) << round;
+      EXPECT_LE(res.line, std::count(t.begin(), t.end(), '\n') + 1) << round;
+      EXPECT_FALSE(res.message.empty()) << round;
+      EXPECT_EQ(written(m, "check"), before) << round;
+    } else {
+      EXPECT_LE(m.nodeCount, kMaxNodes);
+      EXPECT_LE(m.supportCount, kMaxSupports);
+    }
   }
 }
 
