@@ -1,7 +1,7 @@
 // Full redraw of a large scheme (100 nodes, 100 elements, 16 supports, all
 // loads and all three diagrams) on a 1920 x 1080 surface, beside one clear
-// of that surface. The redraw benchmark reports its time as a multiple of
-// the clear in the counter "clears".
+// of that surface, and the scheme's figures alone. The redraw benchmarks
+// report their time as a multiple of one clear in the counter "clears".
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -128,6 +128,19 @@ void BM_FullRedraw(benchmark::State& state) {
   state.counters["clears"] = perRedraw / clear;
 }
 BENCHMARK(BM_FullRedraw);
+
+// The scheme's figures alone, without laying out and clearing the screen.
+void BM_SchemeFiguresOnly(benchmark::State& state) {
+  openSurface();
+  const double clear = secondsPerClear();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) drawScheme();
+  const double perDraw =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+      static_cast<double>(state.iterations());
+  state.counters["clears"] = perDraw / clear;
+}
+BENCHMARK(BM_SchemeFiguresOnly);
 
 }  // namespace
 
