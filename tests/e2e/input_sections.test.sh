@@ -17,7 +17,7 @@ input_workdir
   for x in 100 200 300 400 500 600 700; do kpoint $x 100; done
   echo "key Enter"
   # Hinged chain 3 -> 5 -> 7 (typed 'y'): elements (-3, 5) and (5, 7).
-  echo "key 2"; value 5; value 7; echo "key y"
+  echo "key 2"; value 5; value 7; echo "snap hinge.png"; echo "key y"
   repeat 4 Left; echo "key Q"; repeat 2 Right; echo "key Q"; repeat 2 Right; echo "key Q"
   echo "key Enter"; echo "key Enter"
   # Tube 7 -> 1.
@@ -47,6 +47,8 @@ input_workdir
 
 run_frameplan "$dir" script.txt
 [ -f "$dir/bars.RMA" ] || fail "bars.RMA was not written"
+# The hinge question on its three status lines.
+compare_golden "$dir/hinge.png" input_sections_hinge.png
 t="$dir/t.txt"
 rma_table "$dir/bars.RMA" > "$t"
 expect_row "$t" C 0 0 7 7 0 1 1
