@@ -258,7 +258,7 @@ TEST(SchemeFile, GarbledFilesNeverHalfRead) {
     SchemeReadResult res = readScheme(in, m);
     if (!res.ok) {
       EXPECT_GE(res.line, 1) << round;
-      EXPECT_LE(res.line, std::count(t.begin(), t.end(), '\n') + 1) << round;
+      EXPECT_LE(res.line, std::count(t.begin(), t.end(), '\n') + 2) << round;  // the line after the end
       EXPECT_FALSE(res.message.empty()) << round;
       EXPECT_EQ(written(m, "check"), before) << round;
     } else {
