@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Command {
 };
 
 std::vector<Command> script;
+std::string startDir;
 size_t scriptNext = 0;
 int16_t openWidth = 640, openHeight = 480;
 int64_t virtualClock = 0;
@@ -95,7 +97,7 @@ bool parseKey(std::string_view tok, ScriptKey& key, std::string& error) {
     bool digits = true;
     for (char c : tok.substr(1)) {
       if (c < '0' || c > '9') digits = false;
-      else num = num * 10 + (c - '0');
+      else if (num <= 12) num = num * 10 + (c - '0');  // beyond F12 already: stop before overflow
     }
     if (digits && num >= 1 && num <= 12) {
       key.kind = ScriptKey::Virtual;
@@ -297,7 +299,11 @@ bool execute(const Command& c) {
       return true;
     case Cmd::Snap: {
       std::string error;
-      if (!writePng(c.text, error)) {
+      // A relative name is taken from the directory the script started in,
+      // even when the program has changed directory since (file chooser).
+      std::string path = c.text;
+      if (!path.empty() && path[0] != '/' && !startDir.empty()) path = startDir + "/" + path;
+      if (!writePng(path, error)) {
         std::fprintf(stderr, "frameplan: snap at script line %d: %s\n", c.line, error.c_str());
         std::exit(DEV_EXIT_SNAP_FAILED);
       }
@@ -388,6 +394,8 @@ bool HEADLESS_LOAD(int16_t width, int16_t height, const std::string& scriptText,
   }
   script = std::move(parsed);
   scriptNext = 0;
+  char cwd[4096];
+  startDir = getcwd(cwd, sizeof cwd) ? cwd : "";
   openWidth = width < 1 ? 1 : width;
   openHeight = height < 1 ? 1 : height;
   virtualClock = 0;

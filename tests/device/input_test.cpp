@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -325,6 +326,23 @@ TEST(Snap, WritesTheSurfaceAsTheSamePngEveryTime) {
   EXPECT_EQ(image.height, 48u);
   EXPECT_EQ(rgb, SCREEN_SURFACE.rgb);
   EXPECT_EQ(fileBytes(a), fileBytes(b));
+}
+
+TEST(Snap, RelativeNamesStayInTheStartDirectory) {
+  namespace fs = std::filesystem;
+  const fs::path start = fs::path(testing::TempDir()) / "device_snap_start";
+  fs::remove_all(start);
+  fs::create_directories(start / "elsewhere");
+  const fs::path old = fs::current_path();
+  fs::current_path(start);
+  openDevice(8, 8, "key a\nsnap rel.png\nkey b\n");
+  EXPECT_EQ(DEV_READKEY(), 'a');
+  fs::current_path(start / "elsewhere");  // as the file chooser may do
+  EXPECT_EQ(DEV_READKEY(), 'b');
+  fs::current_path(old);
+  EXPECT_TRUE(fs::exists(start / "rel.png"));
+  EXPECT_FALSE(fs::exists(start / "elsewhere" / "rel.png"));
+  fs::remove_all(start);
 }
 
 TEST(SnapDeathTest, UnwritableSnapEndsWithItsOwnCode) {

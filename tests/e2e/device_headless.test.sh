@@ -77,7 +77,7 @@ expect_exit 4 "$DEMO" --script 2> /dev/null
 # A snapshot that cannot be written: exit 5.
 printf 'snap nodir/x.png\nkey q\n' > snapfail.txt
 expect_exit 5 "$DEMO" --script snapfail.txt > /dev/null 2> snap.err
-grep -q 'cannot write nodir/x.png' snap.err || fail "snap failure message: $(cat snap.err)"
+grep -q 'cannot write .*/nodir/x.png' snap.err || fail "snap failure message: $(cat snap.err)"
 # No display and no script: a clear message instead of an invisible window.
 set +e
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=/nonexistent timeout 20 "$DEMO" > /dev/null 2> nodisplay.err
