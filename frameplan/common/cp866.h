@@ -92,6 +92,44 @@ inline std::string toUtf8(std::string_view s) {
   return out;
 }
 
+#if defined(__clang__)
+// clang 14 crashes on a class-type literal template argument as soon as such a
+// literal meets a constexpr constructor (std::string("..."_cp)), so under clang
+// the literal takes its bytes as a character pack instead. Same result, same
+// compile error for a character outside CP866.
+template <typename T, T... C>
+struct Converted {
+  static constexpr char in[] = {static_cast<char>(C)..., 0};
+  static constexpr std::size_t count() {
+    std::string_view v(in, sizeof...(C));
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < v.size(); ++n) decodeUtf8(v, i);
+    return n;
+  }
+  static constexpr std::array<char, count() + 1> make() {
+    std::array<char, count() + 1> out{};
+    std::string_view v(in, sizeof...(C));
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < v.size();) {
+      int code = fromUnicode(decodeUtf8(v, i));
+      if (code < 0) throw "character outside code page 866";  // compile error in a constant
+      out[n++] = static_cast<char>(code);
+    }
+    return out;
+  }
+  static constexpr std::array<char, count() + 1> value = make();
+};
+
+}  // namespace cp866
+
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+template <typename T, T... C>
+constexpr std::string_view operator""_cp() {
+  return {cp866::Converted<T, C...>::value.data(), cp866::Converted<T, C...>::value.size() - 1};
+}
+#pragma clang diagnostic pop
+#else
 template <std::size_t N>
 struct Utf8Literal {
   char s[N]{};
@@ -130,3 +168,4 @@ template <cp866::Utf8Literal L>
 constexpr std::string_view operator""_cp() {
   return {cp866::Converted<L>::value.data(), cp866::Converted<L>::value.size() - 1};
 }
+#endif
