@@ -15,3 +15,7 @@ for flavour in normal asan; do
   echo "== tests: $flavour"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 done
+# Fuzzing of the readers (tests/fuzz): clang + libFuzzer + ASan/UBSan in
+# build-fuzz/, every target for a bounded time, side by side; a finding fails.
+echo "== fuzz"
+bash scripts/fuzz.sh "${KALVORA_FUZZ_SECONDS:-60}"
