@@ -29,11 +29,16 @@ bool elementGeometry(int e, ElementGeometry& g) {
   return true;
 }
 
+float elementModulus(int e) {
+  const int m = model.elementMaterial[e];
+  return m <= kMaxMaterials ? model.materialModulus[m] : 0.0f;
+}
+
 bool elementStiffness(int e, ElementMatrix& k) {
   k.fill(0);
   ElementGeometry g;
   if (!elementGeometry(e, g)) return false;
-  const long double E = model.materialModulus[model.elementMaterial[e]];
+  const long double E = elementModulus(e);
   const long double A = model.elementArea[e];
   const long double I = model.elementInertia[e];
   const long double L = g.length;

@@ -19,6 +19,9 @@ using ElementMatrix = std::array<float, 36>;
 // point (c, s and the length are then 0).
 bool elementGeometry(int e, ElementGeometry& g);
 
+// Modulus of the element's material (0 for a number beyond the material table).
+float elementModulus(int e);
+
 // Stiffness of element e. False (and a zero matrix) for a zero-length element.
 bool elementStiffness(int e, ElementMatrix& k);
 

@@ -37,7 +37,7 @@ void computeElementForces(int e) {
     return;
   }
   const auto& u = model.nodalDisplacement;
-  const long double E = model.materialModulus[model.elementMaterial[e]];
+  const long double E = elementModulus(e);
   const long double L = g.length;
   const long double c = g.c, s = g.s;
   const float a = toFloat(E * model.elementArea[e] / L);

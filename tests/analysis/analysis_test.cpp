@@ -346,6 +346,12 @@ TEST_F(AnalysisTest, StiffLinkBesideASoftBarIsStillSolved) {
   }
 }
 
+TEST_F(AnalysisTest, MaterialBeyondTheTableHasNoStiffness) {
+  frames::cantilever(100, 1, 72000, 1, 1);
+  model.elementMaterial[1] = 200;
+  EXPECT_EQ(runAnalysis(), AnalysisOutcome::singular);
+}
+
 TEST_F(AnalysisTest, InvalidSupportRecordIsReportedAndSkipped) {
   frames::cantilever(100, -2, 72000, 10, 100);
   model.supportCount += 1;  // as read from a hand-edited file: node 0, rotation
