@@ -16,6 +16,10 @@ inline float toFloat(long double v) { return static_cast<float>(v); }
 bool elementGeometry(int e, ElementGeometry& g) {
   g.n1 = refNode(model.elementStart[e]);
   g.n2 = refNode(model.elementEnd[e]);
+  if (g.n1 > kMaxNodes || g.n2 > kMaxNodes) {  // no such node in the table
+    g.c = g.s = g.length = 0;
+    return false;
+  }
   const float dx = toFloat(static_cast<long double>(model.nodeX[g.n2]) - model.nodeX[g.n1]);
   const float dy = toFloat(static_cast<long double>(model.nodeY[g.n2]) - model.nodeY[g.n1]);
   const float l2 = toFloat(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy);

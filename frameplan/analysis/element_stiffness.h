@@ -16,7 +16,8 @@ struct ElementGeometry {
 using ElementMatrix = std::array<float, 36>;
 
 // Geometry of element e of the model. False when both nodes lie at the same
-// point (c, s and the length are then 0).
+// point, or a reference lies beyond the node table (c, s and the length are
+// then 0).
 bool elementGeometry(int e, ElementGeometry& g);
 
 // Modulus of the element's material (0 for a number beyond the material table).
