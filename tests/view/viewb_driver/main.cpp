@@ -6,6 +6,9 @@
 //   viewb_view_driver --script keys.txt [--size WxH] cursor
 //     point inputs over a small plane frame until one is cancelled; prints
 //     "STATUS KEY X Y Z" for each.
+//   viewb_view_driver --script keys.txt [--size WxH] grid
+//     the same with the grid of step 100 shown (its drawing polls the
+//     keyboard, so scripts put `idle` after every key that redraws).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,8 +81,9 @@ int main(int argc, char** argv) {
     return DEV_EXIT_BAD_SCRIPT;
   }
   const char* mode = argc > 1 ? argv[argc - 1] : "";
-  if (std::strcmp(mode, "chooser") != 0 && std::strcmp(mode, "cursor") != 0) {
-    std::fprintf(stderr, "viewb_view_driver: the last parameter must be chooser or cursor\n");
+  const bool grid = std::strcmp(mode, "grid") == 0;
+  if (std::strcmp(mode, "chooser") != 0 && std::strcmp(mode, "cursor") != 0 && !grid) {
+    std::fprintf(stderr, "viewb_view_driver: the last parameter must be chooser, cursor or grid\n");
     return 2;
   }
   KernelStart();
@@ -91,9 +95,10 @@ int main(int argc, char** argv) {
   WID_INIT();
   RotateMode = 0;
   SetGridStep(100);
-  // No grid: its drawing polls the keyboard column by column, which would
-  // let the script take its pictures before a redraw is finished.
-  GridFlag = 0;
+  // The grid's drawing polls the keyboard column by column, which lets a
+  // script take its pictures before a redraw is finished unless it waits
+  // with `idle`; only the grid mode shows it.
+  GridFlag = grid ? 1 : 0;
   WID_RIS = Picture;
   WID_GRAN = Extents;
   WND_PAINT = Redraw;
