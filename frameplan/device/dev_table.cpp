@@ -281,7 +281,11 @@ void devFillPoly(int16_t count, const int16_t* vertices) {
   int n = std::abs(static_cast<int>(count));
   if (n < 2 || vertices == nullptr) return;
   const uint32_t brush = colorIndex == 0 ? 0x000000 : colorIndex == 7 ? 0x808080 : 0x404040;
-  std::vector<int32_t> px(n), py(n);
+  // Work tables kept between calls: nothing is allocated per shape.
+  static std::vector<int32_t> px, py;
+  static std::vector<double> xs;
+  px.resize(n);
+  py.resize(n);
   int32_t minY = INT32_MAX, maxY = INT32_MIN;
   for (int i = 0; i < n; ++i) {
     px[i] = vertices[2 * i] + vpLeft;
@@ -293,7 +297,6 @@ void devFillPoly(int16_t count, const int16_t* vertices) {
   // a rectangle leaves its right column and bottom row to the outline.
   minY = std::max(minY, std::max<int32_t>(clipTop, 0));
   maxY = std::min(maxY, std::min<int32_t>(clipBottom, SCREEN_SURFACE.height));
-  std::vector<double> xs;
   for (int32_t y = minY; y < maxY; ++y) {
     double cy = y + 0.5;
     xs.clear();
