@@ -5,4 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh normal
-cd build && UPDATE_GOLDENS=1 ctest -L e2e --output-on-failure "$@"
+cd build
+# The bundled examples are written by our own writer; rebuild them too.
+UPDATE_GOLDENS=1 ./tests/test_analysis --gtest_filter='Examples.*'
+UPDATE_GOLDENS=1 ctest -L e2e --output-on-failure "$@"
