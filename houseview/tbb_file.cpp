@@ -18,6 +18,29 @@ namespace {
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A word of the file as it is quoted in a message: at most 30 characters,
+// bytes that are no UTF-8 text (control codes, other code pages, binary
+// data) shown as '?', so that the message stays short and readable.
+std::string shown(std::string_view w) {
+  std::string out;
+  size_t i = 0;
+  for (int chars = 0; i < w.size() && chars < 30; ++chars) {
+    unsigned char c = static_cast<unsigned char>(w[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool good = len > 0 && i + len <= w.size() && !(c < 0x20 || c == 0x7F) && !(len == 2 && c < 0xC2);
+    for (size_t k = 1; good && k < len; ++k) good = (static_cast<unsigned char>(w[i + k]) & 0xC0) == 0x80;
+    if (good) {
+      out.append(w.substr(i, len));
+      i += len;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  if (i < w.size()) out += "…";
+  return out;
+}
+
 // Reading position in the model text with the number of the current line,
 // so that every error can name it.
 struct Reader {
@@ -84,13 +107,13 @@ struct Reader {
       good = i > expStart;
     }
     if (!good || i != w.size())
-      return fail("ожидалось вещественное число (" + what + "), прочитано «" + std::string(w) + "»");
+      return fail("ожидалось вещественное число (" + what + "), прочитано «" + shown(w) + "»");
     double d = 0;
     auto res = std::from_chars(w.data() + mantStart, w.data() + w.size(), d);
     if (res.ec == std::errc::result_out_of_range && negativeExponent) {
       d = 0;  // too small for any format: zero
     } else if (res.ec != std::errc() || std::fabs(d) > std::numeric_limits<float>::max()) {
-      return fail("число «" + std::string(w) + "» вне допустимого диапазона (" + what + ")");
+      return fail("число «" + shown(w) + "» вне допустимого диапазона (" + what + ")");
     }
     if (w[0] == '-') d = -d;
     value = static_cast<float>(d);
@@ -104,7 +127,7 @@ struct Reader {
     bool good = i < w.size();
     for (size_t k = i; k < w.size(); ++k) good = good && isDigit(w[k]);
     if (!good)
-      return fail("ожидалось целое число (" + what + "), прочитано «" + std::string(w) + "»");
+      return fail("ожидалось целое число (" + what + "), прочитано «" + shown(w) + "»");
     int64_t v = 0;
     for (size_t k = i; k < w.size(); ++k) {
       v = v * 10 + (w[k] - '0');
@@ -112,7 +135,7 @@ struct Reader {
     }
     if (w[0] == '-') v = -v;
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-      return fail("число «" + std::string(w) + "» вне допустимого диапазона (" + what + ")");
+      return fail("число «" + shown(w) + "» вне допустимого диапазона (" + what + ")");
     value = static_cast<int32_t>(v);
     return true;
   }

@@ -56,6 +56,13 @@ std::vector<ReaderCase> readerCases() {
       {"LoneSign", "a\nb\n0.25 0\n1\n- 0 0 1 1\n", false, 0, {}, 5, "«-»"},
       {"CountOutOfRange", "a\nb\n0.25 0\n99999999999\n", false, 0, {}, 4, "диапазона"},
       {"RealOutOfRange", "a\nb\n1e39 0\n", false, 0, {}, 3, "диапазона"},
+      // a quoted word is cut short and shows bytes of no UTF-8 text as '?'
+      {"OtherCodePageWordShownAsQuestionMarks", "a\nb\n0.25 0\n1\n0 0 0 \x8F\xA0 1\n", false, 0, {}, 5, "«??»"},
+      {"ControlBytesShownAsQuestionMarks", std::string("a\nb\n0.25 0\n1\n0 0 0 1\0\x1B", 22) + " 1\n", false, 0, {}, 5,
+       "«1??»"},
+      {"LongWordCut", "a\nb\n0.25 0\n" + std::string(5000, '7') + "\n", false, 0, {}, 4,
+       "«777777777777777777777777777777…»"},
+      {"CyrillicWordKept", "a\nb\nдва 0\n", false, 0, {}, 3, "«два»"},
   };
 }
 
