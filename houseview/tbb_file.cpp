@@ -18,6 +18,25 @@ namespace {
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The decimal magnitude of digits with an optional point: the number of
+// places before the point from the first significant digit on, or minus the
+// zeros after the point before it (so 1 for 5.2, -2 for 0.003).
+long long magnitude(std::string_view mantissa) {
+  long long places = 0;
+  bool fraction = false, significant = false;
+  for (char c : mantissa) {
+    if (c == '.') {
+      fraction = true;
+    } else if (!significant && c == '0') {
+      if (fraction) --places;
+    } else {
+      significant = true;
+      if (!fraction) ++places;
+    }
+  }
+  return places;
+}
+
 // A word of the file as it is quoted in a message: at most 30 characters,
 // bytes that are no UTF-8 text (control codes, other code pages, binary
 // data) shown as '?', so that the message stays short and readable.
@@ -98,19 +117,23 @@ struct Reader {
       while (i < w.size() && isDigit(w[i])) ++i, ++digits;
     }
     bool good = digits > 0;
-    bool negativeExponent = false;
+    const size_t mantEnd = i;
+    long long exponent = 0;
     if (good && i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
       ++i;
+      bool negativeExponent = false;
       if (i < w.size() && (w[i] == '+' || w[i] == '-')) negativeExponent = w[i++] == '-';
       size_t expStart = i;
-      while (i < w.size() && isDigit(w[i])) ++i;
+      for (; i < w.size() && isDigit(w[i]); ++i)
+        if (exponent < 1000000000) exponent = exponent * 10 + (w[i] - '0');
+      if (negativeExponent) exponent = -exponent;
       good = i > expStart;
     }
     if (!good || i != w.size())
       return fail("ожидалось вещественное число (" + what + "), прочитано «" + shown(w) + "»");
     double d = 0;
     auto res = std::from_chars(w.data() + mantStart, w.data() + w.size(), d);
-    if (res.ec == std::errc::result_out_of_range && negativeExponent) {
+    if (res.ec == std::errc::result_out_of_range && magnitude(w.substr(mantStart, mantEnd - mantStart)) + exponent <= 0) {
       d = 0;  // too small for any format: zero
     } else if (res.ec != std::errc() || std::fabs(d) > std::numeric_limits<float>::max()) {
       return fail("число «" + shown(w) + "» вне допустимого диапазона (" + what + ")");

@@ -56,6 +56,11 @@ std::vector<ReaderCase> readerCases() {
       {"LoneSign", "a\nb\n0.25 0\n1\n- 0 0 1 1\n", false, 0, {}, 5, "«-»"},
       {"CountOutOfRange", "a\nb\n0.25 0\n99999999999\n", false, 0, {}, 4, "диапазона"},
       {"RealOutOfRange", "a\nb\n1e39 0\n", false, 0, {}, 3, "диапазона"},
+      // too small for any format is zero, however it is written; too large is refused
+      {"TinyNumbersReadAsZero", "a\nb\n0.25 0\n1\n1e-400 -0." + std::string(400, '0') + "1 3 " + std::string(400, '0') + "4e-99999 1\n",
+       true, 0.125f, {{0, 0, 3, 0, 1}}, 0, ""},
+      {"LongNumberOverflowsDespiteNegativeExponent", "a\nb\n1" + std::string(400, '0') + "e-10 0\n", false, 0, {}, 3,
+       "диапазона"},
       // a quoted word is cut short and shows bytes of no UTF-8 text as '?'
       {"OtherCodePageWordShownAsQuestionMarks", "a\nb\n0.25 0\n1\n0 0 0 \x8F\xA0 1\n", false, 0, {}, 5, "«??»"},
       {"ControlBytesShownAsQuestionMarks", std::string("a\nb\n0.25 0\n1\n0 0 0 1\0\x1B", 22) + " 1\n", false, 0, {}, 5,
