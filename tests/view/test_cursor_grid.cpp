@@ -170,6 +170,30 @@ TEST_F(CursorGrid, CrossAboveThePlaneHasAStalkWhenTheViewShowsDepth) {
   EXPECT_EQ(lines[0].y2, 181);
 }
 
+TEST_F(CursorGrid, PanelsSitAtTheRightEndOfTheStatusAreaAndGiveTheViewBack) {
+  struct View {
+    int16_t l, t, r, b;
+  };
+  static std::vector<View> views;
+  views.clear();
+  DEV_TABLE.setView = [](int16_t l, int16_t t, int16_t r, int16_t b) { views.push_back({l, t, r, b}); };
+  ShowPointPanel(1, 2, 3);
+  ShowPlanePanel(1, 2);
+  ASSERT_EQ(views.size(), 4u);
+  EXPECT_EQ(views[0].l, 640 - (7 * 12 + 12));
+  EXPECT_EQ(views[0].t, 424);
+  EXPECT_EQ(views[0].r, 640);
+  EXPECT_EQ(views[0].b, 480);
+  EXPECT_EQ(views[2].l, 560);
+  EXPECT_EQ(views[2].t, 424);
+  for (int i : {1, 3}) {  // the view interior again
+    EXPECT_EQ(views[i].l, 1);
+    EXPECT_EQ(views[i].t, 1);
+    EXPECT_EQ(views[i].r, 639);
+    EXPECT_EQ(views[i].b, 423);
+  }
+}
+
 // ---- GetPoint -------------------------------------------------------------------------------
 
 struct GetPointCase {
