@@ -42,7 +42,7 @@ Prism prismStart(const Vec3& p1, const Vec3& p2, float r, int n) {
   if (len == 0)
     m.u = normalise(cross(a, Vec3{0, 1, 0}));
   else
-    m.u = m.u * (1.0f / len);
+    m.u = Vec3{m.u.x / len, m.u.y / len, m.u.z / len};
   m.step = 2 * kPi / static_cast<float>(n);
   m.Q = m.P1 + m.u * rs;
   return m;
@@ -87,7 +87,7 @@ float length(const Vec3& a) { return std::sqrt(dot(a, a)); }
 
 Vec3 normalise(const Vec3& a) {
   float len = length(a);
-  return len == 0 ? a : a * (1.0f / len);
+  return len == 0 ? a : Vec3{a.x / len, a.y / len, a.z / len};
 }
 
 Vec3 ROTATE(const Vec3& p, const Vec3& a, const Vec3& b, float theta) {

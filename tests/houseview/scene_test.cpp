@@ -227,6 +227,38 @@ INSTANTIATE_TEST_SUITE_P(Axes, LogDrawPrism,
                                            PrismCase{{1, 2, 3}, {1, -2, 3}, 0.5f},
                                            PrismCase{{-3, 0, 1}, {4, 5, 6}, 1.0f}));
 
+// Normalising divides by the length; a multiplication by its reciprocal is
+// off in the last bit for these vectors.
+TEST(Normalise, DividesEachComponentByTheLength) {
+  for (Vec3 v : {Vec3{1, 3, 1}, Vec3{1, 6, 0}, Vec3{-1, 6, 2}, Vec3{0.5f, 0, 0}}) {
+    float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    Vec3 n = normalise(v);
+    EXPECT_EQ(n.x, v.x / len) << v.x << ' ' << v.y << ' ' << v.z;
+    EXPECT_EQ(n.y, v.y / len) << v.x << ' ' << v.y << ' ' << v.z;
+    EXPECT_EQ(n.z, v.z / len) << v.x << ' ' << v.y << ' ' << v.z;
+  }
+  Vec3 zero = normalise(Vec3{0, 0, 0});
+  EXPECT_EQ(zero.x, 0);
+  EXPECT_EQ(zero.y, 0);
+  EXPECT_EQ(zero.z, 0);
+}
+
+// The first rim point, bit for bit: u = a x (1,0,0) divided by its length.
+TEST(LogDraw, FirstRimPointDividesByTheLength) {
+  for (Vec3 end : {Vec3{1, 3, 1}, Vec3{1, 1, 6}, Vec3{2, 1, -6}}) {
+    installFakeGl();
+    setIdentityCamera();
+    LOG_DRAW(Vec3{0, 0, 0}, end, 1.0f, 8);
+    Vec3 a = normalise(end);
+    Vec3 u{0, a.z, -a.y};  // a x (1, 0, 0)
+    float len = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    std::vector<GlCall> verts = callsNamed("Vertex3f");
+    ASSERT_FALSE(verts.empty());
+    EXPECT_EQ(verts[0].args, (std::vector<double>{u.x / len, u.y / len, u.z / len}))
+        << end.x << ' ' << end.y << ' ' << end.z;
+  }
+}
+
 TEST(LogDraw, ZeroLengthLogCollapsesToItsStartPoint) {
   installFakeGl();
   setIdentityCamera();
