@@ -182,8 +182,15 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     if (analysisHooks.statusLine) status(0, back + num(i + 1, 4));
     Real48 e;
     const int32_t rowStart = m.index(i, 0);
-    for (int j = i + 1; j <= n; ++j)
-      if (!m.loadAt(rowStart + j, e)) x[i] = toFloat(x[i] - real48ToDouble(e) * static_cast<long double>(x[j]));
+    for (int j = i + 1; j <= n; ++j) {
+      if (!m.loadAt(rowStart + j, e))
+        x[i] = toFloat(x[i] - real48ToDouble(e) * static_cast<long double>(x[j]));
+      else if (x[i] == 0 || !std::isfinite(x[j]))
+        // A zero entry leaves x(i) as it is, except that -0 - 0·x(j) is +0
+        // for a negative x(j) (a prescribed -0 would otherwise print as
+        // "-0.0000") and 0·x(j) is undefined for an infinite x(j).
+        x[i] = toFloat(x[i] - 0.0L * static_cast<long double>(x[j]));
+    }
   }
   return !faulted();
 }

@@ -228,13 +228,34 @@ TEST_F(AnalysisTest, ReactionIncludesALoadAtTheSupportedNode) {
 }
 
 TEST_F(AnalysisTest, PrescribedSupportDisplacement) {
-  frames::cantilever(100, 0, 72000, 10, 100);
-  addSupport(model, 2, 1);
-  model.supportDisplacement[4] = 0.5f;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_FLOAT_EQ(model.nodalDisplacement[4], 0.5f);
-  EXPECT_NEAR(model.elementAxialForce[1], 72000.0 * 10 / 100 * 0.5, 1e-2);
-  EXPECT_NEAR(model.supportReaction[4], model.elementAxialForce[1], 1e-2);
+  const struct {
+    const char* name;
+    int direction;
+    float prescribed, tipMoment;
+    float axialForce;  // expected N
+  } cases[] = {
+      {"pulled 0.5 along the bar", 1, 0.5f, 0, 72000.0f * 10 / 100 * 0.5f},
+      // The back substitution takes -0 - 0·θ2 with θ2 < 0, which is +0: the
+      // report shows 0.0000, not -0.0000.
+      {"held at -0 across the bar, tip turned", 2, -0.0f, -50, 0},
+  };
+  for (const auto& c : cases) {
+    frames::cantilever(100, 0, 72000, 10, 100);
+    addSupport(model, 2, c.direction);
+    model.supportDisplacement[4] = c.prescribed;
+    model.nodalLoad[equationNumber(2, 3)] = c.tipMoment;
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
+    const float u = model.nodalDisplacement[equationNumber(2, c.direction)];
+    EXPECT_EQ(u, c.prescribed) << c.name;
+    EXPECT_FALSE(std::signbit(u)) << c.name;
+    EXPECT_NEAR(model.elementAxialForce[1], c.axialForce, 1e-2) << c.name;
+    if (c.direction == 1) {
+      EXPECT_NEAR(model.supportReaction[4], model.elementAxialForce[1], 1e-2) << c.name;
+    }
+    if (c.tipMoment != 0) {
+      EXPECT_LT(model.nodalDisplacement[equationNumber(2, 3)], 0) << c.name;
+    }
+  }
 }
 
 TEST_F(AnalysisTest, SchemeErrorsAreShownAndChangeNoResult) {
