@@ -20,6 +20,7 @@ struct Log {
   std::vector<std::pair<int, std::string>> lines;
   int keys = 0;
   int polls = 0;
+  std::vector<std::string> events;  // "poll", "key" and "line: text" in order
   bool contains(const std::string& utf8) const {
     for (const auto& l : lines)
       if (l.second.find(utf8) != std::string::npos) return true;
@@ -34,12 +35,17 @@ class AnalysisTest : public ::testing::Test {
     logged = Log{};
     analysisHooks.statusLine = [](int16_t line, const std::string& t) {
       logged.lines.emplace_back(line, cp866::toUtf8(t));
+      logged.events.push_back(std::to_string(line) + ":" + cp866::toUtf8(t));
     };
     analysisHooks.waitKey = []() -> uint8_t {
       ++logged.keys;
+      logged.events.push_back("key");
       return 13;
     };
-    analysisHooks.pollKeys = [] { ++logged.polls; };
+    analysisHooks.pollKeys = [] {
+      ++logged.polls;
+      logged.events.push_back("poll");
+    };
     ASSERT_TRUE(createStoreWithBlocks(380));
   }
   void TearDown() override {
@@ -137,15 +143,19 @@ TEST_F(AnalysisTest, CantileverMatchesTheTextbook) {
 TEST_F(AnalysisTest, ProgressTextsForSixEquations) {
   frames::cantilever(100, 1, 72000, 1, 1);
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  std::vector<std::string> want;
-  for (int r = 1; r <= 5; ++r) want.push_back(" Прямой ход. Уравнений    6 Уравнение    " + std::to_string(r));
-  for (int i = 6; i >= 2; --i) want.push_back(" Обратный ход. Уравнение    " + std::to_string(i));
-  std::vector<std::string> got;
-  for (const auto& l : logged.lines) {
-    EXPECT_EQ(l.first, 0);
-    got.push_back(l.second);
+  // A poll before the element, each support, each step of both passes, each
+  // reaction and each element force; a text after each pass step's poll.
+  std::vector<std::string> want = {"poll", "poll", "poll", "poll"};
+  for (int r = 1; r <= 5; ++r) {
+    want.push_back("poll");
+    want.push_back("0: Прямой ход. Уравнений    6 Уравнение    " + std::to_string(r));
   }
-  EXPECT_EQ(got, want);
+  for (int i = 6; i >= 2; --i) {
+    want.push_back("poll");
+    want.push_back("0: Обратный ход. Уравнение    " + std::to_string(i));
+  }
+  for (int k = 0; k < 4; ++k) want.push_back("poll");
+  EXPECT_EQ(logged.events, want);
 }
 
 TEST_F(AnalysisTest, HingedTipUnderAMomentHasNoMomentAtTheHinge) {
