@@ -165,7 +165,7 @@ bool dispatch(const SDL_Event& e, const std::string& modelFile, int& exitCode) {
       if (e.button.button == SDL_BUTTON_LEFT) return drawOrFail(modelFile, exitCode);
       return true;
     case SDL_KEYDOWN: {
-      ViewKey key = viewKeyOf(e.key.keysym.sym, e.key.keysym.scancode);
+      ViewKey key = viewKeyOf(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
       ViewAction act;
       if (e.key.keysym.mod & KMOD_ALT) {
         if (e.key.keysym.sym == SDLK_F4) {  // Alt+F4 closes the window, with or without a window manager
@@ -196,7 +196,20 @@ bool dispatch(const SDL_Event& e, const std::string& modelFile, int& exitCode) {
 
 }  // namespace
 
-ViewKey viewKeyOf(int32_t sym, int scancode) {
+ViewKey viewKeyOf(int32_t sym, int scancode, uint16_t mod) {
+  if (!(mod & KMOD_NUM)) {
+    switch (sym) {
+      case SDLK_KP_4: return ViewKey::Left;
+      case SDLK_KP_8: return ViewKey::Up;
+      case SDLK_KP_6: return ViewKey::Right;
+      case SDLK_KP_2: return ViewKey::Down;
+      case SDLK_KP_9: return ViewKey::PageUp;
+      case SDLK_KP_3: return ViewKey::PageDown;
+      case SDLK_KP_0: return ViewKey::IrotOn;
+      case SDLK_KP_PERIOD: return ViewKey::IrotOff;
+      default: break;
+    }
+  }
   switch (sym) {
     case SDLK_LCTRL:
     case SDLK_RCTRL: return ViewKey::Ctrl;

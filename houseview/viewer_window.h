@@ -21,9 +21,11 @@ int runViewer(const std::string& modelFile);
 // without any display and writes it to pngFile.
 int renderToPng(const std::string& modelFile, const std::string& pngFile, int width, int height);
 
-// The viewer's meaning of a key from its SDL key code and scan code. The two
-// IROT keys are Insert (IROT := 1) and Delete (IROT := 0).
-ViewKey viewKeyOf(int32_t sym, int scancode);
+// The viewer's meaning of a key from its SDL key code, scan code and
+// modifier state. The two IROT keys are Insert (IROT := 1) and Delete
+// (IROT := 0). With Num Lock off the keypad's keys are the arrows, PgUp,
+// PgDn, Insert and Delete they are labelled with.
+ViewKey viewKeyOf(int32_t sym, int scancode, uint16_t mod);
 
 // Makes the window's context current (VIEW_SETUP) and releases it (VIEW_RELEASE).
 bool VIEW_SETUP(std::string& error);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # houseview for real under Xvfb: the dialogue answered on stdin, the window
 # opens and shows the fitted house, Insert with its message box, Alt+Up,
-# PgUp, an arrow, B, Ctrl+Left and R act, Esc ends with exit code 0.
+# PgUp, an arrow, the keypad's arrows, B, Ctrl+Left and R act, Esc ends
+# with exit code 0.
 source "$SRC/tests/e2e/lib.sh"
 for tool in xvfb-run xdotool xwininfo xwd convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
@@ -76,6 +77,12 @@ cp "$T/shot$n.png" "$T/larger.png"
 xdotool key Left
 until_shot 20 'differs_from "$T/larger.png"'
 cp "$T/shot$n.png" "$T/turned.png"
+
+# the keypad's arrows (Num Lock is off) turn like the arrows: back, and again
+xdotool key KP_Right
+until_shot 20 '! differs_from "$T/larger.png"'
+xdotool key KP_Left
+until_shot 20 '! differs_from "$T/turned.png"'
 
 xdotool key b
 until_shot 20 'centred && differs_from "$T/fitted.png"'  # fitted again, in the turned view

@@ -120,27 +120,44 @@ TEST(Keys, SdlKeysMapToViewKeys) {
   struct {
     int32_t sym;
     int scancode;
+    uint16_t mod;
     ViewKey key;
   } table[] = {
-      {SDLK_LCTRL, SDL_SCANCODE_LCTRL, ViewKey::Ctrl},
-      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, ViewKey::Ctrl},
-      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, ViewKey::Escape},
-      {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, ViewKey::PageUp},
-      {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, ViewKey::PageDown},
-      {SDLK_LEFT, SDL_SCANCODE_LEFT, ViewKey::Left},
-      {SDLK_UP, SDL_SCANCODE_UP, ViewKey::Up},
-      {SDLK_RIGHT, SDL_SCANCODE_RIGHT, ViewKey::Right},
-      {SDLK_DOWN, SDL_SCANCODE_DOWN, ViewKey::Down},
-      {SDLK_INSERT, SDL_SCANCODE_INSERT, ViewKey::IrotOn},
-      {SDLK_DELETE, SDL_SCANCODE_DELETE, ViewKey::IrotOff},
-      {SDLK_b, SDL_SCANCODE_B, ViewKey::Fit},
-      {0x0438 /* и on a Russian layout */, SDL_SCANCODE_B, ViewKey::Fit},
-      {SDLK_r, SDL_SCANCODE_R, ViewKey::Other},
-      {SDLK_SPACE, SDL_SCANCODE_SPACE, ViewKey::Other},
-      {SDLK_F1, SDL_SCANCODE_F1, ViewKey::Other},
-      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, ViewKey::Other},
+      {SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL, ViewKey::Ctrl},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_RCTRL, ViewKey::Ctrl},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, ViewKey::Escape},
+      {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, KMOD_NONE, ViewKey::PageUp},
+      {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, KMOD_NUM, ViewKey::PageDown},
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, ViewKey::Left},
+      {SDLK_UP, SDL_SCANCODE_UP, KMOD_LCTRL, ViewKey::Up},
+      {SDLK_RIGHT, SDL_SCANCODE_RIGHT, KMOD_NUM, ViewKey::Right},
+      {SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE, ViewKey::Down},
+      {SDLK_INSERT, SDL_SCANCODE_INSERT, KMOD_NONE, ViewKey::IrotOn},
+      {SDLK_DELETE, SDL_SCANCODE_DELETE, KMOD_NONE, ViewKey::IrotOff},
+      {SDLK_b, SDL_SCANCODE_B, KMOD_NONE, ViewKey::Fit},
+      {SDLK_b, SDL_SCANCODE_B, KMOD_LSHIFT, ViewKey::Fit},
+      {0x0438 /* и on a Russian layout */, SDL_SCANCODE_B, KMOD_NONE, ViewKey::Fit},
+      {SDLK_r, SDL_SCANCODE_R, KMOD_NONE, ViewKey::Other},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, ViewKey::Other},
+      {SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, ViewKey::Other},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, ViewKey::Other},
+      // the keypad with Num Lock off: the keys it is labelled with
+      {SDLK_KP_4, SDL_SCANCODE_KP_4, KMOD_NONE, ViewKey::Left},
+      {SDLK_KP_8, SDL_SCANCODE_KP_8, KMOD_LCTRL, ViewKey::Up},
+      {SDLK_KP_6, SDL_SCANCODE_KP_6, KMOD_NONE, ViewKey::Right},
+      {SDLK_KP_2, SDL_SCANCODE_KP_2, KMOD_NONE, ViewKey::Down},
+      {SDLK_KP_9, SDL_SCANCODE_KP_9, KMOD_NONE, ViewKey::PageUp},
+      {SDLK_KP_3, SDL_SCANCODE_KP_3, KMOD_NONE, ViewKey::PageDown},
+      {SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_NONE, ViewKey::IrotOn},
+      {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, KMOD_NONE, ViewKey::IrotOff},
+      {SDLK_KP_5, SDL_SCANCODE_KP_5, KMOD_NONE, ViewKey::Other},
+      // with Num Lock on they are digits: any other key
+      {SDLK_KP_4, SDL_SCANCODE_KP_4, KMOD_NUM, ViewKey::Other},
+      {SDLK_KP_9, SDL_SCANCODE_KP_9, KMOD_NUM, ViewKey::Other},
+      {SDLK_KP_0, SDL_SCANCODE_KP_0, KMOD_NUM, ViewKey::Other},
   };
-  for (const auto& t : table) EXPECT_EQ(viewKeyOf(t.sym, t.scancode), t.key) << SDL_GetKeyName(t.sym);
+  for (const auto& t : table)
+    EXPECT_EQ(viewKeyOf(t.sym, t.scancode, t.mod), t.key) << SDL_GetKeyName(t.sym) << " mod " << t.mod;
 }
 
 }  // namespace
