@@ -250,22 +250,32 @@ TbbResult readTbbFile(const std::string& path, const LogVisitor& visit) {
   std::string real = resolveModelPath(path);
   TbbResult bad;
   bad.ok = false;
-  int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a pipe of that name must not hang the program.
+  int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     bad.message = "Файл " + path + " не открывается: " + openProblem(errno);
     return bad;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
-    bad.message = "Файл " + path + " не открывается: " + openProblem(EISDIR);
+    bad.message = "Файл " + path + " не открывается: " +
+                  (S_ISDIR(st.st_mode) ? openProblem(EISDIR) : std::string("это не обычный файл"));
     return bad;
   }
+  // The model is read whole for every drawing; a file beyond any house (or
+  // one that grows while it is read) is refused rather than filling memory.
+  constexpr size_t kMaxBytes = size_t{64} << 20;
   std::string text;
   char buf[65536];
   for (;;) {
     ssize_t got = ::read(fd, buf, sizeof buf);
     if (got == 0) break;
+    if (got > 0 && text.size() + static_cast<size_t>(got) > kMaxBytes) {
+      ::close(fd);
+      bad.message = "Файл " + path + " не читается: длиннее 64 МБ, такой модели дома не бывает";
+      return bad;
+    }
     if (got < 0) {
       if (errno == EINTR) continue;
       int err = errno;

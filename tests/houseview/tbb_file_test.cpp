@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "houseview/tbb_file.h"
@@ -131,13 +132,25 @@ TEST_F(ModelFiles, ExactNameWinsOverOtherSpellings) {
   EXPECT_EQ(n, 0);
 }
 
-TEST_F(ModelFiles, MissingFileOrDirectoryIsNamedInTheMessage) {
+// Neither a pipe (which would block) nor an endless device (which would
+// fill memory) nor a file beyond any house is read.
+TEST_F(ModelFiles, UnreadableFileIsNamedWithItsProblem) {
   std::filesystem::create_directory(dir / "sub.TBB");
-  for (const char* name : {"nothere.TBB", "sub.TBB"}) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.TBB").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.TBB");
+  write("huge.TBB", kCorner);
+  std::filesystem::resize_file(dir / "huge.TBB", (size_t{64} << 20) + 1);
+  const std::pair<const char*, const char*> cases[] = {{"nothere.TBB", "нет такого файла"},
+                                                        {"sub.TBB", "каталог"},
+                                                        {"pipe.TBB", "не обычный файл"},
+                                                        {"zero.TBB", "не обычный файл"},
+                                                        {"huge.TBB", "64 МБ"}};
+  for (auto [name, problem] : cases) {
     std::string path = (dir / name).string();
     TbbResult res = readTbbFile(path, [](const LogRecord&) { FAIL() << "no record expected"; });
     EXPECT_FALSE(res.ok);
     EXPECT_NE(res.message.find(path), std::string::npos) << res.message;
+    EXPECT_NE(res.message.find(problem), std::string::npos) << res.message;
   }
 }
 
