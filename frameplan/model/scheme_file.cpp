@@ -74,8 +74,10 @@ class Fields {
  public:
   // `needed` tokens are expected. A line from an older writer may have the
   // row number glued to the next field (a wide value filling its columns);
-  // it is split at the column where the row number field ends.
-  Fields(Reader& r, const std::string& line, std::size_t needed, std::size_t rowWidth = 0)
+  // it is split at the column where the row number field ends, provided the
+  // digits there are the row's own number `row` (otherwise a hand-edited
+  // line without its row number would lose digits of its first value).
+  Fields(Reader& r, const std::string& line, std::size_t needed, std::size_t rowWidth = 0, long row = 0)
       : r_(r) {
     std::size_t i = 0;
     while (i < line.size()) {
@@ -87,10 +89,13 @@ class Fields {
     if (rowWidth > 0 && tokens_.size() + 1 == needed && !tokens_.empty()) {
       auto [b, e] = tokens_[0];
       if (b < rowWidth && e > rowWidth) {
+        long number = 0;
         bool digits = true;
-        for (std::size_t k = b; k < rowWidth; ++k)
+        for (std::size_t k = b; k < rowWidth && digits; ++k) {
           if (line[k] < '0' || line[k] > '9') digits = false;
-        if (digits) {
+          number = 10 * number + (line[k] - '0');
+        }
+        if (digits && number == row) {
           tokens_[0] = {b, rowWidth};
           tokens_.insert(tokens_.begin() + 1, {rowWidth, e});
         }
@@ -190,7 +195,7 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
   for (int p = 1; p <= s.nodeCount && !r.failed(); ++p) {
     std::string line = r.need();
     if (r.failed()) return;
-    Fields f(r, line, 9, 5);
+    Fields f(r, line, 9, 5, p);
     float v[9];
     for (std::size_t k = 0; k < 9; ++k) f.real(k, v[k]);
     if (r.failed() || !store) continue;
@@ -378,7 +383,7 @@ SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
   for (int k = 1; !r.failed() && k <= s.materialCount; ++k) {
     std::string line = r.need();
     if (r.failed()) break;
-    Fields f(r, line, 2, 6);
+    Fields f(r, line, 2, 6, k);
     float number = 0, modulus = 0;
     f.real(0, number);
     f.real(1, modulus);

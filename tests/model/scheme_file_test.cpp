@@ -216,6 +216,9 @@ TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
       {"infinite", 16, "     1    inf", 0, 16, "\"inf\""},
       {"beyond the float range", 16, "     1    1e39", 0, 16, "диапазон"},
       {"huge integer", 3, "     3     2     3     1 99999999999", 0, 3, "целое"},
+      // Without its row number a line is short, however wide its first value.
+      {"node line without its number", 6, "1000000.0 0.0 0.0 -10.0 0.0 0.0000 -0.1235 0.00012", 0, 6, "не хватает"},
+      {"material line without its number", 16, "210000000000.00", 0, 16, "не хватает"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines = kSampleLines;
