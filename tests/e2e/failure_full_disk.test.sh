@@ -151,4 +151,24 @@ diff <(strip_results mat_saved.RMA) <(strip_results "$SRC/examples/truss.RMA") >
   fail "the scheme in memory changed through the failed analysis"
 [ ! -e full/run/MAT.TMP ] || fail "MAT.TMP left behind"
 compare_golden full/run/mat_full.png failure_mat_full.png
+
+# MAT.TMP cannot be created at all (the current directory is gone): a scheme
+# that fits in memory is still analysed, one that must spill is refused with
+# the message, and the report file is left alone.
+mkdir gone
+cp "$SRC/examples/truss.RMA" truss.RMA
+echo old > refused.RMA
+(
+  cd gone && rmdir "$APP_DIR/gone"
+  "$FRAMEPLAN" --analyse "$APP_DIR/truss.RMA" -o "$APP_DIR/fits.RMA" 2>"$APP_DIR/fits.err" ||
+    fail "without MAT.TMP the truss in memory failed: $(cat "$APP_DIR/fits.err")"
+  set +e
+  KALVORA_MATRIX_BLOCKS=1 "$FRAMEPLAN" --analyse "$APP_DIR/truss.RMA" -o "$APP_DIR/refused.RMA" 2>"$APP_DIR/spill.err"
+  code=$?
+  set -e
+  [ "$code" -ne 0 ] || fail "a spilling analysis without MAT.TMP succeeded"
+) || exit 1
+cmp -s fits.RMA truss.RMA || fail "the analysis without MAT.TMP gave other results"
+grep -q "MAT.TMP не создан" spill.err || fail "no message for the missing MAT.TMP: $(cat spill.err)"
+[ "$(cat refused.RMA)" = old ] || fail "the refused analysis replaced the report file"
 echo ok
