@@ -183,15 +183,22 @@ bool is(const char* a, const char* name) { return std::strcmp(a, name) == 0; }
 
 bool batchDispatch(int argc, char** argv, int& exitCode) {
   if (argc < 2) return false;
-  if (is(argv[1], "--help") || is(argv[1], "-h")) {
-    std::fputs(kHelp, stdout);
-    exitCode = kOk;
-    return true;
-  }
-  if (is(argv[1], "--version") || is(argv[1], "-V")) {
-    std::fputs(kVersion, stdout);
-    exitCode = kOk;
-    return true;
+  // --help and --version anywhere on the command line, as with any tool; the
+  // value after an option that takes one is a name, not an option.
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (is(a, "--analyse") || is(a, "--analyze") || is(a, "-o") || is(a, "--output") || is(a, "--script") ||
+        is(a, "--size")) {
+      ++i;
+    } else if (is(a, "--help") || is(a, "-h")) {
+      std::fputs(kHelp, stdout);
+      exitCode = kOk;
+      return true;
+    } else if (is(a, "--version") || is(a, "-V")) {
+      std::fputs(kVersion, stdout);
+      exitCode = kOk;
+      return true;
+    }
   }
   bool batch = false;
   for (int i = 1; i < argc; ++i)

@@ -71,5 +71,12 @@ cmp -s keep.RMA good.out || fail "a failed analysis replaced the report"
 "$FRAMEPLAN" --help >help.txt || fail "--help: exit $?"
 grep -q "^Usage: frameplan" help.txt || fail "--help: no usage line"
 grep -q -- "--analyse IN.RMA" help.txt || fail "--help: no --analyse"
+for args in "--analyse good.RMA --help" "-o x.RMA -h" "--analyse -h --help"; do
+  # shellcheck disable=SC2086
+  "$FRAMEPLAN" $args >help2.txt || fail "$args: exit $?"
+  grep -q "^Usage: frameplan" help2.txt || fail "$args: no usage line"
+done
+[ ! -e -h ] && [ ! -e x.RMA ] || fail "--help ran the analysis"
 "$FRAMEPLAN" --version | grep -q "^frameplan (Kalvora) 2.1$" || fail "--version"
+"$FRAMEPLAN" --analyse good.RMA -V | grep -q "^frameplan (Kalvora) 2.1$" || fail "--analyse ... -V"
 echo ok
