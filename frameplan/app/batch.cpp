@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -87,27 +88,57 @@ const char* outcomeText(AnalysisOutcome o) {
   return "failed";
 }
 
-// Writes next to the target and renames, so a failed write never destroys
-// an earlier report of the same name.
+// Writes to a temporary file of a unique name next to the target and renames
+// it over the target, so a failed write never destroys an earlier report of
+// the same name (nor any other file). An existing target keeps its
+// permissions, a read-only one is refused, and a symbolic link is followed
+// so that the file it names is replaced, not the link.
 bool writeReportFile(const std::string& path, const std::string& text, std::string& error) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = std::strerror(errno);
-      return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      error = "write error";
-      std::remove(tmp.c_str());
-      return false;
+  std::string target = path;
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* r = realpath(path.c_str(), nullptr)) {
+      target = r;
+      std::free(r);
     }
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  const bool exists = stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) {
+    error = std::strerror(EISDIR);
+    return false;
+  }
+  if (exists && access(target.c_str(), W_OK) != 0) {
     error = std::strerror(errno);
-    std::remove(tmp.c_str());
+    return false;
+  }
+  const auto slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string pattern = dir + "/." + base + ".XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  int err = 0;
+  for (std::size_t done = 0; done < text.size() && err == 0;) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (err == 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && std::rename(pattern.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    error = std::strerror(err);
+    unlink(pattern.c_str());
     return false;
   }
   return true;

@@ -67,6 +67,22 @@ cp good.out keep.RMA
 set +e; "$FRAMEPLAN" --analyse mechanism.RMA -o keep.RMA 2>/dev/null; set -e
 cmp -s keep.RMA good.out || fail "a failed analysis replaced the report"
 
+# The report replaces the file a link names, keeps its permissions, leaves a
+# file named like a temporary one alone and leaves no temporary file behind.
+echo old >target.RMA; chmod 640 target.RMA; ln -s target.RMA link.RMA
+echo mine >target.RMA.tmp; echo mine >link.RMA.tmp
+"$FRAMEPLAN" --analyse good.RMA -o link.RMA || fail "-o link: exit $?"
+[ -L link.RMA ] || fail "-o replaced the link itself"
+cmp -s target.RMA good.out || fail "-o link: the linked file was not written"
+[ "$(stat -c %a target.RMA)" = 640 ] || fail "-o: permissions $(stat -c %a target.RMA), expected 640"
+[ "$(cat target.RMA.tmp)$(cat link.RMA.tmp)" = minemine ] || fail "-o overwrote a file of its own"
+[ -z "$(find . -name '.*.RMA.*')" ] || fail "-o left a temporary file: $(find . -name '.*.RMA.*')"
+if [ "$(id -u)" -ne 0 ]; then  # root may write a read-only file anyway
+  echo old >ro.RMA; chmod 444 ro.RMA
+  check 4 "cannot write ro.RMA" "$FRAMEPLAN" --analyse good.RMA -o ro.RMA
+  [ "$(cat ro.RMA)" = old ] || fail "a read-only report was replaced"
+fi
+
 # --help and --version as on any Linux tool.
 "$FRAMEPLAN" --help >help.txt || fail "--help: exit $?"
 grep -q "^Usage: frameplan" help.txt || fail "--help: no usage line"
