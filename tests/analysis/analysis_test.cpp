@@ -394,6 +394,23 @@ TEST_F(AnalysisTest, InvalidSupportRecordIsReportedAndSkipped) {
   EXPECT_NEAR(model.supportReaction[2], 2, 1e-4);
 }
 
+TEST_F(AnalysisTest, RepeatedSupportRecordFindsTheIdentityRow) {
+  // Records 1 and 4 both hold node 1 in X: the later prescribed value wins,
+  // and the later record's reaction row is the identity row, so its
+  // "reaction" is that value itself.
+  frames::cantilever(100, 0, 72000, 10, 100);
+  model.supportDisplacement[1] = 0.1f;
+  addSupport(model, 1, 1);
+  model.supportDisplacement[4] = 0.2f;
+  model.nodalLoad[equationNumber(2, 1)] = 30;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_EQ(model.nodalDisplacement[1], 0.2f);
+  EXPECT_NEAR(model.nodalDisplacement[4], 0.2 + 30.0 * 100 / (72000.0 * 10), 1e-6);
+  EXPECT_NEAR(model.supportReaction[1], -30, 1e-3);
+  EXPECT_EQ(model.supportReaction[4], 0.2f);
+  EXPECT_EQ(logged.keys, 0);
+}
+
 TEST_F(AnalysisTest, HighNodeSupportConstrainsItsOwnEquation) {
   // Equation numbers above 255 (node 86 and up) must not wrap around.
   frames::reset();
