@@ -6,7 +6,10 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 #include "houseview/console_dialog.h"
+#include "houseview/tbb_file.h"
 #include "houseview/viewer_window.h"
 
 namespace {
@@ -76,5 +79,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "houseview: имя файла не введено\n");
     return EXIT_USAGE;
   }
-  return runViewer(modelFile);
+  int code = runViewer(modelFile);
+  // ".TBB" is always appended: a name typed with it is then not found.
+  if (code == EXIT_MODEL_ERROR && modelFile.size() >= 8 &&
+      foldCase(modelFile.substr(modelFile.size() - 8)) == ".tbb.tbb" &&
+      ::access(resolveModelPath(modelFile).c_str(), F_OK) != 0)
+    std::fprintf(stderr, "houseview: имя файла вводится без расширения: %s\n",
+                 modelFile.substr(0, modelFile.size() - 8).c_str());
+  return code;
 }

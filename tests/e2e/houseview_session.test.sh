@@ -114,13 +114,24 @@ rc=$?
 set -e
 [ "$rc" -eq 0 ] || fail "houseview ended with $rc: $(cat "$T/err.txt")"
 
-# a name that leads to no file ends the program with a message naming it
-set +e
-printf 'nothere\n' | "$HOUSEVIEW" > /dev/null 2> "$T/err2.txt"
-rc=$?
-set -e
-[ "$rc" -eq 1 ] || fail "a missing model ended with $rc"
-grep -q 'nothere.TBB' "$T/err2.txt" || fail "the message does not name nothere.TBB: $(cat "$T/err2.txt")"
+# a name that leads to no file ends the program with a message naming it;
+# one typed with its extension also says the name goes without it
+while IFS='|' read -r typed named hint; do
+  set +e
+  printf '%s\n' "$typed" | "$HOUSEVIEW" > /dev/null 2> "$T/err2.txt"
+  rc=$?
+  set -e
+  [ "$rc" -eq 1 ] || fail "the missing model $named ended with $rc"
+  grep -q "$named" "$T/err2.txt" || fail "the message does not name $named: $(cat "$T/err2.txt")"
+  if [ -n "$hint" ]; then
+    grep -q "без расширения: $hint\$" "$T/err2.txt" || fail "no word on the extension: $(cat "$T/err2.txt")"
+  else
+    ! grep -q 'без расширения' "$T/err2.txt" || fail "a needless word on the extension: $(cat "$T/err2.txt")"
+  fi
+done <<'NAMES'
+nothere|nothere.TBB|
+corner.tbb|corner.tbb.TBB|corner
+NAMES
 echo session-ok
 SESSION
 
