@@ -178,9 +178,15 @@ void keyDown(const SDL_KeyboardEvent& k) {
         return;
       }
   }
-  // Ctrl with a letter gives 1..26 whatever the keyboard layout.
-  SDL_Scancode sc = k.keysym.scancode;
-  if (ctrl && sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
+  // Ctrl with a letter gives 1..26: the letter of the active Latin layout
+  // (Ctrl+A is 1 on an AZERTY keyboard too), and on a layout without Latin
+  // letters (Russian) the Latin letter of the same key.
+  if (!ctrl) return;
+  const SDL_Keycode sym = k.keysym.sym;
+  const SDL_Scancode sc = k.keysym.scancode;
+  if (sym >= SDLK_a && sym <= SDLK_z)
+    WND_PUTKEY(static_cast<uint8_t>(sym - SDLK_a + 1));
+  else if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
     WND_PUTKEY(static_cast<uint8_t>(sc - SDL_SCANCODE_A + 1));
 }
 
