@@ -105,6 +105,12 @@ expect_exit 1 "$HOUSEVIEW" --render "$T/bad.TBB" --out "$T/no.png" 2>"$T/err"
 grep -q "строка 6" "$T/err" || fail "the message does not name line 6: $(cat "$T/err")"
 expect_exit 3 "$HOUSEVIEW" --render "$SRC/examples/corner.TBB" --out "$T/nodir/x.png" 2>"$T/err"
 grep -q "nodir/x.png" "$T/err" || fail "unwritable picture not named: $(cat "$T/err")"
+# a failed write removes only the half-written file it made, never the
+# device or the link named as the output
+ln -s /dev/full "$T/full.png"
+expect_exit 3 "$HOUSEVIEW" --render "$SRC/examples/corner.TBB" --out "$T/full.png" 2>"$T/err"
+grep -q "full.png" "$T/err" || fail "the failed write is not named: $(cat "$T/err")"
+[ -L "$T/full.png" ] && [ -c /dev/full ] || fail "the failed write removed $T/full.png or /dev/full"
 for args in "--render" "--render $T/bad.TBB" "--out x.png" "--size 10 --render a --out b" \
             "--render a --out b --size 0x5" "--render a --out b --size 99999999999x3" "--bogus"; do
   # shellcheck disable=SC2086
