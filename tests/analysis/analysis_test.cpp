@@ -159,31 +159,50 @@ TEST_F(AnalysisTest, ProgressTextsForSixEquations) {
 }
 
 TEST_F(AnalysisTest, HingedTipUnderAMomentHasNoMomentAtTheHinge) {
-  // Propped bar: fixed at node 1, roller in Y at node 2, hinge at node 2 on
-  // the first bar, a second bar beyond it carries a tip moment.
-  frames::reset();
-  addNode(model, 0, 0);
-  addNode(model, 100, 0);
-  addNode(model, 200, 0);
-  addElement(model, 1, -2, 10, 100);
-  addElement(model, 2, 3, 10, 100);
-  frames::fix(1);
-  addSupport(model, 2, 2);
-  addSupport(model, 3, 2);
-  model.nodalLoad[equationNumber(3, 3)] = 50;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  float m1, m2;
-  elementEndMoments(1, m1, m2);
-  EXPECT_NEAR(m2, 0, 1e-3);
-  // Element 2 is a simple beam under the counter-clockwise end moment 50: the
-  // reactions are +0.5 and -0.5, the moment grows linearly from 0 to 50
-  // with the lower fibres stretched (positive).
-  elementEndMoments(2, m1, m2);
-  EXPECT_NEAR(m1, 0, 1e-3);
-  EXPECT_NEAR(m2, 50, 1e-3);
-  EXPECT_NEAR(model.elementShearForce[2], 0.5, 1e-5);
-  EXPECT_NEAR(model.supportReaction[4], 0.5, 1e-5);
-  EXPECT_NEAR(model.supportReaction[5], -0.5, 1e-5);
+  // Node 1 fixed, bar 1 from node 1 to node 2, bar 2 from node 2 to node 3
+  // with a roller in Y at node 3 and the counter-clockwise moment 50 there.
+  // The hinge at node 2 (at the end of bar 1 or at the start of bar 2) makes
+  // bar 2 a simple beam: the reactions at its ends are +0.5 and -0.5, its
+  // moment grows linearly from 0 to 50 with the lower fibres stretched
+  // (positive). Without a roller at node 2 the beam rests on the tip of the
+  // cantilever bar 1, which sinks and carries the moment -50 at node 1.
+  const struct {
+    const char* name;
+    int ref1[2], ref2[2];
+    bool rollerAt2;
+    int left, right;  // support records in Y at the beam's ends
+    float bar1Start;  // moment of bar 1 at node 1
+  } cases[] = {
+      {"hinge at the end of bar 1, roller at node 2", {1, -2}, {2, 3}, true, 4, 5, 0},
+      {"hinge at the end of bar 1", {1, -2}, {2, 3}, false, 2, 4, -50},
+      {"hinge at the start of bar 2", {1, 2}, {-2, 3}, false, 2, 4, -50},
+  };
+  for (const auto& c : cases) {
+    frames::reset();
+    addNode(model, 0, 0);
+    addNode(model, 100, 0);
+    addNode(model, 200, 0);
+    addElement(model, c.ref1[0], c.ref1[1], 10, 100);
+    addElement(model, c.ref2[0], c.ref2[1], 10, 100);
+    frames::fix(1);
+    if (c.rollerAt2) addSupport(model, 2, 2);
+    addSupport(model, 3, 2);
+    model.nodalLoad[equationNumber(3, 3)] = 50;
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
+    if (!c.rollerAt2) {
+      ASSERT_LT(model.nodalDisplacement[equationNumber(2, 2)], -1e-3) << c.name;  // the tip sinks
+    }
+    float m1, m2;
+    elementEndMoments(1, m1, m2);
+    EXPECT_NEAR(m2, 0, 1e-3) << c.name;
+    EXPECT_NEAR(m1, c.bar1Start, 1e-3) << c.name;
+    elementEndMoments(2, m1, m2);
+    EXPECT_NEAR(m1, 0, 1e-3) << c.name;
+    EXPECT_NEAR(m2, 50, 1e-3) << c.name;
+    EXPECT_NEAR(model.elementShearForce[2], 0.5, 1e-5) << c.name;
+    EXPECT_NEAR(model.supportReaction[c.left], 0.5, 1e-5) << c.name;
+    EXPECT_NEAR(model.supportReaction[c.right], -0.5, 1e-5) << c.name;
+  }
 }
 
 TEST_F(AnalysisTest, TrussBarInTension) {
