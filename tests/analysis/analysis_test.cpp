@@ -94,6 +94,56 @@ TEST(ElementStiffness, EntriesOfTheFourKinds) {
   }
 }
 
+TEST(ElementStiffness, InclinedBarMatchesTheRotatedLocalMatrix) {
+  // Every entry of the four kinds against Tᵀ·k·T, k the textbook matrix of
+  // the bar in its own axes (u along the bar, v across it, θ), for a bar
+  // from (1, 2) to (4, 6): L = 5, c = 0.6, s = 0.8.
+  const double E = 7, A = 3, I = 2, L = 5, c = 0.6, s = 0.8;
+  const struct {
+    const char* name;
+    int start, end;
+  } cases[] = {{"rigid", 1, 2}, {"start hinged", -1, 2}, {"end hinged", 1, -2}, {"truss", -1, -2}};
+  for (const auto& kc : cases) {
+    double k[6][6] = {};
+    const double ax = E * A / L;
+    k[0][0] = k[3][3] = ax;
+    k[0][3] = k[3][0] = -ax;
+    const bool h1 = kc.start < 0, h2 = kc.end < 0;
+    auto bend = [&](int i, int j, double v) { k[i][j] = k[j][i] = v; };
+    if (!h1 && !h2) {
+      const double b = 12 * E * I / (L * L * L), q = 6 * E * I / (L * L);
+      bend(V1, V1, b), bend(V2, V2, b), bend(V1, V2, -b);
+      bend(V1, T1, q), bend(V1, T2, q), bend(V2, T1, -q), bend(V2, T2, -q);
+      bend(T1, T1, 4 * E * I / L), bend(T2, T2, 4 * E * I / L), bend(T1, T2, 2 * E * I / L);
+    } else if (h1 != h2) {
+      const int t = h1 ? T2 : T1;  // the rotation that keeps its stiffness
+      const double b = 3 * E * I / (L * L * L), q = 3 * E * I / (L * L);
+      bend(V1, V1, b), bend(V2, V2, b), bend(V1, V2, -b);
+      bend(V1, t, q), bend(V2, t, -q), bend(t, t, 3 * E * I / L);
+    }
+    double T[6][6] = {};
+    for (int n = 0; n < 2; ++n) {
+      T[3 * n][3 * n] = c, T[3 * n][3 * n + 1] = s;
+      T[3 * n + 1][3 * n] = -s, T[3 * n + 1][3 * n + 1] = c;
+      T[3 * n + 2][3 * n + 2] = 1;
+    }
+    frames::reset();
+    model.materialModulus[1] = static_cast<float>(E);
+    addNode(model, 1, 2);
+    addNode(model, 4, 6);
+    addElement(model, kc.start, kc.end, static_cast<float>(A), static_cast<float>(I));
+    ElementMatrix got;
+    ASSERT_TRUE(elementStiffness(1, got)) << kc.name;
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) {
+        double want = 0;
+        for (int a = 0; a < 6; ++a)
+          for (int b = 0; b < 6; ++b) want += T[a][i] * k[a][b] * T[b][j];
+        EXPECT_NEAR(got[idx(i, j)], want, 1e-5) << kc.name << " (" << i << "," << j << ")";
+      }
+  }
+}
+
 TEST_F(AnalysisTest, AssemblyAddsSharedNodeContributions) {
   frames::reset();
   model.materialModulus[1] = 1;
