@@ -138,9 +138,11 @@ bool askClose() {
   box.buttons = buttons;
   int answer = -1;
   if (SDL_ShowMessageBox(&box, &answer) != 0) {
-    // Without a prompt to ask, the user's request to close is honoured.
-    std::fprintf(stderr, "frameplan: cannot show the close prompt: %s\n", SDL_GetError());
-    return true;
+    // Closing always asks first: without a prompt the program stays as it
+    // was (nothing unsaved is lost) and can be ended from its own menu.
+    std::fprintf(stderr, "frameplan: cannot show the close prompt (%s); the window stays open\n",
+                 SDL_GetError());
+    return false;
   }
   return answer == 1;
 }

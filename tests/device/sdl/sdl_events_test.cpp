@@ -213,4 +213,29 @@ TEST(SdlEventsDeathTest, QuitSignalEndsWithZero) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(SdlEventsDeathTest, CloseWithoutAPromptToAskKeepsTheProgram) {
+  EXPECT_EXIT(
+      {
+        // Nowhere to show the question: the request must not end the program
+        // unasked (an unsaved scheme would be lost).
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        WND_BACKEND = &SDL_BACKEND;
+        WND_REGISTER();
+        DEV_START();
+        DEV_INSTALL();
+        SDL_Event c{};
+        c.type = SDL_WINDOWEVENT;
+        c.window.event = SDL_WINDOWEVENT_CLOSE;
+        c.window.windowID = 1;
+        SDL_PushEvent(&c);
+        SDL_Event k = keyDown(SDLK_ESCAPE, KMOD_NONE);
+        SDL_PushEvent(&k);
+        if (DEV_READKEY() == 27) std::exit(7);
+        std::exit(8);
+      },
+      ::testing::ExitedWithCode(7), "cannot show the close prompt");
+}
+
 }  // namespace
