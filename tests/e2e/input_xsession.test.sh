@@ -1,8 +1,8 @@
 # A real window session under Xvfb, driven with xdotool: a cantilever built
-# with the mouse (the cursor follows the pointer; Space places a node, twice
-# on one screen row), supports and a load picked by pointing at the nodes
-# and pressing Q, values typed on the keyboard; analysed, saved, and the
-# window closed with Yes.
+# with the mouse (two left clicks on one screen row place its nodes, one node
+# per click), supports and a load picked by pointing at the nodes and
+# pressing Q, values typed on the keyboard; analysed, saved, and the window
+# closed with Yes.
 #
 # The clicked length L is read back from the file; the results are checked
 # against the textbook cantilever for that L (E 72000, I 20000, tip load
@@ -42,12 +42,12 @@ point() {
   xdotool mousemove --window "$win" $(($1 + 5)) $(($2 + 5)); sleep 0.3
   xdotool mousemove --window "$win" "$1" "$2"; sleep 0.3
 }
-placeat() { point "$1" "$2"; xdotool key space; sleep 0.5; }
+clickat() { point "$1" "$2"; xdotool click 1; sleep 0.8; }
 press space space                      # banner, help screen
 press 1 2                              # scheme menu, bar with typed section
 typed 100; typed 20000; press n        # area, inertia, no hinge
-placeat 300 300                        # node 1
-placeat 600 300                        # node 2, element 1
+clickat 300 300                        # node 1
+clickat 600 300                        # node 2, element 1
 point 620 320; press Return Return     # end of the chain, end of the bar input
 press 7                                # supports at node 1: X, Y, rotation
 point 300 300; press q; typed 1
