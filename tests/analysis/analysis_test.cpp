@@ -168,26 +168,41 @@ TEST_F(AnalysisTest, AssemblyAddsSharedNodeContributions) {
 // ------------------------------------------------------------- analysis
 
 TEST_F(AnalysisTest, CantileverMatchesTheTextbook) {
+  // Fixed at node 1, tip load P across the bar (to its left): tip deflection
+  // PL³/3EI across the bar, rotation PL²/2EI, N = 0, Q = -P, M = PL/2, so
+  // M1 = PL and M2 = 0; reactions -P across the bar and -PL in rotation.
   const float L = 200, P = -3, E = 72000, A = 10, I = 500;
-  frames::cantilever(L, P, E, A, I);
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  const double EI = static_cast<double>(E) * I;
-  EXPECT_NEAR(model.nodalDisplacement[5], P * std::pow(L, 3) / (3 * EI), 1e-5 * std::abs(P * std::pow(L, 3) / (3 * EI)));
-  EXPECT_NEAR(model.nodalDisplacement[6], P * L * L / (2 * EI), 1e-5 * std::abs(P * L * L / (2 * EI)));
-  EXPECT_NEAR(model.nodalDisplacement[4], 0, 1e-9);
-  EXPECT_NEAR(model.elementAxialForce[1], 0, 1e-4);
-  EXPECT_NEAR(model.elementShearForce[1], -P, 1e-4);
-  EXPECT_NEAR(model.elementMidMoment[1], P * L / 2, 1e-3);
-  float m1, m2;
-  elementEndMoments(1, m1, m2);
-  EXPECT_NEAR(m1, P * L, 1e-3);
-  EXPECT_NEAR(m2, 0, 1e-3);
-  EXPECT_NEAR(model.supportReaction[1], 0, 1e-4);
-  EXPECT_NEAR(model.supportReaction[2], -P, 1e-4);
-  EXPECT_NEAR(model.supportReaction[3], -P * L, 1e-2);
-  EXPECT_EQ(model.equationCount, 6);
-  EXPECT_EQ(logged.keys, 0);
-  EXPECT_GT(logged.polls, 0);
+  const struct {
+    const char* name;
+    float c, s;  // direction of the bar
+  } cases[] = {{"along +X", 1, 0}, {"inclined 3:4", 0.6f, 0.8f}};
+  for (const auto& k : cases) {
+    frames::cantilever(L, P, E, A, I);
+    model.nodeX[2] = L * k.c;
+    model.nodeY[2] = L * k.s;
+    model.nodalLoad[equationNumber(2, 1)] = -k.s * P;
+    model.nodalLoad[equationNumber(2, 2)] = k.c * P;
+    logged = Log{};
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << k.name;
+    const double EI = static_cast<double>(E) * I, tip = P * std::pow(L, 3) / (3 * EI);
+    EXPECT_NEAR(model.nodalDisplacement[4], -k.s * tip, 1e-5 * std::abs(tip)) << k.name;
+    EXPECT_NEAR(model.nodalDisplacement[5], k.c * tip, 1e-5 * std::abs(tip)) << k.name;
+    EXPECT_NEAR(model.nodalDisplacement[6], P * L * L / (2 * EI), 1e-5 * std::abs(P * L * L / (2 * EI))) << k.name;
+    EXPECT_NEAR(model.elementAxialForce[1], 0, 1e-4) << k.name;
+    EXPECT_NEAR(model.elementShearForce[1], -P, 1e-4) << k.name;
+    const double moment = 1e-5 * std::abs(P * L);  // rounding of the 32-bit results
+    EXPECT_NEAR(model.elementMidMoment[1], P * L / 2, moment) << k.name;
+    float m1, m2;
+    elementEndMoments(1, m1, m2);
+    EXPECT_NEAR(m1, P * L, moment) << k.name;
+    EXPECT_NEAR(m2, 0, moment) << k.name;
+    EXPECT_NEAR(model.supportReaction[1], k.s * P, 1e-4) << k.name;
+    EXPECT_NEAR(model.supportReaction[2], -k.c * P, 1e-4) << k.name;
+    EXPECT_NEAR(model.supportReaction[3], -P * L, 1e-2) << k.name;
+    EXPECT_EQ(model.equationCount, 6);
+    EXPECT_EQ(logged.keys, 0);
+    EXPECT_GT(logged.polls, 0);
+  }
 }
 
 TEST_F(AnalysisTest, ProgressTextsForSixEquations) {
