@@ -185,6 +185,11 @@ void keyDown(const SDL_KeyboardEvent& k) {
   // letters (Russian) the Latin letter of the same key.
   if (!ctrl) return;
   const SDL_Keycode sym = k.keysym.sym;
+  // Ctrl+Space is still the blank (it gives no text event).
+  if (sym == SDLK_SPACE) {
+    WND_PUTKEY(32);
+    return;
+  }
   const SDL_Scancode sc = k.keysym.scancode;
   if (sym >= SDLK_a && sym <= SDLK_z)
     WND_PUTKEY(static_cast<uint8_t>(sym - SDLK_a + 1));

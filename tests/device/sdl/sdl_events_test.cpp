@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlAOnAzerty", SDLK_a, KMOD_LCTRL, SDL_SCANCODE_Q, {1}},
         KeyCase{"CtrlQOnAzerty", SDLK_q, KMOD_RCTRL, SDL_SCANCODE_A, {17}},
         KeyCase{"CtrlDigitNothing", SDLK_1, KMOD_LCTRL, SDL_SCANCODE_1, {}},
+        KeyCase{"CtrlSpaceIsTheBlank", SDLK_SPACE, KMOD_LCTRL, SDL_SCANCODE_SPACE, {32}},
+        KeyCase{"PlainSpaceComesAsText", SDLK_SPACE, KMOD_NONE, SDL_SCANCODE_SPACE, {}},
         KeyCase{"AltCtrlA", SDLK_a, KMOD_LCTRL | KMOD_LALT, SDL_SCANCODE_A, {}},
         KeyCase{"PlainLetterComesAsText", SDLK_a, KMOD_NONE, SDL_SCANCODE_A, {}},
         KeyCase{"F1", SDLK_F1, KMOD_NONE, kNone, {}},
