@@ -79,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"key Esc Enter Tab Backspace Space", {27, 13, 9, 8, 32}},
         KeyCase{"key Ctrl+a Ctrl+Z Ctrl+Shift+d", {1, 26, 4}}, KeyCase{"key Shift+a Shift+ж", {'A', 134}},
         KeyCase{"key + [ Ф", {'+', '[', 148}}, KeyCase{"text Жук 1,5", {134, 227, 170, ' ', '1', ',', '5'}},
-        KeyCase{"# only a comment\n\nkey 7", {'7'}}));
+        KeyCase{"# only a comment\n\nkey 7", {'7'}}, KeyCase{"key # a", {'#', 'a'}},
+        KeyCase{"key enter ctrl+left f1 SHIFT+UP", {13, 0, 115, 0, 152}},
+        KeyCase{"key Ctrl+Enter Shift+Esc Ctrl+Space Ctrl+ж Ctrl+[ Ctrl+1", {13, 27, 32}},
+        KeyCase{"\tkey\tPgUp PgDn\tEscape", {0, 73, 0, 81, 27}}));
 
 TEST(KeyMap, EveryRowAsDefined) {
   const uint8_t rows[18][4] = {{37, 0, 0, 75},  {39, 0, 0, 77},  {38, 0, 0, 72},  {40, 0, 0, 80},
