@@ -131,11 +131,13 @@ void VIEW_INIT(int w, int h) {
   // The orthographic box goes into the model-view matrix; a degenerate client
   // area (never seen at creation) is taken as square.
   float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  if (std::fabs(fh) > std::fabs(fw)) {
+  if (fw == 0 || fh == 0) {
+    GL.Ortho(-1, 1, -1, 1, 3, 10);  // OpenGL refuses a box without width or height
+  } else if (std::fabs(fh) > std::fabs(fw)) {
     float f = std::fabs(fw / fh);
     GL.Ortho(-f, f, -1, 1, 3, 10);
   } else {
-    float f = fw == 0 ? 1.0f : std::fabs(fh / fw);
+    float f = std::fabs(fh / fw);
     GL.Ortho(-1, 1, -f, f, 3, 10);
   }
   GL.Translatef(0.0f, 0.0f, -5.0f);

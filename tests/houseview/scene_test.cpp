@@ -104,7 +104,11 @@ TEST_P(ViewInit, SetsStateInOrderAndResetsCamera) {
 INSTANTIATE_TEST_SUITE_P(ClientAreas, ViewInit,
                          ::testing::Values(InitCase{800, 600, -1, 1, -0.75, 0.75},
                                            InitCase{600, 800, -0.75, 0.75, -1, 1},
-                                           InitCase{500, 500, -1, 1, -1, 1}));
+                                           InitCase{500, 500, -1, 1, -1, 1},
+                                           // no client area at all: a square box, never one without width
+                                           InitCase{0, 500, -1, 1, -1, 1},
+                                           InitCase{500, 0, -1, 1, -1, 1},
+                                           InitCase{0, 0, -1, 1, -1, 1}));
 
 TEST(ViewResize, ViewportFollowsAndProjectionIsIdentity) {
   installFakeGl();
