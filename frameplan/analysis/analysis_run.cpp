@@ -108,9 +108,15 @@ int16_t checkScheme() {
   return errors;
 }
 
-// A mechanism gives an exact zero pivot only when no rounding blurs it; a
-// pivot that has shrunk to rounding noise of its assembled diagonal (far
-// below what 32-bit results can carry) is a zero pivot too.
+// A mechanism gives an exact zero pivot only when no rounding blurs it. The
+// entries carry 40 significant bits, so a pivot left at a few units of
+// 2^-40 of its diagonal (as it stands after the supports) is such a blurred
+// zero; up to 2^-36, sixteen units, it counts as zero. A true pivot that
+// small would be known to a few bits at most, far fewer than the 24 of the
+// float results, while a link 10^10 times stiffer than the bar beside it
+// leaves 10^-10 and still solves. A blur beyond the threshold (long lever
+// arms of a large frame free to turn) is not caught, as an exact test
+// would not catch it either.
 constexpr long double kPivotNoise = 0x1p-36L;
 
 bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
