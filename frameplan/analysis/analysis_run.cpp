@@ -177,7 +177,13 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
       waitKey();
       return false;
     }
-    const long double f = 1 / p;
+    // The same reciprocal as in the pass, rounded to Real48.
+    bool overflow = false;
+    const long double f = real48ToDouble(toReal48(1 / p, overflow));
+    if (overflow) {
+      noteStoreFault(StoreFault::overflow);
+      return false;
+    }
     x[n] = toFloat(f * x[n]);
     m.putValue(n, n, p * f);
   }

@@ -352,6 +352,26 @@ TEST_F(AnalysisTest, PrescribedSupportDisplacement) {
   }
 }
 
+TEST_F(AnalysisTest, SolverScalesByTheReciprocalRoundedToReal48) {
+  // diag(1, 1, 1) with the pivot p at equation k and b on its right-hand
+  // side: the solution is b·f with f = 1/p rounded to Real48, in the pass
+  // (k = 1) and in the last row (k = 3) alike. For this p and b the
+  // unrounded reciprocal gives another float.
+  const float p = 1.37336504f, b = 1.86400008f;
+  bool overflow = false;
+  const long double f = real48ToDouble(toReal48(1 / static_cast<long double>(p), overflow));
+  const float want = static_cast<float>(f * b);
+  ASSERT_NE(want, static_cast<float>(b / static_cast<long double>(p)));
+  for (int k : {1, 3}) {
+    setRowLength(3);
+    clearMatrix(3);
+    for (int i = 1; i <= 3; ++i) putValue(i, i, i == k ? p : 1.0f);
+    for (int i = 1; i <= 3; ++i) model.nodalDisplacement[i] = i == k ? b : 0;
+    ASSERT_TRUE(solveEquations(3, 1)) << k;
+    EXPECT_EQ(model.nodalDisplacement[k], want) << k;
+  }
+}
+
 TEST_F(AnalysisTest, SchemeErrorsAreShownAndChangeNoResult) {
   const struct {
     const char* name;
