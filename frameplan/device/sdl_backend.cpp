@@ -21,6 +21,11 @@ bool lastPumpHadEvents = false;
 bool lastPresentDrew = false;
 uint32_t quietSince = 0, lastIdle = 0;
 uint32_t lastPresentAt = 0;
+// Modifier state of the latest key event taken from the queue: the state in
+// which the following text was typed, even when the keys have changed since
+// (text typed ahead while the program was busy is not lost to a Ctrl that is
+// held by the time the queue is read).
+uint16_t keyEventMod = KMOD_NONE;
 
 int16_t clamp16(int v) {
   return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
@@ -198,7 +203,7 @@ void keyDown(const SDL_KeyboardEvent& k) {
 }
 
 void textInput(const char* utf8) {
-  if (SDL_GetModState() & (KMOD_LALT | KMOD_CTRL)) return;
+  if (keyEventMod & (KMOD_LALT | KMOD_CTRL)) return;
   std::string_view s = utf8;
   for (size_t i = 0; i < s.size();) {
     int code = cp866::fromUnicode(cp866::decodeUtf8(s, i));
@@ -218,7 +223,11 @@ void handle(const SDL_Event& e) {
         default: break;
       }
       break;
-    case SDL_KEYDOWN: keyDown(e.key); break;
+    case SDL_KEYDOWN:
+      keyEventMod = e.key.keysym.mod;
+      keyDown(e.key);
+      break;
+    case SDL_KEYUP: keyEventMod = e.key.keysym.mod; break;
     case SDL_TEXTINPUT: textInput(e.text.text); break;
     case SDL_MOUSEMOTION: WND_MOUSEMOVE(clamp16(e.motion.x), clamp16(e.motion.y)); break;
     case SDL_MOUSEBUTTONDOWN:

@@ -23,6 +23,11 @@ class SdlEvents : public ::testing::Test {
     DEV_INSTALL();
   }
   void SetUp() override {
+    // Every key let go: no modifier of an earlier case is still in force.
+    SDL_Event up{};
+    up.type = SDL_KEYUP;
+    up.key.keysym.mod = KMOD_NONE;
+    SDL_PushEvent(&up);
     WND_PUMP();
     WND_KEYCOUNT = 0;
   }
@@ -102,6 +107,26 @@ TEST_F(SdlEvents, TextInputIsConvertedToCp866) {
   SDL_strlcpy(e.text.text, "Жa€ё1", sizeof e.text.text);
   SDL_PushEvent(&e);
   EXPECT_EQ(pumped(), (std::vector<uint8_t>{134, 'a', 241, '1'})) << "no CP866 code for the euro sign";
+}
+
+TEST_F(SdlEvents, TextCountsWithTheModifiersItWasTypedWith) {
+  auto text = [](const char* t) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, t, sizeof e.text.text);
+    SDL_PushEvent(&e);
+  };
+  // Alt+x: the text that follows the key goes nowhere.
+  SDL_Event k = keyDown(SDLK_x, KMOD_LALT, SDL_SCANCODE_X);
+  SDL_PushEvent(&k);
+  text("x");
+  // Typed ahead without modifiers, read while Ctrl is held down by now.
+  k = keyDown(SDLK_b, KMOD_NONE, SDL_SCANCODE_B);
+  SDL_PushEvent(&k);
+  text("b");
+  SDL_SetModState(KMOD_LCTRL);
+  EXPECT_EQ(pumped(), (std::vector<uint8_t>{'b'}));
+  SDL_SetModState(KMOD_NONE);
 }
 
 TEST_F(SdlEvents, ButtonsQueueCodesAndKeepTheirStateUntilAMove) {
