@@ -189,6 +189,11 @@ TEST_F(SdlEvents, ResizeResizesTheSurfaceAndPaintsOnce) {
   EXPECT_EQ(SCREEN_SURFACE.width, 400);
   EXPECT_EQ(surfacePixel(10, 10), SURFACE_BACKGROUND);
   WND_PAINT = [] {};
+  // Back to the size the window was shown with, for the cases after this one.
+  SDL_Rect usable;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+  SDL_SetWindowSize(w, usable.w, usable.h);
+  WND_PUMP();
 }
 
 TEST_F(SdlEvents, DelaySleepsWithoutPumping) {
