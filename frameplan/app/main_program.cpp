@@ -101,6 +101,12 @@ void analysisPoll() {
 
 void removeStoreAtExit() { destroyStore(); }
 
+// Ctrl-D: nothing in this program can be taken back object by object.
+void lastObjectDeleted() {
+  StatusLine(0, S("Последний объект уже удален"_cp));
+  DEV_READCMD();
+}
+
 bool backKey(uint8_t key) { return key == 13 || key == 27 || key == '[' || key == ']'; }
 
 }  // namespace
@@ -245,6 +251,7 @@ int frameplanMain(int argc, char** argv) {
   WID_RIS = schemePicture;
   WND_PAINT = schemePicture;
   WID_GRAN = schemeExtents;
+  WID_DELLAST = lastObjectDeleted;
   SetWorldWindow(0, -50, 1000, 1050);
   Redraw();
   Redraw();
