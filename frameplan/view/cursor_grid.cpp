@@ -29,6 +29,8 @@ constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kPgUp = 73, kPg
                   kShiftUp = 152, kShiftDown = 160;
 constexpr uint16_t kDotted = 0x7777;
 constexpr int16_t kUserLineStyle = 4;
+// Largest scale PgDn zooms out to, as in the view keys.
+constexpr float kLargestScale = 1e30f;
 
 bool isCursorViewKey(uint8_t k) {
   switch (k) {
@@ -337,21 +339,35 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       ShowPointPanel(x, y, z);
       continue;
     }
+    // Zoom and pan as the view keys of the menus do: in the wider format,
+    // zooming out stopping short of the float range (an infinite scale
+    // would make every point under the mouse NaN).
+    using Wide = long double;
     switch (scan) {
       case kPgUp:
         if (ViewScaleX > 0.000001f) {
-          ViewScaleX /= 1.5f;
-          ViewScaleY /= 1.5f;
+          ViewScaleX = static_cast<float>(static_cast<Wide>(ViewScaleX) / 1.5L);
+          ViewScaleY = static_cast<float>(static_cast<Wide>(ViewScaleY) / 1.5L);
         }
         break;
       case kPgDn:
-        ViewScaleX *= 1.5f;
-        ViewScaleY *= 1.5f;
+        if (ViewScaleX < kLargestScale && ViewScaleY < kLargestScale) {
+          ViewScaleX = static_cast<float>(static_cast<Wide>(ViewScaleX) * 1.5L);
+          ViewScaleY = static_cast<float>(static_cast<Wide>(ViewScaleY) * 1.5L);
+        }
         break;
-      case kCtrlLeft: ViewCentreU += PanStepX * ViewScaleX; break;
-      case kCtrlRight: ViewCentreU -= PanStepX * ViewScaleX; break;
-      case kCtrlUp: ViewCentreV -= PanStepY * ViewScaleY; break;
-      case kCtrlDown: ViewCentreV += PanStepY * ViewScaleY; break;
+      case kCtrlLeft:
+        ViewCentreU = static_cast<float>(ViewCentreU + static_cast<Wide>(PanStepX) * ViewScaleX);
+        break;
+      case kCtrlRight:
+        ViewCentreU = static_cast<float>(ViewCentreU - static_cast<Wide>(PanStepX) * ViewScaleX);
+        break;
+      case kCtrlUp:
+        ViewCentreV = static_cast<float>(ViewCentreV - static_cast<Wide>(PanStepY) * ViewScaleY);
+        break;
+      case kCtrlDown:
+        ViewCentreV = static_cast<float>(ViewCentreV + static_cast<Wide>(PanStepY) * ViewScaleY);
+        break;
       default: break;
     }
     Redraw();

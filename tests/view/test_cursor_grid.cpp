@@ -316,6 +316,65 @@ TEST_F(CursorGrid, CtrlArrowsPanInTheCursorLoopWhateverTheMode) {
   EXPECT_FLOAT_EQ(ViewCentreV, -PanStepY * 1.0f);
 }
 
+// The zoom and the Ctrl-arrow pans of the cursor loop give exactly the view
+// the view keys of the menus give (PgUp, PgDn, and in pan mode the plain
+// arrows), whatever the rotate mode.
+TEST_F(CursorGrid, ZoomAndPanInTheCursorLoopMatchTheViewKeys) {
+  struct Case {
+    uint8_t cursorScan, viewScan;
+    float centre, scale;
+  };
+  const Case cases[] = {
+      {115, 75, 100, 1.0f / 3}, {116, 77, 7, 0.1f},      {141, 72, 7, 0.1f},
+      {145, 80, 123.456f, 0.3f}, {141, 72, 100, 2.6176f}, {73, 73, 5, 0.7f},
+      {81, 81, 5, 1.7f},
+  };
+  for (const Case& c : cases) {
+    RotateMode = 0;
+    ViewCentreU = ViewCentreV = c.centre;
+    ViewScaleX = ViewScaleY = c.scale;
+    ViewScanKey(c.viewScan);
+    const float u = ViewCentreU, v = ViewCentreV, sx = ViewScaleX, sy = ViewScaleY;
+    for (int16_t mode : {int16_t(0), int16_t(1)}) {
+      RotateMode = mode;
+      ViewCentreU = ViewCentreV = c.centre;
+      ViewScaleX = ViewScaleY = c.scale;
+      events = {K(0), K(c.cursorScan), K(' ')};
+      float x, y, z;
+      uint8_t key;
+      GetPoint(x, y, z, key);
+      EXPECT_EQ(ViewCentreU, u) << int(c.cursorScan) << " mode " << mode;
+      EXPECT_EQ(ViewCentreV, v) << int(c.cursorScan) << " mode " << mode;
+      EXPECT_EQ(ViewScaleX, sx) << int(c.cursorScan);
+      EXPECT_EQ(ViewScaleY, sy) << int(c.cursorScan);
+    }
+  }
+}
+
+// Two hundred presses of PgDn stop short of an infinite scale, so the point under
+// the mouse stays a number.
+TEST_F(CursorGrid, ZoomingOutInTheCursorLoopKeepsThePointsFinite) {
+  for (float scale : {1.0f, 1e30f}) {
+    ViewScaleX = ViewScaleY = scale;
+    ViewCentreU = ViewCentreV = 0;
+    LastPoint[0] = LastPoint[1] = LastPoint[2] = 0;
+    events.clear();
+    for (int i = 0; i < 200; ++i) {
+      events.push_back(K(0));
+      events.push_back(K(81));
+    }
+    events.push_back(M(100, 100));
+    events.push_back(K(' '));
+    float x, y, z;
+    uint8_t key;
+    GetPoint(x, y, z, key);
+    EXPECT_TRUE(std::isfinite(ViewScaleX)) << scale;
+    EXPECT_TRUE(std::isfinite(ViewScaleY)) << scale;
+    EXPECT_GE(ViewScaleX, 1e30f) << scale;
+    EXPECT_TRUE(std::isfinite(x) && std::isfinite(y) && std::isfinite(z)) << scale;
+  }
+}
+
 TEST_F(CursorGrid, ThePointerSitsUnderTheCursorInASplitWindow) {
   SelectWindow(5);  // top right of four: the view interior starts at (321, 1)
   ASSERT_EQ(ViewLeft, 320);
