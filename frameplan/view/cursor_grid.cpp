@@ -341,7 +341,8 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
     }
     // Zoom and pan as the view keys of the menus do: in the wider format,
     // zooming out stopping short of the float range (an infinite scale
-    // would make every point under the mouse NaN).
+    // would make every point under the mouse NaN), and the view kept in the
+    // window's slot so that a redraw of every window does not undo it.
     using Wide = long double;
     switch (scan) {
       case kPgUp:
@@ -370,6 +371,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
         break;
       default: break;
     }
+    StoreView(2, CurrentWindow);
     Redraw();
     drawCursor = true;
   }

@@ -375,6 +375,36 @@ TEST_F(CursorGrid, ZoomingOutInTheCursorLoopKeepsThePointsFinite) {
   }
 }
 
+// In a split layout the zoom and pan of the cursor loop stay with the
+// window: redrawing every window (Ctrl-R) or going round them with TAB
+// recalls the windows' own views.
+TEST_F(CursorGrid, ZoomAndPanInTheCursorLoopStayWithTheWindow) {
+  struct Case {
+    uint8_t scan, viewKey;
+  };
+  const Case cases[] = {{73, 18}, {81, 18}, {115, 18}, {145, 18}, {116, 9}};
+  for (const Case& c : cases) {
+    StartFakeView();
+    WID_RIS = CountCursorGridRedraw;
+    SelectWindow(5);
+    ViewScaleX = ViewScaleY = 2;
+    ViewCentreU = ViewCentreV = 10;
+    StoreView(2, 5);
+    std::vector<Event> input{K(0), K(c.scan)};
+    if (c.viewKey == 9) input.insert(input.end(), {K(9), K(9), K(9), K(9)});  // 5 -> 6 -> 7 -> 4 -> 5
+    else input.push_back(K(c.viewKey));
+    input.push_back(K(' '));
+    events.assign(input.begin(), input.end());
+    float x, y, z;
+    uint8_t key;
+    GetPoint(x, y, z, key);
+    ASSERT_EQ(CurrentWindow, 5);
+    const bool zoom = c.scan == 73 || c.scan == 81;
+    EXPECT_EQ(ViewScaleX != 2, zoom) << int(c.scan) << " " << int(c.viewKey);
+    EXPECT_EQ(ViewCentreU != 10 || ViewCentreV != 10, !zoom) << int(c.scan) << " " << int(c.viewKey);
+  }
+}
+
 TEST_F(CursorGrid, ThePointerSitsUnderTheCursorInASplitWindow) {
   SelectWindow(5);  // top right of four: the view interior starts at (321, 1)
   ASSERT_EQ(ViewLeft, 320);
