@@ -40,6 +40,11 @@ long emptyPolls = 0;
 long quietPolls = 0;   // polls in a row with nothing drawn and nothing read
 bool drewSincePoll = false;
 bool confined = false;
+// A pointer moved by the program arrives as a mouse movement at the next
+// pump, as the window system reports a warp.
+bool motionPending = false;
+int16_t motionX = 0, motionY = 0;
+int16_t pointerX = 0, pointerY = 0;  // where the pointer is, as the window system knows it
 int16_t confLeft = 0, confTop = 0, confRight = 0, confBottom = 0;
 
 constexpr long kMaxEmptyPolls = 1000000;
@@ -290,6 +295,8 @@ bool execute(const Command& c) {
     case Cmd::RClick: {
       int16_t x = c.x, y = c.y;
       clampToConfinement(x, y);
+      pointerX = x;
+      pointerY = y;
       if (c.cmd == Cmd::Move) WND_MOUSEMOVE(x, y);
       else WND_BUTTONDOWN(c.cmd == Cmd::Click ? 1 : 2, x, y);
       return true;
@@ -322,6 +329,10 @@ bool execute(const Command& c) {
 void hlCreate() { resizeSurface(openWidth, openHeight); }
 
 void hlPump() {
+  if (motionPending) {
+    motionPending = false;
+    WND_MOUSEMOVE(motionX, motionY);
+  }
   if (WND_KEYCOUNT > 0) return;
   while (scriptNext < script.size()) {
     emptyPolls = 0;
@@ -353,6 +364,11 @@ void hlPresent() {
 
 void hlSetCursor(int16_t x, int16_t y) {
   clampToConfinement(x, y);
+  if (x != pointerX || y != pointerY) {  // a pointer left where it is does not move
+    motionPending = true;
+    motionX = pointerX = x;
+    motionY = pointerY = y;
+  }
   WND_POINTERX = x;
   WND_POINTERY = y;
 }
@@ -363,7 +379,10 @@ void hlConfine(bool on, int16_t left, int16_t top, int16_t right, int16_t bottom
   confTop = top;
   confRight = right;
   confBottom = bottom;
-  if (on) clampToConfinement(WND_POINTERX, WND_POINTERY);
+  if (on) {
+    clampToConfinement(WND_POINTERX, WND_POINTERY);
+    clampToConfinement(pointerX, pointerY);
+  }
 }
 
 void hlShowPointer(bool) {}
@@ -403,6 +422,8 @@ bool HEADLESS_LOAD(int16_t width, int16_t height, const std::string& scriptText,
   quietPolls = 0;
   drewSincePoll = false;
   confined = false;
+  motionPending = false;
+  pointerX = pointerY = 0;
   WND_BACKEND = &kHeadless;
   if (WND_CREATED) {
     // Starting over on an open device: fresh surface, empty queue.

@@ -138,6 +138,23 @@ TEST(Mouse, ClicksQueueKeysAndButtonStaysUntilTheNextMove) {
   EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{50, 60, 0}));
 }
 
+TEST(Mouse, AWarpIsAMovementAtTheNextPump) {
+  openDevice(200, 100, "click 10 20\nkey a\nkey b\n");
+  int16_t x, y, b;
+  EXPECT_EQ(DEV_READKEY(), 32);
+  DEV_SETMOUSEPOS(10, 20);  // where the pointer already is: no movement
+  EXPECT_EQ(DEV_READKEY(), 'a');
+  DEV_MOUSEEVENT(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{10, 20, 1}));
+  DEV_SETMOUSEPOS(70, 80);
+  DEV_MOUSESTATE(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{70, 80, 1})) << "pointer moved, not yet reported";
+  EXPECT_TRUE(DEV_KEYPRESSED());
+  DEV_MOUSEEVENT(x, y, b);
+  EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{70, 80, 0}));
+  EXPECT_EQ(DEV_READKEY(), 'b');
+}
+
 TEST(Mouse, CaptureConfinesThePointerToTheClientAreaAboveTheLimit) {
   openDevice(200, 100, "move 500 500\nmove -5 30\n");
   EXPECT_TRUE(DEV_MOUSEPRESENT());
