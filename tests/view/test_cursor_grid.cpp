@@ -244,6 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
         // (13, 7, 0) is rounded to the step lattice in all three coordinates.
         GetPointCase{"RightSnapsToTheLattice", {3, 7, 0}, Seq({Right, Space}), {10, 10, 0}, ' '},
         GetPointCase{"UpUpLeft", {0, 0, 0}, Seq({Up, Up, Left, Space}), {-10, 20, 0}, ' '},
+        // (25, 0, 0) lies halfway between two lattice points: the even multiple.
+        GetPointCase{"HalfwayGoesToTheEvenMultiple", {15, 0, 0}, Seq({Right, Space}), {20, 0, 0},
+                     ' '},
         GetPointCase{"DownOnce", {0, 0, 0}, Seq({Down, Enter}), {0, -10, 0}, 13},
         // Screen x 634 + 10 would leave the 640-pixel view: refused, not even rounded.
         GetPointCase{"MoveOutOfTheViewIsRefused", {315, 3, 0}, Seq({Right, Space}), {315, 3, 0},

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frameplan/common/cp866.h"
 #include "test_viewb_device.h"
 
 using namespace viewb_test;
@@ -107,11 +108,14 @@ constexpr uint8_t E = 0, Up = 72, Down = 80, Left = 75, Right = 77, Tab = 9, Ent
 
 TEST_F(FileChooserTest, NamesAreSortedByByteValue) {
   filesFound = Files({"ZETA.RMA", "ALPHA.RMA", "b.rma", "Beta.RMA", "10.RMA"});
+  // Cyrillic names (bytes of 128 and above) come after every Latin one.
+  filesFound.insert(filesFound.begin(), File(std::string("РАМА"_cp) + ".RMA"));
   ReadDirectory("*.RMA");
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"10", "ALPHA", "Beta", "ZETA", "b"}));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"10", "ALPHA", "Beta", "ZETA", "b",
+                                                std::string("РАМА"_cp)}));
   EXPECT_EQ(FileExtension, ".RMA");
   EXPECT_EQ(FileFullName[5], "b.rma");
-  EXPECT_TRUE(FileList[6].empty());
+  EXPECT_TRUE(FileList[7].empty());
   EXPECT_EQ(lastMask, "*.RMA");
 }
 
