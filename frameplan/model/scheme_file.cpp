@@ -353,8 +353,9 @@ SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
   std::string header;
   if (!r.failed()) header = r.need();  // count header
   // A file saved as UTF-8 by an editor: its header line shows it, and the
-  // title is turned back into CP866.
-  if (title.rfind("\xEF\xBB\xBF", 0) == 0) title.erase(0, 3);
+  // title is turned back into CP866. Its mark is taken off only then: in a
+  // CP866 file the same three bytes are the title's first letters.
+  if (!r.failed() && isUtf8Cyrillic(header, true) && title.rfind("\xEF\xBB\xBF", 0) == 0) title.erase(0, 3);
   if (!r.failed() && isUtf8Cyrillic(header) && isUtf8Cyrillic(title, true)) title = cp866::fromUtf8(title);
   if (!r.failed()) s.title = cutTitle(title);
   long counts[5] = {};
