@@ -203,9 +203,16 @@ std::string plotterContent(const std::string& header) {
 
 // ---- menu steps --------------------------------------------------------------
 
+// A whole key: an extended key's scan code is not left for the next wait.
+uint8_t waitWholeKey() {
+  const uint8_t key = DEV_READCMD();
+  if (key == 0) DEV_READKEY();
+  return key;
+}
+
 void reportAndWait(const std::string& text) {
   StatusLine(0, text);
-  DEV_READCMD();
+  waitWholeKey();
 }
 
 void saveStep() {
@@ -271,7 +278,7 @@ void plotterStep() {
 // The exit question; true when the program is to end.
 bool exitStep(uint8_t& key) {
   StatusLine(0, S("1 - Записать схему в файл, 0 - Выход без записи"_cp));
-  const uint8_t answer = DEV_READCMD();
+  const uint8_t answer = waitWholeKey();
   if (answer == '0') {
     key = '~';
     return true;

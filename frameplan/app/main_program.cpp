@@ -92,8 +92,16 @@ std::string bannerRow(int k) {
 
 int16_t roundPixels(double v) { return static_cast<int16_t>(std::nearbyint(v)); }
 
+// A key wait takes a whole key: an extended key is a 0 and its scan code, and
+// a scan code left behind would be taken as the answer to the next wait.
+uint8_t waitWholeKey() {
+  const uint8_t key = DEV_READCMD();
+  if (key == 0) DEV_READKEY();
+  return key;
+}
+
 void analysisStatus(int16_t line, const std::string& text) { StatusLine(line, text); }
-uint8_t analysisWaitKey() { return DEV_READCMD(); }
+uint8_t analysisWaitKey() { return waitWholeKey(); }
 void analysisPoll() {
   uint8_t key = 0;
   PollCommandKey(key);
@@ -104,7 +112,7 @@ void removeStoreAtExit() { destroyStore(); }
 // Ctrl-D: nothing in this program can be taken back object by object.
 void lastObjectDeleted() {
   StatusLine(0, S("Последний объект уже удален"_cp));
-  DEV_READCMD();
+  waitWholeKey();
 }
 
 bool backKey(uint8_t key) { return key == 13 || key == 27 || key == '[' || key == ']'; }
@@ -146,7 +154,7 @@ void showHelpScreen() {
     DrawTextAlong(text, a, y, static_cast<int16_t>(a + 8 * static_cast<int>(text.size())), y, a,
                   static_cast<int16_t>(y - CharHeight));
   }
-  DEV_READCMD();
+  waitWholeKey();
 }
 
 void schemePicture() {
@@ -174,7 +182,7 @@ void mainMenu(uint8_t& key) {
       case '2':
         if (model.nodeCount > model.maxNodes) {
           StatusLine(0, S("***   Много узлов. Для расчета используйте автономную программу   ***"_cp));
-          key = DEV_READCMD();
+          key = waitWholeKey();
           continue;  // a Ctrl-Z here leads straight to the exit question
         }
         StatusLine(0, S("Расчет..."_cp));
@@ -242,7 +250,7 @@ int frameplanMain(int argc, char** argv) {
   // scheme fits in memory; say so, since a large analysis will fail.
   if (!storeFile)
     StatusLine(2, S("Файл MAT.TMP не создан: "_cp) + cp866::fromUtf8(std::strerror(storeError)));
-  uint8_t key = DEV_READCMD();
+  uint8_t key = waitWholeKey();
   if (otherParams == 0) showHelpScreen();
 
   RotateMode = 0;

@@ -21,6 +21,21 @@ compare_golden help.png app_help.png
 compare_golden menu.png app_main_menu.png
 [ ! -e MAT.TMP ] || fail "MAT.TMP left behind after a normal exit"
 
+# An extended key (an arrow: 0 and its scan code) at the banner's key wait is
+# one key: the help screen still waits for its own key.
+{
+  moves 12
+  echo "key Down"
+  echo "snap help_after_arrow.png"
+  echo "key Left"
+  echo "key 0"
+  echo "snap menu_after_arrow.png"
+  echo "key Esc"
+} > arrow.txt
+expect_frameplan 0 arrow.txt
+compare_golden help_after_arrow.png app_help.png
+compare_golden menu_after_arrow.png app_main_menu.png
+
 # With a parameter the help screen is skipped: the main menu comes at once.
 {
   moves 12
