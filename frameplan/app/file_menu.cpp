@@ -210,6 +210,10 @@ uint8_t waitWholeKey() {
   return key;
 }
 
+// Names are typed and shown in CP866; the file system's names are UTF-8, so
+// that a Cyrillic name is the same name in the chooser, the shell and here.
+std::string systemName(const std::string& typed) { return cp866::toUtf8(typed); }
+
 void reportAndWait(const std::string& text) {
   StatusLine(0, text);
   waitWholeKey();
@@ -221,15 +225,15 @@ void saveStep() {
     reportAndWait(S("Не задано имя файла; схема не записана"_cp));
     return;
   }
-  const std::string target = schemeFileName + ".RMA";
   SafeFile f;
-  std::string reason = safeCreate(f, target);
+  std::string reason = safeCreate(f, systemName(schemeFileName) + ".RMA");
   if (reason.empty()) {
     std::string fileTitle = model.title;
     InputText(S("Заголовок файла : "_cp), fileTitle);
     reason = safeFinish(f, schemeContent(fileTitle));
   }
-  if (!reason.empty()) reportAndWait(S("Файл "_cp) + target + S(" не записан: "_cp) + reason);
+  if (!reason.empty())
+    reportAndWait(S("Файл "_cp) + schemeFileName + ".RMA" + S(" не записан: "_cp) + reason);
 }
 
 // Reads a scheme file into the model; 1 when it cannot be opened, 2 when it
@@ -246,7 +250,8 @@ int loadPath(const std::string& path, std::string& message) {
 void loadStep() {
   std::string name;
   FileChooser(1, "*.RMA", name);
-  schemeFileName = name;
+  // The chooser gives the file system's name; the name is kept as typed text.
+  schemeFileName = cp866::fromUtf8(name);
   if (name.empty()) return;
   const std::string path = ChosenFile.empty() ? name + ".RMA" : ChosenFile;
   std::string message;
@@ -266,7 +271,7 @@ void plotterStep() {
   }
   const std::string target = name + ".UGF";
   SafeFile f;
-  std::string reason = safeCreate(f, target);
+  std::string reason = safeCreate(f, systemName(target));
   if (reason.empty()) {
     std::string header = S("   X   Y  PeNo "_cp) + model.title;
     InputText(S("Заголовок файла : "_cp), header);

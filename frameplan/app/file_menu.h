@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// The last scheme file name used, without extension (shared by save and load).
+// The last scheme file name used, without extension (shared by save and
+// load), as typed and shown (CP866); files are named with its UTF-8 form.
 extern std::string schemeFileName;
 // The pen given to the first point of the next plotter figure: 9 at start-up,
 // then whatever the previous output left.

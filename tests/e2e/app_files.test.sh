@@ -65,3 +65,30 @@ compare_golden kept.RMA app_portal_loaded.RMA
 expect_frameplan 0 empty.txt
 printf '   X   Y  PeNo  Рама \r\n 0.0 0.0 -1\r\n' | iconv -f UTF-8 -t CP866 > expected.UGF
 cmp -s empty.UGF expected.UGF || fail "the empty scheme's plotter file is not the header and the end line"
+
+# Cyrillic names: the files get the UTF-8 names the shell and the chooser
+# show; the name the chooser gives back saves to the same file again; the
+# plotter name is cut to 8 letters, not 8 bytes.
+mkdir cyrillic && cd cyrillic
+portal_rma portal.RMA
+{
+  echo "key Space Space"
+  echo "key 4 2 Enter"         # load portal
+  echo "key 0"
+  echo "key 1"                 # save as рама
+  backspaces 6
+  echo "text рама"
+  echo "key Enter Enter"
+  echo "key 2 Right Enter"     # load рама, listed after portal
+  echo "key 0"
+  echo "key 1 Enter Enter"     # save under the name kept from the chooser
+  echo "key 4"
+  echo "text графопостроитель"
+  echo "key Enter Enter"
+  echo "key Esc Esc"
+} > cyrillic.txt
+expect_frameplan 0 cyrillic.txt
+compare_golden рама.RMA app_portal_loaded.RMA
+[ -f графопос.UGF ] || fail "the plotter file is not named графопос.UGF"
+names=$(ls -A | grep -v -x -e portal.RMA -e рама.RMA -e графопос.UGF -e cyrillic.txt -e frameplan.err || true)
+[ -z "$names" ] || fail "files of other names: $names"
