@@ -119,7 +119,8 @@ void cornerMarker(bool box, int16_t ax, int16_t ay, int16_t sx, int16_t sy) {
     DEV_LINE(0, sy, ViewWidth, sy);
     DEV_LINE(sx, 0, sx, ViewHeight);
   }
-  DEV_SETXOR(0);
+  // Solid again: the panel text drawn next would otherwise come out dotted.
+  endXorDrawing();
 }
 
 }  // namespace

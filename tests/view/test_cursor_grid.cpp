@@ -571,6 +571,25 @@ TEST_F(CursorGrid, PickScreenPointLeavesTheScreenAsItWas) {
   }
 }
 
+// The cursors are drawn dotted; the coordinate panels and prompts drawn
+// while they are up are text in solid strokes, and the pick leaves the
+// line style solid.
+TEST_F(CursorGrid, TextWhileACursorIsUpIsDrawnSolid) {
+  const std::vector<Event> moves = Seq({Right, Down, {M(300, 200)}, Up, Space});
+  for (int pick = 0; pick < 4; ++pick) {
+    events.assign(moves.begin(), moves.end());
+    strokes = dottedStrokes = 0;
+    float x = 0, y = 0, z = 0, x2 = 0, y2 = 0;
+    uint8_t key = pick == 1 ? 'Z' : ' ';
+    if (pick <= 1) PickScreenPoint(x, y, key);
+    if (pick == 2) GetPoint(x, y, z, key);
+    if (pick == 3) PickWindow(x, y, x2, y2, key);
+    EXPECT_GT(strokes, 0) << pick;
+    EXPECT_EQ(dottedStrokes, 0) << pick;
+    EXPECT_EQ(lineStyle, 0) << pick;
+  }
+}
+
 TEST_F(CursorGrid, PickWindowOrdersTheCorners) {
   // First corner (32, 0); the box then starts there and goes down and left.
   const std::vector<Event> input = Seq({Right, Right, Space, Down, Left, Left, Left, Space});

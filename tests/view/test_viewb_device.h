@@ -38,6 +38,8 @@ inline std::vector<Line> lines;
 inline int16_t mouseX = 0, mouseY = 0, mouseButton = 0;
 inline int16_t width = 640, height = 480;
 inline int strokes = 0;      // DEV_LINETO calls (text is drawn with them)
+inline int dottedStrokes = 0;  // of those, drawn while a dotted line style was set
+inline int16_t lineStyle = 0;
 inline int keyWaits = 0;     // keys read (including the Esc of an empty script)
 inline int64_t delayed = 0;  // milliseconds of DEV_DELAY
 
@@ -104,6 +106,8 @@ inline void StartFakeView(int16_t w = 640, int16_t h = 480) {
   keyWaits = 0;
   delayed = 0;
   strokes = 0;
+  dottedStrokes = 0;
+  lineStyle = 0;
   emptyPolls = 0;
   if (GlyphLength == nullptr) KernelStart();
   FillDeviceStubs();
@@ -120,13 +124,18 @@ inline void StartFakeView(int16_t w = 640, int16_t h = 480) {
   DEV_TABLE.delay = [](int16_t ms) { delayed += ms; };
   DEV_TABLE.putPixel = [](int16_t x, int16_t y, int16_t c) { pixels.push_back({x, y, c}); };
   DEV_TABLE.line = [](int16_t a, int16_t b, int16_t c, int16_t d) { lines.push_back({a, b, c, d}); };
-  DEV_TABLE.lineTo = [](int16_t, int16_t) { ++strokes; };
+  DEV_TABLE.lineTo = [](int16_t, int16_t) {
+    ++strokes;
+    if (lineStyle != 0) ++dottedStrokes;
+  };
+  DEV_TABLE.setLineStyle = [](int16_t style, uint16_t, int16_t) { lineStyle = style; };
   ViewStart();
   WID_INIT();
   pixels.clear();
   lines.clear();
   keyWaits = 0;
   strokes = 0;
+  dottedStrokes = 0;
 }
 
 }  // namespace viewb_test
