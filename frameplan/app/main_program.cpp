@@ -117,6 +117,13 @@ void lastObjectDeleted() {
 
 bool backKey(uint8_t key) { return key == 13 || key == 27 || key == '[' || key == ']'; }
 
+// '~' ends the program only when the File menu's exit step gives it; the
+// same character typed in the scheme or results menu must not end the
+// program without the question whether to save.
+void notAnExit(uint8_t& key) {
+  if (key == '~') key = ']';
+}
+
 }  // namespace
 
 const char* helpLine(int i) { return i >= 1 && i <= 22 ? kHelp[i - 1].data() : ""; }
@@ -177,6 +184,7 @@ void mainMenu(uint8_t& key) {
     switch (key) {
       case '1':
         schemeMenu(key);
+        notAnExit(key);
         if (!backKey(key)) return;
         break;
       case '2':
@@ -191,6 +199,7 @@ void mainMenu(uint8_t& key) {
         break;
       case '3':
         resultsMenu(key);
+        notAnExit(key);
         if (!backKey(key)) return;
         break;
       case '4':

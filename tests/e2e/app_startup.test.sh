@@ -36,6 +36,21 @@ expect_frameplan 0 arrow.txt
 compare_golden help_after_arrow.png app_help.png
 compare_golden menu_after_arrow.png app_main_menu.png
 
+# A '~' typed in the scheme or the results menu is an ordinary key: the main
+# menu comes back, and only Esc there ends the program.
+for item in 1 3; do
+  {
+    echo "key Space Space"
+    echo "key $item ~"
+    echo "key 0"
+    echo "snap menu_after_tilde.png"
+    echo "key Esc"
+  } > tilde.txt
+  rm -f menu_after_tilde.png
+  expect_frameplan 0 tilde.txt
+  compare_golden menu_after_tilde.png app_main_menu.png
+done
+
 # With a parameter the help screen is skipped: the main menu comes at once.
 {
   moves 12
