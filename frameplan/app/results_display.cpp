@@ -247,10 +247,14 @@ void queryLoop(bool nodes, uint8_t& key) {
     float x = 0, y = 0, z = 0;
     pick(result, x, y, z, key);
     if (result <= 0) return;
+    // The pick names a node after Q and an element after H; a number of the
+    // other kind is no answer here, and the question is asked again.
+    const bool nodePicked = key == 'Q' || key == 'q';
+    const bool elementPicked = key == 'H' || key == 'h';
     if (nodes) {
-      if (result <= model.nodeCount) nodeTable(result, key);
+      if (nodePicked && result <= model.nodeCount) nodeTable(result, key);
     } else {
-      if (result <= model.elementCount) elementTable(result, key);
+      if (elementPicked && result <= model.elementCount) elementTable(result, key);
     }
   }
 }

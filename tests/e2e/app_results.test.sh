@@ -29,14 +29,14 @@ portal_rma portal.RMA
   echo "key 3"                 # results menu
   echo "key 0"
   echo "snap results.png"
-  echo "key 7 Q"               # node query: the node nearest to the cursor
+  echo "key 7 H Q"             # node query: an element (H) is no answer; the node nearest to the cursor
   echo "snap node.png"
   echo "key 5"                 # edit its load PY
   echo "text -7.5"
   echo "key Enter"
   echo "snap node_edited.png"
   echo "key Esc Esc"           # leave the table, end the query
-  echo "key 8 H"               # element query
+  echo "key 8 Q H"             # element query: a node (Q) is no answer; the nearest element
   echo "snap element.png"
   echo "key 2"                 # edit its area
   echo "text 150"
