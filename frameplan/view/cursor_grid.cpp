@@ -1,6 +1,7 @@
 #include "frameplan/view/cursor_grid.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -73,14 +74,18 @@ uint8_t buttonKey(int16_t button) { return button == 1 ? kBlank : kEnter; }
 // view interior; converting both ways keeps the (hidden) pointer exactly
 // under the crosshair, so a click picks the point it was made on in every
 // window of a split layout.
+// A point far off the view saturates instead of wrapping round to the other
+// side of the window.
+int16_t saturated(int32_t v) {
+  return static_cast<int16_t>(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v);
+}
 void putPointer(int16_t sx, int16_t sy) {
-  DEV_SETMOUSEPOS(static_cast<int16_t>(sx + ViewLeft + Border),
-                  static_cast<int16_t>(sy + ViewTop + Border));
+  DEV_SETMOUSEPOS(saturated(int32_t{sx} + ViewLeft + Border), saturated(int32_t{sy} + ViewTop + Border));
 }
 void readPointer(int16_t& x, int16_t& y, int16_t& button) {
   DEV_MOUSESTATE(x, y, button);
-  x = static_cast<int16_t>(x - ViewLeft - Border);
-  y = static_cast<int16_t>(y - ViewTop - Border);
+  x = saturated(int32_t{x} - ViewLeft - Border);
+  y = saturated(int32_t{y} - ViewTop - Border);
 }
 
 struct FreshButton {

@@ -548,6 +548,25 @@ TEST_F(CursorGrid, PickScreenPointMovesByTheCornerStepAndStaysInTheView) {
   }
 }
 
+// A start point far off the view puts the pointer towards it, saturated,
+// never wrapped round to the other side of the window.
+TEST_F(CursorGrid, ThePointerForAPointFarOffTheViewGoesToItsSide) {
+  struct Case {
+    float x, y;
+    bool right, down;
+  };
+  const Case cases[] = {{1e9f, 0, true, false}, {-1e9f, 0, false, false}, {0, -1e9f, false, true},
+                        {0, 1e9f, false, false}};
+  for (const Case& c : cases) {
+    events = {K(' ')};
+    float x = c.x, y = c.y;
+    uint8_t key = ' ';
+    PickScreenPoint(x, y, key);
+    EXPECT_EQ(mouseX > 320, c.right) << c.x << " " << c.y << ": " << mouseX;
+    EXPECT_EQ(mouseY > 212, c.down) << c.x << " " << c.y << ": " << mouseY;
+  }
+}
+
 TEST_F(CursorGrid, PickScreenPointLeavesTheScreenAsItWas) {
   // Marker and box are drawn in XOR: every line drawn is drawn twice.
   for (uint8_t mode : {uint8_t(' '), uint8_t('Z')}) {
