@@ -154,9 +154,11 @@ demo_pid=
 [ "$rc" -eq 0 ] || fail "exit code $rc after Yes"
 
 # --- with a window manager: shown maximised by it
-openbox > /dev/null 2>&1 &
+openbox > openbox.log 2>&1 &
 wm_pid=$!
-wait_for 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+# Slow to come up on a loaded machine.
+wait_for 30 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  fail "openbox did not start: $(cat openbox.log)"
 start_demo
 wait_for 10 bash -c "xprop -id $wid _NET_WM_STATE | grep -q MAXIMIZED_HORZ" || fail "not maximised by the window manager: $(xprop -id "$wid" _NET_WM_STATE)"
 xprop -id "$wid" _NET_WM_STATE | grep -q MAXIMIZED_VERT || fail "not maximised vertically"
