@@ -221,7 +221,8 @@ void reportAndWait(const std::string& text) {
 
 void saveStep() {
   InputText(S("Вывод в файл : "_cp), schemeFileName);
-  if (schemeFileName.empty()) {
+  // A directory alone ("sub/") names no file: it would become a hidden ".RMA".
+  if (schemeFileName.empty() || schemeFileName.back() == '/') {
     reportAndWait(S("Не задано имя файла; схема не записана"_cp));
     return;
   }

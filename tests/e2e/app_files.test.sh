@@ -92,3 +92,25 @@ compare_golden рама.RMA app_portal_loaded.RMA
 [ -f графопос.UGF ] || fail "the plotter file is not named графопос.UGF"
 names=$(ls -A | grep -v -x -e portal.RMA -e рама.RMA -e графопос.UGF -e cyrillic.txt -e frameplan.err || true)
 [ -z "$names" ] || fail "files of other names: $names"
+
+# A directory alone names no file: nothing is written, and the scheme can
+# then be saved into that directory under a name.
+cd "$APP_DIR" && mkdir dironly && cd dironly && mkdir sub
+portal_rma portal.RMA
+{
+  echo "key Space Space"
+  echo "key 4 2 Enter"
+  echo "key 0"
+  echo "key 1"
+  backspaces 6
+  echo "text sub/"
+  echo "key Enter"
+  echo "key Space"             # the message
+  echo "key 1"
+  echo "text ok"
+  echo "key Enter Enter"
+  echo "key Esc Esc"
+} > dironly.txt
+expect_frameplan 0 dironly.txt
+[ -z "$(ls -A sub | grep -v -x ok.RMA)" ] || fail "a directory alone as the name wrote: $(ls -A sub)"
+compare_golden sub/ok.RMA app_portal_loaded.RMA
