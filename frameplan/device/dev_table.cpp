@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "frameplan/common/cp866.h"
@@ -175,11 +176,27 @@ void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t
   // Only the part that can show is visited, however large the rectangle.
   const int32_t y0 = std::max({top, clipTop, 0}), y1 = std::min({bottom, clipBottom, int32_t{SCREEN_SURFACE.height}});
   const int32_t x0 = std::max({left, clipLeft, 0}), x1 = std::min({right, clipRight, int32_t{SCREEN_SURFACE.width}});
-  for (int32_t y = y0; y < y1; ++y)
-    for (int32_t x = x0; x < x1; ++x) {
-      bool edge = x == left || x == right - 1 || y == top || y == bottom - 1;
-      plot(x, y, edge ? 0x000000 : brush, false);
+  if (x0 >= x1 || y0 >= y1) return;
+  // Written row by row straight into the surface: clearing a large window
+  // pixel by pixel was the slowest part of a redraw.
+  const uint8_t br = (brush >> 16) & 0xFF, bg = (brush >> 8) & 0xFF, bb = brush & 0xFF;
+  const size_t run = static_cast<size_t>(x1 - x0) * 3;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* row = &SCREEN_SURFACE.rgb[(static_cast<size_t>(y) * SCREEN_SURFACE.width + x0) * 3];
+    if (y == top || y == bottom - 1 || brush == 0) {
+      std::memset(row, 0, run);
+    } else {
+      for (uint8_t* p = row; p < row + run; p += 3) {
+        p[0] = br;
+        p[1] = bg;
+        p[2] = bb;
+      }
     }
+    // The outline's left and right columns, where they are visible.
+    if (left >= x0 && left < x1) std::memset(row + static_cast<size_t>(left - x0) * 3, 0, 3);
+    if (right - 1 >= x0 && right - 1 < x1) std::memset(row + static_cast<size_t>(right - 1 - x0) * 3, 0, 3);
+  }
+  SCREEN_SURFACE.changed = true;
 }
 
 void devClearView() {
