@@ -5,8 +5,9 @@
 # a bundled example instead, printing the report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-bash scripts/build.sh normal
+# Build messages go to stderr, so that a batch report on stdout can be redirected.
+bash scripts/deps.sh >&2
+bash scripts/build.sh normal >&2
 program=$PWD/build/frameplan/frameplan
 batch() {
   echo "Running the batch analysis of examples/cantilever.RMA instead:" >&2
