@@ -329,7 +329,16 @@ void devFillPoly(int16_t count, const int16_t* vertices) {
       double from = std::ceil(xs[k] - 0.5), to = std::ceil(xs[k + 1] - 0.5);
       from = std::max(from, static_cast<double>(std::max<int32_t>(clipLeft, 0)));
       to = std::min(to, static_cast<double>(std::min<int32_t>(clipRight, SCREEN_SURFACE.width)));
-      for (auto x = static_cast<int32_t>(from); x < static_cast<int32_t>(to); ++x) plot(x, y, brush, false);
+      // The span is already inside the clip and the surface: write it straight.
+      const auto x0 = static_cast<int32_t>(from), x1 = static_cast<int32_t>(to);
+      if (x0 >= x1) continue;
+      uint8_t* p = &SCREEN_SURFACE.rgb[(static_cast<size_t>(y) * SCREEN_SURFACE.width + x0) * 3];
+      for (int32_t x = x0; x < x1; ++x, p += 3) {
+        p[0] = (brush >> 16) & 0xFF;
+        p[1] = (brush >> 8) & 0xFF;
+        p[2] = brush & 0xFF;
+      }
+      SCREEN_SURFACE.changed = true;
     }
   }
   // Outline with the black one-pixel pen.
