@@ -24,7 +24,9 @@ while IFS='|' read -r name change message; do
   cp "$SRC/examples/cabin.TBB" .
   printf 'cabin\n' | "$HOUSEVIEW" > out.txt 2> err.txt &
   pid=$!
-  wid=$(timeout 20 xdotool search --sync --name '^KLV$' | head -n 1) || fail "$name: no window"
+  # The window is made hidden, drawn once, then shown: wait until it is
+  # visible, since focusing a hidden window fails.
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KLV$' | head -n 1) || fail "$name: no window"
   eval "$change"
   xdotool windowfocus --sync "$wid"
   xdotool key r
