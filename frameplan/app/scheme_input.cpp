@@ -196,9 +196,15 @@ bool addNode(float X, float Y) {
   return true;
 }
 
+namespace {
+void refuseFullElements() {
+  refuseInput(std::string("Элементов уже 100 - больше нельзя, стержень не добавлен"_cp));
+}
+}  // namespace
+
 bool addElement(int16_t start, int16_t end, float A, float I) {
   if (!addElement(model, start, end, A, I)) {
-    refuseInput(std::string("Элементов уже 100 - больше нельзя, стержень не добавлен"_cp));
+    refuseFullElements();
     return false;
   }
   const int16_t e = model.elementCount;
@@ -311,6 +317,12 @@ void pick(int16_t& result, float& X, float& Y, float& Z, uint8_t& key) {
 
 void barChain(float A, float I, bool hinge) {
   for (;;) {
+    // With the element table full no bar can be made: refuse before the
+    // first node is asked for, so that no stray start node is left behind.
+    if (model.elementCount >= kMaxElements) {
+      refuseFullElements();
+      return;
+    }
     StatusLine(0, std::string("Стержень. Узел 1 ( Q - существующий, Пробел - создать новый) :"_cp));
     int16_t result = 0;
     float x = 0, y = 0, z = 0;
@@ -332,7 +344,7 @@ void barChain(float A, float I, bool hinge) {
       // Refuse before a new end node is made, so that a full element table
       // leaves no stray node behind.
       if (model.elementCount >= kMaxElements) {
-        refuseInput(std::string("Элементов уже 100 - больше нельзя, стержень не добавлен"_cp));
+        refuseFullElements();
         return;
       }
       int16_t b = result;

@@ -49,3 +49,28 @@ expect_row "$t" E 1 0 100 99 1 1
 expect_row "$t" E 2 0 99 100 1 1
 expect_row "$t" E 100 0 99 100 1 1
 expect_row "$t" S 16 0 99 2 0
+
+# With the element table full, a new bar chain is refused before its first
+# node is asked for: no stray start node is made. The key that ends the wait
+# is Space: were the first node asked for instead, it would make node 3 and
+# the rest of the script would not reach the save.
+{
+  echo "key Enter Enter"
+  echo "key 1"
+  echo "key 1"; kpoint 250 300; kpoint 350 300; echo "key Enter"
+  echo "key 2"; value 1; value 1; echo "key N"
+  echo "key Q"                      # node 2
+  for i in $(seq 50); do echo "key Left Q Right Q"; done
+  echo "key Left Q"                 # the 101st element: refused
+  echo "key Enter"
+  echo "key 2"; value 1; value 1; echo "key N"
+  echo "key Space"                  # ends the refusal's key wait
+  echo "key Esc"
+  echo "key 4"; echo "key 1"; echo "text full2"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  echo "key Esc"
+} > "$dir/script2.txt"
+
+run_frameplan "$dir" script2.txt
+[ -f "$dir/full2.RMA" ] || fail "full2.RMA was not written"
+rma_table "$dir/full2.RMA" > "$dir/t2.txt"
+expect_row "$dir/t2.txt" C 0 0 2 100 0 1 1
