@@ -337,8 +337,21 @@ void barChain(float A, float I, bool hinge) {
       continue;
     }
     if (hinge) a = static_cast<int16_t>(-a);
-    StatusLine(0, std::string("Стержень. Узел 2 ( Q - существующий, Пробел - создать новый) :"_cp));
+    // The prompt for the next node; shown again after a refusal, whose
+    // message has taken the status lines.
+    bool chainStarted = false;
+    const auto promptNext = [&chainStarted] {
+      if (!chainStarted) {
+        StatusLine(0, std::string("Стержень. Узел 2 ( Q - существующий, Пробел - создать новый) :"_cp));
+        return;
+      }
+      StatusLine(0, std::string("Продолжение цепочки стержней. Следующий узел :"_cp));
+      // The point input writes its key help on lines 1 and 2; the hint goes
+      // on the free fourth line so that it stays readable.
+      StatusLine(3, std::string("( Q - существующий, Пробел - создать новый)"_cp));
+    };
     for (;;) {
+      promptNext();
       pick(result, x, y, z, key);
       if (result == -1) break;
       // Refuse before a new end node is made, so that a full element table
@@ -360,10 +373,7 @@ void barChain(float A, float I, bool hinge) {
       }
       if (!addElement(a, b, A, I)) return;
       a = b;
-      StatusLine(0, std::string("Продолжение цепочки стержней. Следующий узел :"_cp));
-      // The point input writes its key help on lines 1 and 2; the hint goes
-      // on the free fourth line so that it stays readable.
-      StatusLine(3, std::string("( Q - существующий, Пробел - создать новый)"_cp));
+      chainStarted = true;
     }
     if (a < 0) return;
   }

@@ -39,6 +39,7 @@ input_workdir
   # chain goes on to node 5: element (4, 5) with the remembered 5 and 7.
   echo "key 2"; echo "key Enter"; echo "key Enter"; echo "key N"
   echo "key Q"; echo "key Q"; echo "key Enter"
+  echo "snap refused.png"             # the prompt for node 2 is shown again
   echo "key Right"; echo "key Q"; echo "key Enter"; echo "key Enter"
   echo "key Esc"
   echo "key 4"; echo "key 1"; echo "text bars"; echo "key Enter"; echo "key Enter"; echo "key Esc"
@@ -49,6 +50,8 @@ run_frameplan "$dir" script.txt
 [ -f "$dir/bars.RMA" ] || fail "bars.RMA was not written"
 # The hinge question on its three status lines.
 compare_golden "$dir/hinge.png" input_sections_hinge.png
+# After the refused bar the status lines ask for node 2 again.
+compare_golden "$dir/refused.png" input_sections_refused.png
 t="$dir/t.txt"
 rma_table "$dir/bars.RMA" > "$t"
 expect_row "$t" C 0 0 7 7 0 1 1
