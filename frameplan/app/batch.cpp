@@ -14,6 +14,7 @@
 
 #include "frameplan/analysis/analysis_run.h"
 #include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/app/safe_file.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/model/frame_model.h"
 #include "frameplan/model/scheme_file.h"
@@ -88,60 +89,11 @@ const char* outcomeText(AnalysisOutcome o) {
   return "failed";
 }
 
-// Writes to a temporary file of a unique name next to the target and renames
-// it over the target, so a failed write never destroys an earlier report of
-// the same name (nor any other file). An existing target keeps its
-// permissions, a read-only one is refused, and a symbolic link is followed
-// so that the file it names is replaced, not the link.
+// The report replaces an earlier one only when it was written completely.
 bool writeReportFile(const std::string& path, const std::string& text, std::string& error) {
-  std::string target = path;
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* r = realpath(path.c_str(), nullptr)) {
-      target = r;
-      std::free(r);
-    }
-  }
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    error = std::strerror(EISDIR);
-    return false;
-  }
-  if (exists && access(target.c_str(), W_OK) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = dir + "/." + base + ".XXXXXX";
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  mode_t mode = st.st_mode & 07777;
-  if (!exists) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  int err = 0;
-  for (std::size_t done = 0; done < text.size() && err == 0;) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno != EINTR) err = errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  if (err == 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && std::rename(pattern.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    error = std::strerror(err);
-    unlink(pattern.c_str());
-    return false;
-  }
-  return true;
+  const int err = writeFileSafely(path, text);
+  if (err != 0) error = std::strerror(err);
+  return err == 0;
 }
 
 int runBatch(const std::string& input, const std::string& output) {

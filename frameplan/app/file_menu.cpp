@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/dev_table.h"
@@ -32,102 +33,8 @@ std::string S(std::string_view v) { return std::string(v); }
 
 std::string systemReason(int err) { return cp866::fromUtf8(std::strerror(err)); }
 
-// A file being written: a temporary file next to the target, renamed over
-// the target only when everything was written, so that a failed write never
-// destroys the file that was there.
-struct SafeFile {
-  std::string target;
-  std::string temp;
-  int fd = -1;
-};
-
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Creates the temporary file; empty text on success, otherwise the reason.
-// An existing target keeps its permissions, a read-only one is refused as
-// an ordinary open for writing would refuse it, and a symbolic link is
-// followed so that the file it names is replaced, not the link.
-std::string safeCreate(SafeFile& f, const std::string& target) {
-  std::string real = target;
-  struct stat st {};
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* r = realpath(target.c_str(), nullptr)) {
-      real = r;
-      std::free(r);
-    }
-  }
-  const bool exists = stat(real.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return systemReason(EISDIR);
-  if (exists && access(real.c_str(), W_OK) != 0) return systemReason(errno);
-  f.target = real;
-  const auto slash = real.rfind('/');
-  const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
-  std::string pattern = directoryOf(real) + "/." + base + ".XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = mkstemp(buf.data());
-  if (fd < 0) return systemReason(errno);
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  f.fd = fd;
-  f.temp = buf.data();
-  return {};
-}
-
-void safeAbandon(SafeFile& f) {
-  if (f.fd >= 0) close(f.fd);
-  if (!f.temp.empty()) unlink(f.temp.c_str());
-  f.fd = -1;
-  f.temp.clear();
-}
-
-// Writes the whole content, closes and renames over the target.
-std::string safeFinish(SafeFile& f, const std::string& content) {
-  const char* p = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = write(f.fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      safeAbandon(f);
-      return systemReason(err);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) {
-    const int err = errno;
-    safeAbandon(f);
-    return systemReason(err);
-  }
-  const int fd = f.fd;
-  f.fd = -1;
-  if (close(fd) != 0) {
-    const int err = errno;
-    safeAbandon(f);
-    return systemReason(err);
-  }
-  if (rename(f.temp.c_str(), f.target.c_str()) != 0) {
-    const int err = errno;
-    safeAbandon(f);
-    return systemReason(err);
-  }
-  f.temp.clear();
-  return {};
-}
+// The system's reason for a failed write, as program text; empty for 0.
+std::string reasonOf(int err) { return err == 0 ? std::string() : systemReason(err); }
 
 std::string schemeContent(const std::string& fileTitle) {
   std::ostringstream out(std::ios::binary);
@@ -227,11 +134,11 @@ void saveStep() {
     return;
   }
   SafeFile f;
-  std::string reason = safeCreate(f, systemName(schemeFileName) + ".RMA");
+  std::string reason = reasonOf(safeCreate(f, systemName(schemeFileName) + ".RMA"));
   if (reason.empty()) {
     std::string fileTitle = model.title;
     InputText(S("Заголовок файла : "_cp), fileTitle);
-    reason = safeFinish(f, schemeContent(fileTitle));
+    reason = reasonOf(safeFinish(f, schemeContent(fileTitle)));
   }
   if (!reason.empty())
     reportAndWait(S("Файл "_cp) + schemeFileName + ".RMA" + S(" не записан: "_cp) + reason);
@@ -272,11 +179,11 @@ void plotterStep() {
   }
   const std::string target = name + ".UGF";
   SafeFile f;
-  std::string reason = safeCreate(f, systemName(target));
+  std::string reason = reasonOf(safeCreate(f, systemName(target)));
   if (reason.empty()) {
     std::string header = S("   X   Y  PeNo "_cp) + model.title;
     InputText(S("Заголовок файла : "_cp), header);
-    reason = safeFinish(f, plotterContent(header));
+    reason = reasonOf(safeFinish(f, plotterContent(header)));
   }
   if (!reason.empty()) reportAndWait(S("Файл "_cp) + target + S(" не записан: "_cp) + reason);
 }
@@ -305,10 +212,7 @@ std::string plotterPointLine(float x, float y, int16_t pen) {
 }
 
 std::string saveSchemeFile(const std::string& name, const std::string& fileTitle) {
-  SafeFile f;
-  std::string reason = safeCreate(f, name + ".RMA");
-  if (!reason.empty()) return reason;
-  return safeFinish(f, schemeContent(fileTitle));
+  return reasonOf(writeFileSafely(name + ".RMA", schemeContent(fileTitle)));
 }
 
 int loadSchemeFile(const std::string& name, std::string& message) {
@@ -323,10 +227,7 @@ std::string plotterFileName(const std::string& typed) {
 
 std::string writePlotterFile(const std::string& name, const std::string& header) {
   const std::string cut = plotterFileName(name);
-  SafeFile f;
-  std::string reason = safeCreate(f, cut + ".UGF");
-  if (!reason.empty()) return reason;
-  return safeFinish(f, plotterContent(header));
+  return reasonOf(writeFileSafely(cut + ".UGF", plotterContent(header)));
 }
 
 void fileMenu(uint8_t& key) {
