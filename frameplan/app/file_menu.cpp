@@ -31,7 +31,7 @@ namespace {
 
 std::string S(std::string_view v) { return std::string(v); }
 
-std::string systemReason(int err) { return cp866::fromUtf8(std::strerror(err)); }
+std::string systemReason(int err) { return cp866::fromUtf8(fileErrorText(err)); }
 
 // The system's reason for a failed write, as program text; empty for 0.
 std::string reasonOf(int err) { return err == 0 ? std::string() : systemReason(err); }

@@ -12,6 +12,7 @@
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/app/file_menu.h"
 #include "frameplan/app/results_display.h"
+#include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/common/cp866.h"
@@ -258,7 +259,7 @@ int frameplanMain(int argc, char** argv) {
   // Without its overflow file the matrix store still works as long as the
   // scheme fits in memory; say so, since a large analysis will fail.
   if (!storeFile)
-    StatusLine(2, S("Файл MAT.TMP не создан: "_cp) + cp866::fromUtf8(std::strerror(storeError)));
+    StatusLine(2, S("Файл MAT.TMP не создан: "_cp) + cp866::fromUtf8(fileErrorText(storeError)));
   uint8_t key = waitWholeKey();
   if (otherParams == 0) showHelpScreen();
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int safeCreate(SafeFile& f, const std::string& target) {
   std::string real = target;
@@ -73,4 +74,22 @@ int writeFileSafely(const std::string& target, const std::string& content) {
   SafeFile f;
   const int err = safeCreate(f, target);
   return err != 0 ? err : safeFinish(f, content);
+}
+
+const char* fileErrorText(int err) {
+  switch (err) {
+    case ENOENT: return "нет такого файла или каталога";
+    case EACCES: return "нет доступа";
+    case EPERM: return "операция не разрешена";
+    case EROFS: return "файловая система только для чтения";
+    case ENOSPC: return "нет места на диске";
+    case EDQUOT: return "превышена дисковая квота";
+    case EISDIR: return "это каталог, а не файл";
+    case ENOTDIR: return "часть пути не является каталогом";
+    case ENAMETOOLONG: return "слишком длинное имя файла";
+    case EIO: return "ошибка ввода-вывода";
+    case EMFILE:
+    case ENFILE: return "открыто слишком много файлов";
+    default: return std::strerror(err);
+  }
 }

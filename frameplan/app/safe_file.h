@@ -23,3 +23,7 @@ int safeFinish(SafeFile& f, const std::string& content);
 void safeAbandon(SafeFile& f);
 // safeCreate and safeFinish in one.
 int writeFileSafely(const std::string& target, const std::string& content);
+
+// The reason for a failed file operation in the program's language (UTF-8):
+// the usual ones in Russian, any other as the system words it.
+const char* fileErrorText(int err);
