@@ -10,29 +10,15 @@
 # reactions 0, -P and -P L.
 source "$SRC/tests/e2e/lib.sh"
 source "$SRC/tests/e2e/input_check.sh"
-for tool in xvfb-run xdotool xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
-done
-WMCLOSE="$BUILD/tests/wmclose"
-[ -x "$WMCLOSE" ] || fail "the close-request helper $WMCLOSE is not built"
+source "$SRC/tests/e2e/xsession_lib.sh"
+xs_require
 input_workdir
 cd "$dir"
 
 cat > session.sh <<'SESSION'
 set -euo pipefail
-"$FRAMEPLAN" > frameplan.out 2> frameplan.err &
-pid=$!
-win=
-for _ in $(seq 100); do
-  win=$(xwininfo -root -tree | awk '/\("frameplan" "frameplan"\)/ {print $1; exit}')
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || { echo "no frameplan window appeared" >&2; kill "$pid"; exit 1; }
-sleep 1
-win=$(xwininfo -root -tree | awk '/\("frameplan" "frameplan"\)/ {print $1; exit}')
-xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-press() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
+source "$XS_LIB"
+xs_start
 typed() { xdotool type --delay 60 -- "$1"; sleep 0.1; xdotool key Return; sleep 0.15; }
 # The cursor loop puts the pointer on its cursor when it starts: wait until
 # the typed input before has been taken (its confirmations pause 400 ms),
@@ -63,23 +49,9 @@ sleep 1
 press 4 1                              # file menu, save
 typed mouse; press Return Escape       # name, title as it is, main menu
 sleep 0.5
-"$WMCLOSE" "$win"
-box=
-for _ in $(seq 50); do
-  box=$(xwininfo -root -tree | awk '/"Exit"/ {print $1; exit}')
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || { echo "the close prompt did not appear" >&2; kill "$pid"; exit 1; }
-sleep 0.3
-xdotool key --window "$box" Return
-set +e
-wait "$pid"
-echo $? > exit.code
+xs_close_yes
 SESSION
-FRAMEPLAN="$FRAMEPLAN" WMCLOSE="$WMCLOSE" timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash session.sh \
-  || { cat frameplan.err >&2 || true; fail "the window session failed"; }
-[ "$(cat exit.code)" = 0 ] || { cat frameplan.err >&2; fail "frameplan ended with exit code $(cat exit.code)"; }
+xs_run session.sh
 [ -f mouse.RMA ] || fail "mouse.RMA was not written"
 t=t.txt
 rma_table mouse.RMA > "$t"
