@@ -127,23 +127,30 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
   for (int i = 1; i <= n; ++i) diagonal[i] = std::fabs(m.value(i, i));
   std::array<int16_t, kMaxEquations + 1> columns;
   auto zeroPivot = [&](int r, long double p) { return p == 0 || std::fabs(p) <= diagonal[r] * kPivotNoise; };
-  const std::string counted = std::string(" Прямой ход. Уравнений "_cp) + num(n, 4) +
-                              std::string(" Уравнение "_cp);
-  for (int r = 1; r <= n - 1; ++r) {
-    poll();
-    if (analysisHooks.statusLine) status(0, counted + num(r, 4));
-    const long double p = m.value(r, r);
+  // The reciprocal of the pivot of row r, rounded to Real48 as every stored
+  // entry; false (after the message and key wait, or the overflow note) when
+  // the row has no usable pivot.
+  auto pivotReciprocal = [&](int r, long double p, long double& f) {
     if (zeroPivot(r, p)) {
       status(1, std::string(" Система не имеет решения"_cp));
       waitKey();
       return false;
     }
     bool overflow = false;
-    const long double f = real48ToDouble(toReal48(1 / p, overflow));
+    f = real48ToDouble(toReal48(1 / p, overflow));
     if (overflow) {
       noteStoreFault(StoreFault::overflow);
       return false;
     }
+    return true;
+  };
+  const std::string counted = std::string(" Прямой ход. Уравнений "_cp) + num(n, 4) +
+                              std::string(" Уравнение "_cp);
+  for (int r = 1; r <= n - 1; ++r) {
+    poll();
+    if (analysisHooks.statusLine) status(0, counted + num(r, 4));
+    long double f;
+    if (!pivotReciprocal(r, m.value(r, r), f)) return false;
     // A zero entry of the pivot row changes nothing it is multiplied into
     // (x - t·0 is x exactly), so it is passed over: the frame matrices are
     // mostly zeros beyond their band. The columns where the pivot row is not
@@ -172,18 +179,8 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
   }
   if (n >= 1) {
     const long double p = m.value(n, n);
-    if (zeroPivot(n, p)) {
-      status(1, std::string(" Система не имеет решения"_cp));
-      waitKey();
-      return false;
-    }
-    // The same reciprocal as in the pass, rounded to Real48.
-    bool overflow = false;
-    const long double f = real48ToDouble(toReal48(1 / p, overflow));
-    if (overflow) {
-      noteStoreFault(StoreFault::overflow);
-      return false;
-    }
+    long double f;
+    if (!pivotReciprocal(n, p, f)) return false;
     x[n] = toFloat(f * x[n]);
     m.putValue(n, n, p * f);
   }
