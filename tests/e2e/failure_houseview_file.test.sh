@@ -28,8 +28,12 @@ while IFS='|' read -r name change message; do
   # visible, since focusing a hidden window fails.
   wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KLV$' | head -n 1) || fail "$name: no window"
   eval "$change"
-  xdotool windowfocus --sync "$wid"
-  xdotool key r
+  # A redraw of its own may already have met the fault and ended the
+  # program, window and all: then there is nothing left to press R in.
+  if kill -0 "$pid" 2>/dev/null; then
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    xdotool key r 2>/dev/null || true
+  fi
   limit=$(( $(date +%s) + 20 ))
   while kill -0 "$pid" 2>/dev/null; do
     [ "$(date +%s)" -lt "$limit" ] || { kill "$pid"; fail "$name: houseview goes on after the fault"; }
