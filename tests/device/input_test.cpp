@@ -1,6 +1,7 @@
 // Key queue, key-down translation, command-letter folding, mouse state and
 // the headless script that drives them.
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,12 @@
 #include "frameplan/device/backend.h"
 
 namespace {
+
+// Scratch files carry the process id: ctest runs each case as its own process,
+// several at once, and they must not rewrite one another's files.
+std::string scratch(const std::string& name) {
+  return testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
 
 // Decodes a PNG written by snap.
 bool readPng(const std::string& path, png_image& image, std::vector<uint8_t>& rgb) {
@@ -250,7 +257,7 @@ TEST(Shell, SizeResizesAndPaints) {
 }
 
 TEST(Shell, ScriptRunsOnlyWhenTheProgramWaitsWithAnEmptyQueue) {
-  const std::string snap = testing::TempDir() + "device_snap_order.png";
+  const std::string snap = scratch("device_snap_order.png");
   std::remove(snap.c_str());
   openDevice(20, 10, "key a b\nsnap " + snap + "\nkey c\n");
   DEV_FULLVIEW();
@@ -328,8 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"key Ctrl+", "line 1: unknown key"}));
 
 TEST(Snap, WritesTheSurfaceAsTheSamePngEveryTime) {
-  const std::string a = testing::TempDir() + "device_snap_a.png";
-  const std::string b = testing::TempDir() + "device_snap_b.png";
+  const std::string a = scratch("device_snap_a.png");
+  const std::string b = scratch("device_snap_b.png");
   std::remove(a.c_str());
   std::remove(b.c_str());
   openDevice(64, 48, "snap " + a + "\nsnap " + b + "\nkey x\n");
@@ -350,7 +357,7 @@ TEST(Snap, WritesTheSurfaceAsTheSamePngEveryTime) {
 
 TEST(Snap, RelativeNamesStayInTheStartDirectory) {
   namespace fs = std::filesystem;
-  const fs::path start = fs::path(testing::TempDir()) / "device_snap_start";
+  const fs::path start = fs::path(scratch("device_snap_start"));
   fs::remove_all(start);
   fs::create_directories(start / "elsewhere");
   const fs::path old = fs::current_path();
@@ -388,9 +395,9 @@ struct ConfigureCase {
 class ConfigureTest : public ::testing::TestWithParam<ConfigureCase> {};
 
 TEST_P(ConfigureTest, ReadsTheDeviceOptions) {
-  const std::string script = testing::TempDir() + "device_configure.txt";
+  const std::string script = scratch("device_configure.txt");
   std::ofstream(script) << "key a\nmove 1 2\n";
-  const std::string bad = testing::TempDir() + "device_configure_bad.txt";
+  const std::string bad = scratch("device_configure_bad.txt");
   std::ofstream(bad) << "key a\nkey Nope\n";
   std::vector<std::string> args = {"frameplan"};
   for (const std::string& a : GetParam().args)
@@ -422,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigureCase{{"--script", "BAD"}, false, 0, "line 2: unknown key \"Nope\""}));
 
 TEST(Configure, SizeGivesTheSurfaceSize) {
-  const std::string script = testing::TempDir() + "device_configure_size.txt";
+  const std::string script = scratch("device_configure_size.txt");
   std::ofstream(script) << "key a\n";
   std::string a0 = "frameplan", a1 = "--script=" + script, a2 = "--size=123x45";
   char* argv[] = {a0.data(), a1.data(), a2.data()};
