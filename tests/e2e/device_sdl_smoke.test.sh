@@ -9,13 +9,13 @@ DEMO="$BUILD/tests/devdemo"
 WMCLOSE="$BUILD/tests/wmclose"
 [ -x "$DEMO" ] || fail "devdemo not built"
 [ -x "$WMCLOSE" ] || fail "wmclose not built"
-for tool in xvfb-run xdotool xwininfo xprop xwd convert openbox; do
+for tool in Xvfb xauth xdotool xwininfo xprop xwd convert openbox; do
   command -v "$tool" > /dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
 done
 
 if [ -z "${KALVORA_IN_XVFB:-}" ]; then
   export KALVORA_IN_XVFB=1
-  exec timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec timeout 120 bash "$SRC/tests/e2e/xvfb_run.sh" bash "$0" "$@"
 fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/kalvora-sdl.XXXXXX")

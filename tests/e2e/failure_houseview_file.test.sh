@@ -3,7 +3,7 @@
 # program says so on the console, naming the file (and the line), and ends
 # with exit code 1 instead of crashing or showing a partial house.
 source "$SRC/tests/e2e/lib.sh"
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xauth xdotool; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
 done
 T=$(e2e_tmpdir)
@@ -50,7 +50,7 @@ done < "$T/cases.txt"
 echo session-ok
 SESSION
 
-timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$T/session.sh" > "$T/session.log" 2>&1 ||
+timeout 120 bash "$SRC/tests/e2e/xvfb_run.sh" bash "$T/session.sh" > "$T/session.log" 2>&1 ||
   { cat "$T/session.log" >&2; fail "the X session failed"; }
 grep -q session-ok "$T/session.log" || { cat "$T/session.log" >&2; fail "the X session did not finish"; }
 echo ok

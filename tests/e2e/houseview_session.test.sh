@@ -4,7 +4,7 @@
 # PgUp, an arrow, the keypad's arrows, B, Ctrl+Left and R act, Esc ends
 # with exit code 0.
 source "$SRC/tests/e2e/lib.sh"
-for tool in xvfb-run xdotool xwininfo xwd convert; do
+for tool in Xvfb xauth xdotool xwininfo xwd convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
 done
 T=$(mktemp -d "${TMPDIR:-/tmp}/houseview-e2e.XXXXXX")
@@ -136,7 +136,7 @@ echo session-ok
 SESSION
 
 export HOUSEVIEW SRC
-timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$T/session.sh" > "$T/session.log" 2>&1 ||
+timeout 120 bash "$SRC/tests/e2e/xvfb_run.sh" bash "$T/session.sh" > "$T/session.log" 2>&1 ||
   { cat "$T/session.log" "$T/err.txt" >&2 2>/dev/null; fail "the X session failed"; }
 grep -q session-ok "$T/session.log" || { cat "$T/session.log" >&2; fail "the X session did not finish"; }
 

@@ -3,7 +3,7 @@
 # maximised by the window manager and the fitted house is centred in it; a
 # model file that vanishes ends the program at the next redraw.
 source "$SRC/tests/e2e/lib.sh"
-for tool in xvfb-run openbox xdotool xprop xwd convert; do
+for tool in Xvfb xauth openbox xdotool xprop xwd convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
 done
 T=$(mktemp -d "${TMPDIR:-/tmp}/houseview-e2e.XXXXXX")
@@ -57,7 +57,7 @@ grep -q 'CORNER.TBB' "$T/err.txt" || fail "the message does not name CORNER.TBB:
 echo session-ok
 SESSION
 
-timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$T/session.sh" > "$T/session.log" 2>&1 ||
+timeout 120 bash "$SRC/tests/e2e/xvfb_run.sh" bash "$T/session.sh" > "$T/session.log" 2>&1 ||
   { cat "$T/session.log" "$T/err.txt" >&2 2>/dev/null; fail "the X session failed"; }
 grep -q session-ok "$T/session.log" || { cat "$T/session.log" >&2; fail "the X session did not finish"; }
 echo "houseview under a window manager: ok"

@@ -5,7 +5,7 @@
 
 # xs_require: the X tools and the close-request helper must be there.
 xs_require() {
-  for tool in xvfb-run xdotool xwininfo; do
+  for tool in Xvfb xauth xdotool xwininfo; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh installs it)"
   done
   WMCLOSE="$BUILD/tests/wmclose"
@@ -16,7 +16,7 @@ xs_require() {
 # of frameplan is then in exit.code and must be 0.
 xs_run() {
   FRAMEPLAN="$FRAMEPLAN" WMCLOSE="$WMCLOSE" XS_LIB="$SRC/tests/e2e/xsession_lib.sh" \
-    timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$1" \
+    timeout 120 bash "$SRC/tests/e2e/xvfb_run.sh" bash "$1" \
     || { cat frameplan.err >&2 || true; fail "the window session failed"; }
   [ "$(cat exit.code)" = 0 ] || { cat frameplan.err >&2; fail "frameplan ended with exit code $(cat exit.code)"; }
 }
