@@ -170,6 +170,16 @@ void schemePicture() {
   drawScheme();
 }
 
+namespace {
+
+// A window repaint draws the picture, then the figure of a pick in progress.
+void windowRepaint() {
+  schemePicture();
+  RepaintXorFigures();
+}
+
+}  // namespace
+
 void mainMenu(uint8_t& key) {
   for (;;) {
     if (key != 26) {
@@ -267,7 +277,7 @@ int frameplanMain(int argc, char** argv) {
   AxesIconOn = 1;
   SetGridStep(100);
   WID_RIS = schemePicture;
-  WND_PAINT = schemePicture;
+  WND_PAINT = windowRepaint;
   WID_GRAN = schemeExtents;
   WID_DELLAST = lastObjectDeleted;
   SetWorldWindow(0, -50, 1000, 1050);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -105,6 +106,49 @@ struct FreshButton {
 
 void clickPause() { DEV_DELAY(static_cast<int16_t>(ClickPause + 200)); }
 
+// The XOR figure of a pick that is running (the cursor cross, the corner
+// marker): whether it is on the screen, how to draw it, and the pick's
+// coordinate panel. A window repaint draws a fresh picture without the
+// figure; RepaintXorFigures then draws it again, so that the next XOR erase
+// takes it away instead of leaving a ghost. Picks may nest (a zoom window
+// picked from inside the cursor): each keeps its own.
+class XorFigure {
+ public:
+  XorFigure(std::function<void()> draw, std::function<void()> panel)
+      : draw_(std::move(draw)), panel_(std::move(panel)), outer_(innermost) {
+    innermost = this;
+  }
+  ~XorFigure() { innermost = outer_; }
+  XorFigure(const XorFigure&) = delete;
+  XorFigure& operator=(const XorFigure&) = delete;
+
+  // Draws the figure, or erases it when it is shown.
+  void toggle() {
+    draw_();
+    shown_ = !shown_;
+  }
+  // The picture was drawn afresh by the pick itself: the figure is gone.
+  void wiped() { shown_ = false; }
+
+  static void repaintAll() {
+    if (innermost == nullptr) return;
+    innermost->repaintFromOutermost();
+    innermost->panel_();
+    SelectViewInterior();
+  }
+
+ private:
+  void repaintFromOutermost() {
+    if (outer_ != nullptr) outer_->repaintFromOutermost();
+    if (shown_) draw_();
+  }
+
+  static inline XorFigure* innermost = nullptr;
+  std::function<void()> draw_, panel_;
+  XorFigure* outer_;
+  bool shown_ = false;
+};
+
 void endXorDrawing() {
   DEV_SETXOR(0);
   DEV_SETLINESTYLE(0, 0, 1);
@@ -129,6 +173,8 @@ void cornerMarker(bool box, int16_t ax, int16_t ay, int16_t sx, int16_t sy) {
 }
 
 }  // namespace
+
+void RepaintXorFigures() { XorFigure::repaintAll(); }
 
 void InitCursorGrid() {
   SetGridStep(10);
@@ -238,11 +284,12 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
                    y, z);
   }
 
+  XorFigure cursor([&] { WID_CURSOR(x, y, z); }, [&] { ShowPointPanel(x, y, z); });
   FreshButton fresh;
   fresh.start();
   bool drawCursor = true;  // step 3: draw the cursor before showing it
   for (;;) {
-    if (drawCursor) WID_CURSOR(x, y, z);
+    if (drawCursor) cursor.toggle();
     drawCursor = false;
 
     // Put the (hidden) pointer under the cursor and show the panel.
@@ -269,11 +316,11 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
         break;
       }
       if (mx == putX && my == putY) continue;
-      WID_CURSOR(x, y, z);
+      cursor.toggle();
       mx = clampI(mx, 1, ViewWidth);
       my = clampI(my, 1, ViewHeight);
       ScreenToUser(mx, my, z, x, y, z);
-      WID_CURSOR(x, y, z);
+      cursor.toggle();
       moved = true;
       break;
     }
@@ -282,7 +329,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
 
     uint8_t k = DEV_READCMD();
     if (isCursorViewKey(k)) {
-      WID_CURSOR(x, y, z);
+      cursor.toggle();
       ViewCommand(k);
       drawCursor = true;
       continue;
@@ -323,7 +370,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
     uint8_t scan = DEV_READKEY();
     if (scan == kUp || scan == kDown || scan == kLeft || scan == kRight || scan == kEnd ||
         scan == kShiftUp || scan == kShiftDown) {
-      WID_CURSOR(x, y, z);
+      cursor.toggle();
       float nx = x, ny = y, nz = z;
       switch (scan) {
         case kUp: ny = y + CursorStepY; break;
@@ -341,7 +388,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
         y = roundToStep(ny, CursorStepY);
         z = roundToStep(nz, CursorStepZ);
       }
-      WID_CURSOR(x, y, z);
+      cursor.toggle();
       ShowPointPanel(x, y, z);
       continue;
     }
@@ -379,10 +426,11 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
     }
     StoreView(2, CurrentWindow);
     Redraw();
+    cursor.wiped();
     drawCursor = true;
   }
 
-  WID_CURSOR(x, y, z);
+  cursor.toggle();
   UserToWorld(x, y, z, LastPoint[0], LastPoint[1], LastPoint[2]);
   ViewProject(LastPoint[0], LastPoint[1], LastPoint[2], LastPointU, LastPointV);
   x = LastPoint[0];
@@ -408,7 +456,8 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
   WorldToScreen(x, y, sx, sy);
   const int16_t ax = sx, ay = sy;
   const bool box = key == 'Z';
-  cornerMarker(box, ax, ay, sx, sy);
+  XorFigure marker([&] { cornerMarker(box, ax, ay, sx, sy); }, [&] { ShowPlanePanel(x, y); });
+  marker.toggle();
   ShowPlanePanel(x, y);
 
   FreshButton fresh;
@@ -434,10 +483,10 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
           break;
         }
         if (std::abs(mx - sx) > 1 || std::abs(my - sy) > 1) {
-          cornerMarker(box, ax, ay, sx, sy);
+          marker.toggle();
           sx = mx;
           sy = my;
-          cornerMarker(box, ax, ay, sx, sy);
+          marker.toggle();
           moved = true;
           break;
         }
@@ -459,7 +508,7 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
         break;
       }
       uint8_t scan = DEV_READKEY();
-      cornerMarker(box, ax, ay, sx, sy);
+      marker.toggle();
       int32_t nx = sx, ny = sy;
       switch (scan) {
         case kUp: ny -= CornerStep; break;
@@ -470,14 +519,14 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
       }
       sx = static_cast<int16_t>(nx < 1 ? 1 : nx > maxX ? maxX : nx);
       sy = static_cast<int16_t>(ny < 1 ? 1 : ny > maxY ? maxY : ny);
-      cornerMarker(box, ax, ay, sx, sy);
+      marker.toggle();
       moved = true;
       break;
     }
     if (done) break;
   }
 
-  cornerMarker(box, ax, ay, sx, sy);
+  marker.toggle();
   endXorDrawing();
   DEV_RELEASEMOUSE();
 }
