@@ -150,7 +150,9 @@ void drawBanner() {
   }
 }
 
-void showHelpScreen() {
+namespace {
+
+void drawHelpScreen() {
   int16_t a = static_cast<int16_t>((ScreenWidth - 630) / 2);
   if (a < 2) a = 0;
   ResetScreen();
@@ -162,6 +164,13 @@ void showHelpScreen() {
     DrawTextAlong(text, a, y, static_cast<int16_t>(a + 8 * static_cast<int>(text.size())), y, a,
                   static_cast<int16_t>(y - CharHeight));
   }
+}
+
+}  // namespace
+
+void showHelpScreen() {
+  drawHelpScreen();
+  RepaintLayer shown(drawHelpScreen);  // a repaint shows the help again, not the banner
   waitWholeKey();
 }
 
@@ -172,10 +181,16 @@ void schemePicture() {
 
 namespace {
 
-// A window repaint draws the picture, then the figure of a pick in progress.
+// A window repaint draws the picture, then what the waiting routine shows
+// over it: the status area and the figure of a pick in progress.
 void windowRepaint() {
   schemePicture();
-  RepaintXorFigures();
+  RepaintOverlays();
+}
+
+void bannerRepaint() {
+  drawBanner();
+  RepaintOverlays();
 }
 
 }  // namespace
@@ -260,7 +275,7 @@ int frameplanMain(int argc, char** argv) {
   analysisHooks.pollKeys = analysisPoll;
 
   WID_INIT();
-  WND_PAINT = drawBanner;
+  WND_PAINT = bannerRepaint;
   drawBanner();
   for (int i = 0; i < 9 && !DEV_KEYPRESSED(); ++i) DEV_DELAY(10);
 

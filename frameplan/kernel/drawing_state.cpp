@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frameplan/device/dev_table.h"
 #include "frameplan/kernel/menus.h"
@@ -174,10 +177,46 @@ void PanelBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   DEV_SETCOLOR(TextColour);
 }
 
-void ClearStatusArea() {
+namespace {
+
+std::string statusLines[4];
+RepaintLayer* innermostLayer = nullptr;
+
+void blankStatusArea() {
   DEV_SETVIEW(0, StatusTop, ScreenWidth, ScreenHeight);
   DEV_CLEARVIEW();
   PanelBox(0, 0, ScreenWidth, StatusHeight);
+}
+
+}  // namespace
+
+void ClearStatusArea() {
+  for (std::string& line : statusLines) line.clear();
+  blankStatusArea();
+}
+
+void RememberStatusLine(int16_t line, std::string_view text) {
+  if (line == 0)
+    for (std::string& l : statusLines) l.clear();
+  if (line >= 0 && line < 4) statusLines[line] = text;
+}
+
+RepaintLayer::RepaintLayer(std::function<void()> draw) : draw_(std::move(draw)), outer_(innermostLayer) {
+  innermostLayer = this;
+}
+
+RepaintLayer::~RepaintLayer() { innermostLayer = outer_; }
+
+void RepaintOverlays() {
+  blankStatusArea();
+  DEV_SETCOLOR(TextColour);
+  for (int16_t i = 0; i < 4; ++i)
+    if (!statusLines[i].empty())
+      DrawText(statusLines[i], 1, static_cast<int16_t>(i * (LineHeight + 1) + LineHeight), CharHeight, CharWidth);
+  SelectViewInterior();
+  std::vector<RepaintLayer*> layers;
+  for (RepaintLayer* l = innermostLayer; l != nullptr; l = l->outer_) layers.push_back(l);
+  for (auto l = layers.rbegin(); l != layers.rend(); ++l) (*l)->draw_();
 }
 
 void ShowAttributes() {

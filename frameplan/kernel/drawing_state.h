@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 // Screen metrics, recomputed by ComputeTextMetrics whenever the screen is laid out.
 extern int16_t ScreenWidth;   // client width (DEV_MAXX)
@@ -61,6 +63,33 @@ void SelectViewInterior();
 void PanelBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void ClearStatusArea();
 void ShowAttributes();
+
+// A window repaint draws only the picture; what the program shows over it
+// while it waits (the status area, the figure of a pick) is drawn again by
+// RepaintOverlays, which the paint hook calls after the picture.
+//
+// The base of it is the status area: the text lines that StatusLine wrote
+// since the area was last cleared. A routine that waits with something else
+// on the screen holds a RepaintLayer for the time of its wait; the layers are
+// drawn after the status lines, the outermost first, so the innermost
+// routine's drawing and the device state it leaves (viewport, colour) are
+// those it expects when the wait returns.
+class RepaintLayer {
+ public:
+  explicit RepaintLayer(std::function<void()> draw);
+  ~RepaintLayer();
+  RepaintLayer(const RepaintLayer&) = delete;
+  RepaintLayer& operator=(const RepaintLayer&) = delete;
+
+ private:
+  friend void RepaintOverlays();
+  std::function<void()> draw_;
+  RepaintLayer* outer_;
+};
+void RepaintOverlays();
+// Called by StatusLine: remembers line (0..3) of the status area; line 0
+// starts the area afresh.
+void RememberStatusLine(int16_t line, std::string_view text);
 void ToggleColourScheme();
 // Recomputes ViewCentreX/ViewCentreY from the view area.
 void UpdateViewCentre();

@@ -159,6 +159,7 @@ void DrawMenu() {
 void Menu(int16_t count, uint8_t& key) {
   MenuCount = count;
   MENU_HOOKS.defineButtons();
+  RepaintLayer shown(DrawMenu);
   for (;;) {
     DrawMenu();
     do GetCommandKey(key);
@@ -209,13 +210,25 @@ void PollCommandKey(uint8_t& key) {
 void InputReal(std::string_view prompt, float& value, int16_t& result) {
   DEV_CAPTUREMOUSE(static_cast<int16_t>(ViewTop + ViewHeight));
   ClearStatusArea();
-  DrawText(std::string(prompt) + " " + FormatFixed(value, 12, 6) + " = ", 5, LineHeight, CharHeight, CharWidth);
+  const std::string head = std::string(prompt) + " " + FormatFixed(value, 12, 6) + " = ";
+  DrawText(head, 5, LineHeight, CharHeight, CharWidth);
   const long base = static_cast<long>(std::min(prompt.size(), kMaxText)) + 19;
-  const long step = CharWidth + 1;
   std::string typed;
   long count = 0;
   bool cancelled = false;
+  // A repaint during the wait draws the prompt and the characters typed so
+  // far, with the metrics of the new window size, and leaves the status area
+  // selected for the characters that follow.
+  RepaintLayer shown([&] {
+    ClearStatusArea();
+    DEV_SETCOLOR(TextColour);
+    DrawText(head, 5, LineHeight, CharHeight, CharWidth);
+    for (long i = 1; i <= count; ++i)
+      DrawText(typed.substr(static_cast<std::size_t>(i - 1), 1), sat16((base + i) * (CharWidth + 1)), LineHeight,
+               CharHeight, CharWidth);
+  });
   for (;;) {
+    const long step = CharWidth + 1;
     const uint8_t k = DEV_READCMD();
     if (k == 0) {
       DEV_READKEY();
@@ -243,6 +256,7 @@ void InputReal(std::string_view prompt, float& value, int16_t& result) {
                CharWidth);
     }
   }
+  const long step = CharWidth + 1;
   if (cancelled) {
     result = -1;
   } else {
@@ -274,17 +288,24 @@ void InputInt(std::string_view prompt, int16_t& value, int16_t& result) {
 void InputText(std::string_view prompt, std::string& text) {
   const int16_t savedColour = DEV_GETCOLOR();
   if (text.size() > kMaxText) text.resize(kMaxText);
+  const std::string head = std::string(prompt) + "    :";
   ClearStatusArea();
-  DrawText(std::string(prompt) + "    :", 5, LineHeight, CharHeight, CharWidth);
+  DrawText(head, 5, LineHeight, CharHeight, CharWidth);
   const long col = static_cast<long>(std::min(prompt.size(), kMaxText)) + 5;
-  const int16_t markY = sat16(2L * LineHeight + 1);
   long p = static_cast<long>(text.size()) + 1;
   auto draw = [&](int16_t colour) {
     DEV_SETCOLOR(colour);
     DrawText(text, sat16((col + 1) * CharWidth), LineHeight, CharHeight, CharWidth);
-    DrawText("-", sat16((col + p) * CharWidth), markY, CharHeight, CharWidth);
+    DrawText("-", sat16((col + p) * CharWidth), sat16(2L * LineHeight + 1), CharHeight, CharWidth);
   };
   draw(TextColour);
+  // A repaint during the wait draws the prompt, the text and its mark again
+  // and leaves the status area selected for the editing that follows.
+  RepaintLayer shown([&] {
+    ClearStatusArea();
+    DrawText(head, 5, LineHeight, CharHeight, CharWidth);
+    draw(TextColour);
+  });
   for (;;) {
     uint8_t k = DEV_READKEY();
     const long len = static_cast<long>(text.size());

@@ -127,6 +127,7 @@ void DrawText(std::string_view text, int16_t x, int16_t y, int16_t height, int16
 
 void StatusLine(int16_t line, std::string_view text) {
   if (line == 0) ClearStatusArea();
+  RememberStatusLine(line, text);
   DEV_SETCOLOR(TextColour);
   DEV_SETVIEW(0, StatusTop, ScreenWidth, ScreenHeight);
   DrawText(text, 1, saturate16(long{line} * (LineHeight + 1) + LineHeight), CharHeight, CharWidth);

@@ -109,18 +109,16 @@ void clickPause() { DEV_DELAY(static_cast<int16_t>(ClickPause + 200)); }
 // The XOR figure of a pick that is running (the cursor cross, the corner
 // marker): whether it is on the screen, how to draw it, and the pick's
 // coordinate panel. A window repaint draws a fresh picture without the
-// figure; RepaintXorFigures then draws it again, so that the next XOR erase
-// takes it away instead of leaving a ghost. Picks may nest (a zoom window
-// picked from inside the cursor): each keeps its own.
+// figure; its repaint layer then draws it again, so that the next XOR erase
+// takes it away instead of leaving a ghost, and shows the panel.
 class XorFigure {
  public:
   XorFigure(std::function<void()> draw, std::function<void()> panel)
-      : draw_(std::move(draw)), panel_(std::move(panel)), outer_(innermost) {
-    innermost = this;
-  }
-  ~XorFigure() { innermost = outer_; }
-  XorFigure(const XorFigure&) = delete;
-  XorFigure& operator=(const XorFigure&) = delete;
+      : draw_(std::move(draw)), panel_(std::move(panel)), layer_([this] {
+          if (shown_) draw_();
+          panel_();
+          SelectViewInterior();
+        }) {}
 
   // Draws the figure, or erases it when it is shown.
   void toggle() {
@@ -130,23 +128,10 @@ class XorFigure {
   // The picture was drawn afresh by the pick itself: the figure is gone.
   void wiped() { shown_ = false; }
 
-  static void repaintAll() {
-    if (innermost == nullptr) return;
-    innermost->repaintFromOutermost();
-    innermost->panel_();
-    SelectViewInterior();
-  }
-
  private:
-  void repaintFromOutermost() {
-    if (outer_ != nullptr) outer_->repaintFromOutermost();
-    if (shown_) draw_();
-  }
-
-  static inline XorFigure* innermost = nullptr;
   std::function<void()> draw_, panel_;
-  XorFigure* outer_;
   bool shown_ = false;
+  RepaintLayer layer_;
 };
 
 void endXorDrawing() {
@@ -173,8 +158,6 @@ void cornerMarker(bool box, int16_t ax, int16_t ay, int16_t sx, int16_t sy) {
 }
 
 }  // namespace
-
-void RepaintXorFigures() { XorFigure::repaintAll(); }
 
 void InitCursorGrid() {
   SetGridStep(10);

@@ -39,12 +39,6 @@ void DrawGrid(int16_t colour);
 // (x, y, z) with its stalk to the working plane, XOR, so drawn twice erases.
 void DrawCursorCross(float x, float y, float z);
 
-// For the window's paint hook, after the picture: draws again the XOR figure
-// of every pick that is running (the cursor cross, the corner marker) and the
-// innermost pick's coordinate panel, so that the erase that follows a repaint
-// leaves no ghost of the figure behind.
-void RepaintXorFigures();
-
 // Coordinate panel of GetPoint at the right end of the status area
 // (world coordinates of the user point).
 void ShowPointPanel(float x, float y, float z);

@@ -167,7 +167,6 @@ void FileChooser(int16_t wide, const std::string& mask, std::string& name) {
   ListDirectories = 0;
   ChosenFile.clear();
   const int16_t columns = columnsOf(wide);
-  const int16_t colWidth = columnWidthOf(wide);
 
   for (;;) {  // (re)read the list: at start, after TAB and after a directory change
     ClearStatusArea();
@@ -178,19 +177,29 @@ void FileChooser(int16_t wide, const std::string& mask, std::string& name) {
 
     bool reread = false;
     while (!reread) {
-      int16_t y = static_cast<int16_t>((r - topRow) * (LineHeight + 1) + 2 * LineHeight);
-      int16_t lx = static_cast<int16_t>((b - 1) * colWidth);
-      int16_t rx = static_cast<int16_t>(CharWidth * 10 + (b - 1) * colWidth);
-      // The status area may have been left by a repaint during the key wait.
-      selectStatusArea();
-      DEV_SETCOLOR(TextColour);
-      text("[", lx, y);
-      text("]", rx, y);
-      uint8_t key = DEV_READCMD();
-      selectStatusArea();
-      DEV_SETCOLOR(PanelColour);
-      text("[", lx, y);
-      text("]", rx, y);
+      // The brackets round the chosen name, placed with the metrics of the
+      // moment (a repaint during the wait may have changed them).
+      auto brackets = [&](int16_t colour) {
+        const int16_t colWidth = columnWidthOf(wide);
+        const int16_t y = static_cast<int16_t>((r - topRow) * (LineHeight + 1) + 2 * LineHeight);
+        const int16_t lx = static_cast<int16_t>((b - 1) * colWidth);
+        const int16_t rx = static_cast<int16_t>(CharWidth * 10 + (b - 1) * colWidth);
+        selectStatusArea();
+        DEV_SETCOLOR(colour);
+        text("[", lx, y);
+        text("]", rx, y);
+      };
+      brackets(TextColour);
+      uint8_t key;
+      {
+        // A repaint during the wait shows the list and the brackets again.
+        RepaintLayer shown([&] {
+          ShowFileList(wide, topRow, rows);
+          brackets(TextColour);
+        });
+        key = DEV_READCMD();
+      }
+      brackets(PanelColour);
       DEV_SETCOLOR(TextColour);
 
       if (key == 0) {

@@ -438,16 +438,27 @@ void ShowViewThumbnails(int16_t kind) {
   }
 }
 
-void RecallViewDialog() {
-  ClearStatusArea();
-  DrawText(std::string("Вызвать вид (0-Стандартный, 1...9) :"_cp), 1, 8, 7, 7);
-  ShowViewThumbnails(1);
-  const uint8_t key = DialogKey();
-  if (key == '0') {
+namespace {
+
+// The prompt of a view dialog with the thumbnails of one kind of view, and
+// the key answering it; a repaint during the wait shows both again.
+uint8_t ViewDialog(const std::string& prompt, int16_t kind) {
+  auto draw = [&] {
     ClearStatusArea();
-    DrawText(std::string("Вызвать стандартный вид (1...9) :"_cp), 1, 8, 7, 7);
-    ShowViewThumbnails(0);
-    const uint8_t k2 = DialogKey();
+    DrawText(prompt, 1, 8, 7, 7);
+    ShowViewThumbnails(kind);
+  };
+  draw();
+  RepaintLayer shown(draw);
+  return DialogKey();
+}
+
+}  // namespace
+
+void RecallViewDialog() {
+  const uint8_t key = ViewDialog(std::string("Вызвать вид (0-Стандартный, 1...9) :"_cp), 1);
+  if (key == '0') {
+    const uint8_t k2 = ViewDialog(std::string("Вызвать стандартный вид (1...9) :"_cp), 0);
     if (k2 >= '1' && k2 <= '9') RecallView(0, static_cast<int16_t>(k2 - '0'));
   } else if (key >= '1' && key <= '9') {
     RecallView(1, static_cast<int16_t>(key - '0'));
@@ -457,10 +468,7 @@ void RecallViewDialog() {
 }
 
 void StoreViewDialog() {
-  ClearStatusArea();
-  DrawText(std::string("Запомнить вид (1...9) :"_cp), 1, 8, 7, 7);
-  ShowViewThumbnails(1);
-  const int16_t n = static_cast<int16_t>(DialogKey() - '0');
+  const int16_t n = static_cast<int16_t>(ViewDialog(std::string("Запомнить вид (1...9) :"_cp), 1) - '0');
   StoreView(1, n);
   StoreView(2, n);
   SelectViewInterior();

@@ -155,6 +155,46 @@ TEST(DrawingState, ResetScreenDrawsFrameAndIndicator) {
   EXPECT_EQ(swatch, 8);
 }
 
+// The pen strokes drawn by draw, from a clean record.
+std::vector<FakeOp> strokesOf(void (*draw)()) {
+  fake.ops.clear();
+  draw();
+  std::vector<FakeOp> out = strokes();
+  fake.ops.clear();
+  return out;
+}
+
+TEST(Repaint, DrawsTheStatusLinesWrittenSinceTheAreaWasCleared) {
+  startFake();
+  const auto twoLines = strokesOf([] {
+    StatusLine(0, "first");
+    StatusLine(2, "third");
+  });
+  ASSERT_FALSE(twoLines.empty());
+  EXPECT_EQ(strokesOf(RepaintOverlays), twoLines);
+
+  // Line 0 starts the area afresh; clearing the area forgets every line.
+  const auto oneLine = strokesOf([] { StatusLine(0, "again"); });
+  EXPECT_EQ(strokesOf(RepaintOverlays), oneLine);
+  ClearStatusArea();
+  EXPECT_TRUE(strokesOf(RepaintOverlays).empty());
+}
+
+TEST(Repaint, LayersAreDrawnOutermostFirstWhileTheyLast) {
+  startFake();
+  std::vector<int> order;
+  {
+    RepaintLayer outer([&] { order.push_back(1); });
+    {
+      RepaintLayer inner([&] { order.push_back(2); });
+      RepaintOverlays();
+    }
+    RepaintOverlays();
+  }
+  RepaintOverlays();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 1}));
+}
+
 TEST(Vectors, NormalizeAndCross) {
   float x = 3, y = 0, z = 4, len = -1;
   Normalize3(x, y, z, len);
