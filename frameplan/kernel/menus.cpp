@@ -1,6 +1,7 @@
 #include "frameplan/kernel/menus.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -150,7 +151,32 @@ void DrawMenu() {
     item += static_cast<char>('0' + i);
     item += ' ';
     item += MenuItems[i].substr(0, kMenuItemLength);
-    DrawText(item, static_cast<int16_t>(left + 1), static_cast<int16_t>(bottom - 5), CharHeight, CharWidth);
+    // An item longer than its box must not run over the frame lines of the
+    // next box, where its characters could not be read (a value 100.00 seen
+    // as 00.00). When the box to its right holds no item, the two boxes are
+    // joined for it; what still does not fit is drawn narrower.
+    const long length = static_cast<long>(item.size());
+    long room = long{right} - left - 2;
+    int16_t nl, nt, nr, nb;
+    if (length * CharWidth > room && i + 3 > std::min<int16_t>(MenuCount, 9) &&
+        MENU_HOOKS.buttonRect(static_cast<int16_t>(i + 3), nl, nt, nr, nb) && std::abs(nl - right) <= 1 &&
+        nt == top && nb == bottom) {
+      // The frame lines of a box lie k pixels inside it.
+      const int16_t k = TextColour == 0 ? 1 : 0;
+      const int16_t x1 = static_cast<int16_t>(right - 2), x2 = static_cast<int16_t>(right + 2);
+      const int16_t y1 = static_cast<int16_t>(top + k), y2 = static_cast<int16_t>(bottom - k);
+      DEV_SETCOLOR(PanelColour);
+      for (int16_t x = x1; x <= x2; ++x) DEV_LINE(x, static_cast<int16_t>(y1 + 1), x, static_cast<int16_t>(y2 - 1));
+      DEV_SETCOLOR(HighlightColour);
+      DEV_LINE(x1, y1, x2, y1);
+      DEV_SETCOLOR(ShadowColour);
+      DEV_LINE(x1, y2, x2, y2);
+      DEV_SETCOLOR(TextColour);
+      room = long{nr} - left - 2;
+    }
+    const int16_t width =
+        length * CharWidth > room ? static_cast<int16_t>(std::max(1L, room / length)) : CharWidth;
+    DrawText(item, static_cast<int16_t>(left + 1), static_cast<int16_t>(bottom - 5), CharHeight, width);
   }
   SelectViewInterior();
   DEV_SETCOLOR(15);
