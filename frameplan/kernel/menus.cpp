@@ -158,7 +158,7 @@ void DrawMenu() {
     const long length = static_cast<long>(item.size());
     long room = long{right} - left - 2;
     int16_t nl, nt, nr, nb;
-    if (length * CharWidth > room && i + 3 > std::min<int16_t>(MenuCount, 9) &&
+    if (length * CharWidth > room && i <= 6 && i + 3 > std::min<int16_t>(MenuCount, 9) &&
         MENU_HOOKS.buttonRect(static_cast<int16_t>(i + 3), nl, nt, nr, nb) && std::abs(nl - right) <= 1 &&
         nt == top && nb == bottom) {
       // The frame lines of a box lie k pixels inside it.
