@@ -3,7 +3,9 @@
 # Runs COMMAND on a private Xvfb display and returns its exit code. The
 # server picks a free display number itself (-displayfd), so sessions started
 # at the same moment never land on one display, as they can with xvfb-run -a.
-# Clients get their own cookie; the server listens on no TCP port.
+# Clients get their own cookie; the server listens on no TCP port, and it
+# does not reset when its last client leaves (a client connecting during
+# the reset, as the next step of a test may, would be refused).
 set -uo pipefail
 args="-screen 0 1024x768x24"
 if [ "${1:-}" = "-s" ]; then
@@ -31,7 +33,7 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 # The server takes every cookie in its file whatever display it names.
 xauth -q -f "$dir/server.auth" add :0 . "$cookie" 2> /dev/null || { echo "xauth failed" >&2; exit 1; }
 # shellcheck disable=SC2086  # the server arguments are meant to split
-Xvfb -displayfd 3 -nolisten tcp -auth "$dir/server.auth" $args 3> "$dir/display" 2> "$dir/xvfb.log" &
+Xvfb -displayfd 3 -noreset -nolisten tcp -auth "$dir/server.auth" $args 3> "$dir/display" 2> "$dir/xvfb.log" &
 xpid=$!
 
 # The number is written once the server accepts connections.
