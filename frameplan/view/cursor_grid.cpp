@@ -408,8 +408,10 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       default: break;
     }
     StoreView(2, CurrentWindow);
-    Redraw();
+    // The redraw clears the picture, cursor and all; a repaint in the middle
+    // of it (the grid polls the keys) must not draw the cursor again.
     cursor.wiped();
+    Redraw();
     drawCursor = true;
   }
 

@@ -11,6 +11,7 @@
 # figures; after the resize and the next move the figure is there, and once
 # the pick is over the view holds no lit pixel (no ghost of the figure; the
 # frame and the window number in the corner lie outside the region looked at).
+# Also when the resize comes in the middle of a redraw done by the cursor.
 source "$SRC/tests/e2e/lib.sh"
 command -v convert > /dev/null || fail "convert is missing (scripts/deps.sh installs it)"
 command -v compare > /dev/null || fail "compare is missing (scripts/deps.sh installs it)"
@@ -102,6 +103,24 @@ key Esc Esc Esc
 KEYS
 run cross
 no_ghost cross
+
+# A zoom from inside the cursor redraws the picture, and the resize comes
+# while that redraw polls the keys.
+cat > zoom.txt <<'KEYS'
+key Enter Enter
+key 1
+key 1
+key Right Right
+key PageDown
+size 700x500
+key Right
+snap zoom-shown.png
+key Esc
+snap zoom-gone.png
+key Esc Esc Esc
+KEYS
+run zoom
+no_ghost zoom
 
 # The same with the crosshair of a zoom window picked inside the cursor.
 cat > corner.txt <<'KEYS'
