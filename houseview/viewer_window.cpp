@@ -299,8 +299,11 @@ int runViewer(const std::string& modelFile) {
     }
     running = dispatch(e, modelFile, exitCode);
   }
-  VIEW_RELEASE();
-  stopVideo();
+  // The window, the context and SDL are left for the end of the process to
+  // close with the display connection. Taken down here, the window is now
+  // and then still sent an event after it is gone, and the X library ends
+  // the program with exit code 1 and "BadWindow" instead of the exit code
+  // the user chose.
   return exitCode;
 }
 
