@@ -73,8 +73,17 @@ xdotool windowfocus --sync "$wid"
 expect_keys() { printf 'key %s\n' "$@" >> keys.want; }
 xdotool key --delay 30 ctrl+Left ctrl+shift+Left Left shift+Up F1 Insert Delete a Return Escape ctrl+z Tab BackSpace
 expect_keys 0 115 0 75 0 152 97 13 27 26 9 8
-xdotool type --delay 40 'Фж1'
 expect_keys 148 166 49
+# xdotool types a character the keymap lacks by binding it to a spare key
+# for the moment; the next one is typed only when the program has seen the
+# one before, or a busy program could read it with the binding already gone.
+wait_for 10 has_lines '^key' 12 || fail "the keys before the text did not arrive: $(cat demo.out)"
+typed=12
+for ch in Ф ж 1; do
+  xdotool type --delay 40 "$ch"
+  typed=$((typed + 1))
+  wait_for 10 has_lines '^key' "$typed" || fail "typed $ch did not arrive: $(cat demo.out)"
+done
 xdotool mousemove --window "$wid" 50 60 click 1
 expect_keys 32
 want=$(wc -l < keys.want)

@@ -26,7 +26,7 @@ while IFS='|' read -r name change message; do
   pid=$!
   # The window is made hidden, drawn once, then shown: wait until it is
   # visible, since focusing a hidden window fails.
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KLV$' | head -n 1) || fail "$name: no window"
+  wid=$(find_window 20 --onlyvisible --name '^KLV$') || fail "$name: no window"
   eval "$change"
   # A redraw of its own may already have met the fault and ended the
   # program, window and all: then there is nothing left to press R in.

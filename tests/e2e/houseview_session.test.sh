@@ -42,7 +42,7 @@ msgbox() {  # the id of the message box titled $1, when it is shown
 
 printf 'cabin\n' | "$HOUSEVIEW" > "$T/out.txt" 2> "$T/err.txt" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^KLV$' | head -n 1) || fail "no window KLV"
+wid=$(find_window 20 --name '^KLV$') || fail "no window KLV"
 
 until_shot 20 centred
 [ "$WIDTH" -eq 1024 ] && [ "$HEIGHT" -eq 768 ] || fail "screen ${WIDTH}x$HEIGHT"

@@ -24,7 +24,7 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
 done
 printf 'CORNER\n' | "$HOUSEVIEW" > /dev/null 2> "$T/err.txt" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^KLV$' | head -n 1) || fail "no window KLV"
+wid=$(find_window 20 --name '^KLV$') || fail "no window KLV"
 limit=$(( $(date +%s) + 20 ))
 while :; do
   state=$(xprop -id "$wid" _NET_WM_STATE 2>/dev/null || true)

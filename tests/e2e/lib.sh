@@ -38,3 +38,17 @@ expect_exit() {
   set -e
   [ "$got" -eq "$want" ] || fail "exit code $got, expected $want: $*"
 }
+
+# find_window SECONDS XDOTOOL-SEARCH-ARGS...: the id of the first window that
+# `xdotool search ARGS` finds, tried every 0.1 s for up to SECONDS; empty
+# when none came. A single `xdotool search --sync` gives up when a window
+# vanishes while it walks the tree (BadWindow), which a busy machine shows.
+find_window() {
+  local tries=$(( $1 * 10 )) id; shift
+  for ((; tries > 0; tries--)); do
+    id=$(xdotool search "$@" 2> /dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
