@@ -36,46 +36,31 @@ status_band() {
   convert "$1" -crop "${2}x${sh}+0+$(($3 - sh))" +repage "${1%.png}-status.png"
 }
 
-# same_status NAME W H: NAME-resized.png and NAME-direct.png show one status area.
-same_status() {
-  status_band "$1-resized.png" "$2" "$3"
-  status_band "$1-direct.png" "$2" "$3"
+# status_case NAME W H BEFORE AFTER: the script lines BEFORE, a resize to
+# W x H, the lines AFTER and a snapshot, against the same lines without the
+# resize in a run started at W x H; the two must show one status area. Esc
+# presses to leave follow the snapshot.
+status_case() {
+  local name=$1 w=$2 h=$3 before=$4 after=$5 leave='key Esc Esc Esc Esc Esc'
+  printf '%b\nsize %sx%s\n%b\nsnap %s-resized.png\n%s\n' "$before" "$w" "$h" "$after" "$name" "$leave" \
+    > "$name-resized.txt"
+  printf '%b\n%b\nsnap %s-direct.png\n%s\n' "$before" "$after" "$name" "$leave" > "$name-direct.txt"
+  run "$name-resized"
+  run "$name-direct" --size "${w}x$h"
+  status_band "$name-resized.png" "$w" "$h"
+  status_band "$name-direct.png" "$w" "$h"
   local diff
-  diff=$(compare -metric AE "$1-resized-status.png" "$1-direct-status.png" null: 2>&1) || true
-  [ "$diff" = 0 ] || fail "$1: the status area after the resize differs in $diff pixels"
+  diff=$(compare -metric AE "$name-resized-status.png" "$name-direct-status.png" null: 2>&1) || true
+  [ "$diff" = 0 ] || fail "$name: the status area after the resize differs in $diff pixels"
 }
 
-# The main menu.
-printf 'key Enter Enter\nidle\nsize 700x520\nsnap menu-resized.png\nkey Esc\n' > menu-resized.txt
-printf 'key Enter Enter\nidle\nsnap menu-direct.png\nkey Esc\n' > menu-direct.txt
-run menu-resized
-run menu-direct --size 700x520
-same_status menu 700 520
-
-# The node cursor: its prompt lines and coordinate panel.
-printf 'key Enter Enter\nkey 1 1\nkey Right Right\nsize 700x500\nkey Right\nsnap cursor-resized.png\nkey Esc Esc Esc Esc\n' \
-  > cursor-resized.txt
-printf 'key Enter Enter\nkey 1 1\nkey Right Right Right\nsnap cursor-direct.png\nkey Esc Esc Esc Esc\n' > cursor-direct.txt
-run cursor-resized
-run cursor-direct --size 700x500
-same_status cursor 700 500
-
-# A section area half typed: the digits typed after the resize follow the
-# ones before it.
-printf 'key Enter Enter\nkey 1 2\ntext 12\nsize 800x600\ntext 5\nsnap number-resized.png\nkey Esc Esc Esc Esc Esc\n' \
-  > number-resized.txt
-printf 'key Enter Enter\nkey 1 2\ntext 125\nsnap number-direct.png\nkey Esc Esc Esc Esc Esc\n' > number-direct.txt
-run number-resized
-run number-direct --size 800x600
-same_status number 800 600
-
-# The file chooser with the second name picked.
-printf 'key Enter Enter\nkey 4 2\nidle\nsize 800x600\nkey Right\nsnap chooser-resized.png\nkey Esc Esc Esc\n' \
-  > chooser-resized.txt
-printf 'key Enter Enter\nkey 4 2\nkey Right\nsnap chooser-direct.png\nkey Esc Esc Esc\n' > chooser-direct.txt
-run chooser-resized
-run chooser-direct --size 800x600
-same_status chooser 800 600
+# The main menu; the node cursor with its prompt lines and coordinate panel;
+# a section area half typed, where the digits typed after the resize follow
+# the ones before it; the file chooser with the second name picked.
+status_case menu 700 520 'key Enter Enter\nidle' ''
+status_case cursor 700 500 'key Enter Enter\nkey 1 1\nkey Right Right' 'key Right'
+status_case number 800 600 'key Enter Enter\nkey 1 2\ntext 12' 'text 5'
+status_case chooser 800 600 'key Enter Enter\nkey 4 2\nidle' 'key Right'
 
 lit() { convert "$1" -crop 660x400+20+20 +repage -fill white +opaque black -format "%[fx:mean*w*h]" info:; }
 
