@@ -143,20 +143,24 @@ void ResetScreen() {
   ViewWidth = ScreenWidth;
   ViewHeight = StatusTop;
   UpdateViewCentre();
+  ClearAndFrameViewArea(0);
+  SelectViewInterior();
+  ShowAttributes();
+}
+
+void ClearAndFrameViewArea(int16_t inset) {
   SelectViewArea();
   DEV_SETBKGROUND(0);
   DEV_CLEARVIEW();
   DEV_SETCOLOR(FrameColour);
   DEV_SETLINESTYLE(0, 0, 3);
-  const int16_t r = static_cast<int16_t>(ViewWidth - 2), b = static_cast<int16_t>(ViewHeight - 3);
-  DEV_MOVETO(0, 0);
-  DEV_LINETO(r, 0);
+  const int16_t r = static_cast<int16_t>(ViewWidth - 2 + inset), b = static_cast<int16_t>(ViewHeight - 3 + inset);
+  DEV_MOVETO(inset, inset);
+  DEV_LINETO(r, inset);
   DEV_LINETO(r, b);
-  DEV_LINETO(0, b);
-  DEV_LINETO(0, 0);
+  DEV_LINETO(inset, b);
+  DEV_LINETO(inset, inset);
   DEV_SETLINESTYLE(0, 0, 1);
-  SelectViewInterior();
-  ShowAttributes();
 }
 
 void SelectViewArea() {

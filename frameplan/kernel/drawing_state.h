@@ -58,6 +58,10 @@ void FillDeviceStubs();
 void InitGraphics();
 void ComputeTextMetrics();
 void ResetScreen();
+// Selects the view area, clears it to black and draws its thick frame in
+// FrameColour, inset pixels in from the top left: 0 for the whole screen's
+// view (ResetScreen), 1 for the laid-out window (LayoutScreen).
+void ClearAndFrameViewArea(int16_t inset);
 void SelectViewArea();
 void SelectViewInterior();
 void PanelBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2);

@@ -156,18 +156,7 @@ void LayoutScreen() {
   WindowLayout(1, ViewLeft, ViewTop, ViewWidth, ViewHeight);
   UpdateViewCentre();
   SelectWindow(CurrentWindow);
-  SelectViewArea();
-  DEV_SETBKGROUND(0);
-  DEV_CLEARVIEW();
-  DEV_SETCOLOR(FrameColour);
-  DEV_SETLINESTYLE(0, 0, 3);
-  const int16_t r = static_cast<int16_t>(ViewWidth - 1), b = static_cast<int16_t>(ViewHeight - 2);
-  DEV_MOVETO(1, 1);
-  DEV_LINETO(r, 1);
-  DEV_LINETO(r, b);
-  DEV_LINETO(1, b);
-  DEV_LINETO(1, 1);
-  DEV_SETLINESTYLE(0, 0, 1);
+  ClearAndFrameViewArea(1);
   SelectViewInterior();
   ShowAttributes();
 }
