@@ -1,0 +1,5 @@
+#include "frameplan/analysis/analysis_results.h"
+
+AnalysisResults analysisResults;
+
+void clearAnalysisResults() { analysisResults = AnalysisResults{}; }

@@ -1,0 +1,19 @@
+// Drawing scales chosen from the scheme itself: its size and its largest
+// loads, reactions and results. The window uses them for a newly loaded or
+// analysed scheme (unless the user set a scale by hand); the report pictures
+// of the batch mode always use them, since the .RMA keeps no scales.
+#pragma once
+
+#include "frameplan/model/frame_model.h"
+
+struct AutoScales {
+  float force = 0;         // N and Q ordinates, load and reaction arrows
+  float moment = 0;        // M ordinates, moment loads
+  float displacement = 0;  // deformed line
+  float support = 0;       // support and hinge symbols
+};
+
+// Largest ordinate of each kind about 1/8 of the scheme's larger extent,
+// symbols about 1/40 of it. A kind with nothing to show keeps the value it
+// has in `m` (the scales never become 0). An empty scheme keeps them all.
+AutoScales automaticScales(const FrameModel& m);
