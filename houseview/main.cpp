@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "houseview/console_dialog.h"
@@ -26,15 +27,25 @@ int usageError(const std::string& text) {
   return EXIT_USAGE;
 }
 
-// "WxH" with both sides from 1 to 8192 pixels.
-bool parseSize(const std::string& s, int& w, int& h) {
+constexpr int kMaxSide = 8192;
+
+// "WxH" with both sides from 1 to kMaxSide pixels; `tooLarge` tells a
+// well-formed size with a side beyond that from a malformed one.
+bool parseSize(const std::string& s, int& w, int& h, bool& tooLarge) {
+  tooLarge = false;
   size_t x = s.find_first_of("xX");
   if (x == std::string::npos) return false;
-  auto side = [](const char* b, const char* e, int& v) {
+  auto side = [&tooLarge](const char* b, const char* e, int& v) {
+    if (b == e || *b < '0' || *b > '9') return false;
+    for (const char* p = b; p != e; ++p)
+      if (*p < '0' || *p > '9') return false;
     auto r = std::from_chars(b, e, v);
-    return r.ec == std::errc() && r.ptr == e && b != e && v >= 1 && v <= 8192;
+    if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && v > kMaxSide)) tooLarge = true;
+    return r.ec == std::errc() && r.ptr == e && v >= 1 && v <= kMaxSide;
   };
-  return side(s.data(), s.data() + x, w) && side(s.data() + x + 1, s.data() + s.size(), h);
+  const bool wide = side(s.data(), s.data() + x, w);
+  const bool high = side(s.data() + x + 1, s.data() + s.size(), h);
+  return wide && high;
 }
 
 }  // namespace
@@ -63,15 +74,28 @@ int main(int argc, char** argv) {
       outFile = argv[++i];
     } else if (a == "--size") {
       haveSize = true;
-      if (!parseSize(argv[++i], width, height))
-        return usageError(std::string("размер «") + argv[i] + "» не вида ШxВ (например 800x600)");
+      bool tooLarge = false;
+      if (!parseSize(argv[++i], width, height, tooLarge))
+        return usageError(tooLarge ? std::string("размер «") + argv[i] + "» слишком велик: каждая сторона не более " +
+                                         std::to_string(kMaxSide)
+                                   : std::string("размер «") + argv[i] + "» не вида ШxВ (например 800x600)");
     } else {
       return usageError("неизвестный параметр «" + a + "»");
     }
   }
   if (render != haveOut) return usageError(render ? "не задан --out" : "--out без --render");
   if (haveSize && !render) return usageError("--size только вместе с --render");
-  if (render) return renderToPng(renderFile, outFile, width, height);
+  if (render) {
+    // The picture must never take the place of the model it shows.
+    struct stat in {}, out {};
+    const std::string model = resolveModelPath(renderFile);
+    if (::stat(model.c_str(), &in) == 0 && ::stat(outFile.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino) {
+      std::fprintf(stderr, "houseview: --out %s — это сам файл модели; картинка не записана\n", outFile.c_str());
+      return EXIT_USAGE;
+    }
+    return renderToPng(renderFile, outFile, width, height);
+  }
 
   std::string modelFile;
   if (!runDialogue(std::cin, std::cout, ".", modelFile)) {

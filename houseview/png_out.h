@@ -1,4 +1,7 @@
-// Writing a picture as an 8-bit RGB PNG file.
+// Writing a picture as an 8-bit RGB PNG file. The file is replaced only by a
+// complete picture: a failed or interrupted write leaves the earlier file as
+// it was, and a device or a FIFO named as the output is written, never
+// replaced or removed.
 #pragma once
 
 #include <cstdint>

@@ -183,6 +183,19 @@ TbbResult readTbbText(std::string_view text, const std::string& name, const LogV
   Reader r;
   r.text = text;
   r.name = name;
+  // No line of a model is anywhere near this long: such a file is no model
+  // (binary data, a run of zeros), and is refused naming the line.
+  constexpr size_t kMaxLine = 64 * 1024;
+  for (size_t start = 0, line = 1; start < text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - start > kMaxLine) {
+      r.line = static_cast<int>(line);
+      r.fail("строка длиннее 64 КБ, это не модель дома");
+      return r.error;
+    }
+    start = end + 1;
+  }
   r.nextLine();
   r.nextLine();
   float diameter = 0, second = 0;
@@ -256,7 +269,7 @@ TbbResult readTbbFile(const std::string& path, const LogVisitor& visit) {
     bad.message = "Файл " + path + " не открывается: " + openProblem(errno);
     return bad;
   }
-  struct stat st;
+  struct stat st {};
   if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
     bad.message = "Файл " + path + " не открывается: " +
@@ -266,6 +279,11 @@ TbbResult readTbbFile(const std::string& path, const LogVisitor& visit) {
   // The model is read whole for every drawing; a file beyond any house (or
   // one that grows while it is read) is refused rather than filling memory.
   constexpr size_t kMaxBytes = size_t{64} << 20;
+  if (st.st_size > static_cast<off_t>(kMaxBytes)) {
+    ::close(fd);
+    bad.message = "Файл " + path + " не читается: длиннее 64 МБ, такой модели дома не бывает";
+    return bad;
+  }
   std::string text;
   char buf[65536];
   for (;;) {

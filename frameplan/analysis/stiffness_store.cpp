@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -34,6 +36,28 @@ int64_t freeMemory() {
   const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
   if (pages < 0 || size < 0) return INT64_MAX;  // unknown: do not limit
   return static_cast<int64_t>(pages) * size;
+}
+
+// The overflow file is private to this run: an unnamed file in the current
+// directory, or where the file system has none, a file of a fresh name made
+// with O_EXCL (never a link or a file of someone else's) and unlinked at
+// once. Either way nothing is left behind, whatever ends the program, and a
+// file the user named MAT.TMP is never touched.
+int openOverflowFile() {
+  int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".MAT.TMP.%d.%u", static_cast<int>(::getpid()), ++counter);
+    fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::unlink(name);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -73,10 +97,7 @@ bool createStoreWithBlocks(int16_t blocks) {
   store.blocksWarning.clear();
   model.maxNodes = maxNodes();
 
-  char cwd[4096];
-  store.filePath = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/MAT.TMP" : "MAT.TMP";
-  store.fileHandle = ::open("MAT.TMP", O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (store.fileHandle < 0) store.filePath.clear();
+  store.fileHandle = openOverflowFile();
   return store.fileHandle >= 0;
 }
 
@@ -88,9 +109,7 @@ void destroyStore() {
   if (store.fileHandle >= 0) {
     ::close(store.fileHandle);
     store.fileHandle = -1;
-    if (!store.filePath.empty()) ::unlink(store.filePath.c_str());
   }
-  store.filePath.clear();
 }
 
 int16_t maxNodes() {

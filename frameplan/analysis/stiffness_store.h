@@ -1,7 +1,8 @@
 // The global stiffness matrix: a full, row-major array of Real48 entries,
 // kept in memory up to the capacity C of the blocks obtained at start-up and
-// spilled beyond it into the file MAT.TMP in the current directory (record
-// k - C for the linear index k). Reached only through getEntry and putEntry.
+// spilled beyond it into the overflow file MAT.TMP (record k - C for the
+// linear index k): an unnamed file in the current directory, private to the
+// run. Reached only through getEntry and putEntry.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,7 @@ struct StiffnessStore {
   int32_t capacity = 0;  // C
   int16_t dimensionLimit = 0;
   int16_t rowLength = 0;
-  int fileHandle = -1;   // MAT.TMP, open for the life of the program
-  std::string filePath;  // absolute, so it is removed even after a change of directory
+  int fileHandle = -1;  // the overflow file (MAT.TMP), open for the life of the program
   StoreFault fault = StoreFault::none;
   // Set when KALVORA_MATRIX_BLOCKS held something unusable (UTF-8, for the log).
   std::string blocksWarning;
@@ -42,7 +42,8 @@ extern StiffnessStore store;
 bool createStore();
 // The same with a given block count (tests and benchmarks).
 bool createStoreWithBlocks(int16_t blocks);
-// Frees the blocks, closes MAT.TMP and removes it. Called at a normal exit.
+// Frees the blocks and closes the overflow file (which has no name, so
+// nothing is left in the directory). Called at a normal exit.
 void destroyStore();
 
 // Blocks obtained from M bytes of free memory: one block of 3072 bytes at a

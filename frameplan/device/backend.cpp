@@ -1,9 +1,11 @@
 #include "frameplan/device/backend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "frameplan/device/headless_backend.h"
 #include "frameplan/device/sdl_backend.h"
@@ -12,20 +14,84 @@ const WndBackend* WND_BACKEND = &SDL_BACKEND;
 
 namespace {
 
-bool parseSize(const char* text, int16_t& w, int16_t& h) {
-  int vw = 0, vh = 0;
+// "WxH" with sides from 1 to 4096; `tooLarge` tells a well-formed size with
+// a larger side from a malformed one.
+bool parseSize(const char* text, int16_t& w, int16_t& h, bool& tooLarge) {
+  long vw = 0, vh = 0;
   const char* p = text;
-  auto number = [&p](int& v) {
+  auto number = [&p, &tooLarge](long& v) {
     if (*p < '0' || *p > '9') return false;
     for (; *p >= '0' && *p <= '9'; ++p) {
-      v = v * 10 + (*p - '0');
-      if (v > 4096) return false;
+      if (v <= 4096) v = v * 10 + (*p - '0');
+      if (v > 4096) tooLarge = true;
     }
     return true;
   };
-  if (!number(vw) || *p++ != 'x' || !number(vh) || *p != 0 || vw < 1 || vh < 1) return false;
+  tooLarge = false;
+  if (!number(vw) || *p++ != 'x' || !number(vh) || *p != 0) {
+    tooLarge = false;
+    return false;
+  }
+  if (tooLarge || vw < 1 || vh < 1) return false;
   w = static_cast<int16_t>(vw);
   h = static_cast<int16_t>(vh);
+  return true;
+}
+
+// A script is a few hundred short lines; anything far beyond that is no
+// script and is refused as soon as it shows, before it fills the memory.
+constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxScriptLine = 64 * 1024;
+
+bool readScript(const char* path, std::string& text, std::string& error) {
+  const std::string name = std::string("the input script ") + path;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    error = "cannot read " + name + ": it is a directory";
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > kMaxScriptBytes) {
+    ::close(fd);
+    error = name + " is larger than 16 MiB";
+    return false;
+  }
+  char buf[65536];
+  std::size_t lineStart = 0;
+  int line = 1;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      error = "cannot read " + name + ": " + std::strerror(err);
+      return false;
+    }
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      text.push_back(buf[i]);
+      if (buf[i] == '\n') {
+        lineStart = text.size();
+        ++line;
+      } else if (text.size() - lineStart > kMaxScriptLine) {
+        ::close(fd);
+        error = name + ", line " + std::to_string(line) + ": longer than 64 KiB";
+        return false;
+      }
+    }
+    if (text.size() > kMaxScriptBytes) {
+      ::close(fd);
+      error = name + ", line " + std::to_string(line) + ": the script is larger than 16 MiB";
+      return false;
+    }
+  }
+  ::close(fd);
   return true;
 }
 
@@ -57,25 +123,18 @@ bool DEV_CONFIGURE(int argc, char** argv, int& otherParams, std::string& error) 
       error = "--size is only used with --script";
       return false;
     }
-    if (!parseSize(sizeText, w, h)) {
-      error = std::string("bad --size \"") + sizeText + "\" (WxH with 1..4096 each expected)";
+    bool tooLarge = false;
+    if (!parseSize(sizeText, w, h, tooLarge)) {
+      error = std::string("bad --size \"") + sizeText +
+              (tooLarge ? "\": each side is at most 4096" : "\" (WxH with 1..4096 each expected)");
       return false;
     }
   }
   if (!scriptPath) return true;
-  std::ifstream in(scriptPath, std::ios::binary);
-  if (!in) {
-    error = std::string("cannot read the input script ") + scriptPath + ": " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = std::string("cannot read the input script ") + scriptPath;
-    return false;
-  }
+  std::string text;
+  if (!readScript(scriptPath, text, error)) return false;
   std::string why;
-  if (!HEADLESS_LOAD(w, h, text.str(), why)) {
+  if (!HEADLESS_LOAD(w, h, text, why)) {
     error = std::string("input script ") + scriptPath + ", " + why;
     return false;
   }

@@ -226,7 +226,11 @@ bool parseLine(std::string_view line, int number, std::vector<Command>& out, std
     size_t xpos = v.find('x');
     if (xpos == std::string_view::npos || !parseInt(v.substr(0, xpos), 1, 4096, sw) ||
         !parseInt(v.substr(xpos + 1), 1, 4096, sh)) {
-      error = "bad size (WxH with 1..4096 each expected)";
+      int big = 0;
+      const bool tooLarge = xpos != std::string_view::npos &&
+                            ((parseInt(v.substr(0, xpos), 4097, 999999, big) && parseInt(v.substr(xpos + 1), 1, 999999, big)) ||
+                             (parseInt(v.substr(0, xpos), 1, 999999, big) && parseInt(v.substr(xpos + 1), 4097, 999999, big)));
+      error = tooLarge ? "bad size: each side is at most 4096" : "bad size (WxH with 1..4096 each expected)";
       return false;
     }
     c.x = static_cast<int16_t>(sw);

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "frameplan/common/safe_file.h"
 
 Surface SCREEN_SURFACE;
 
@@ -51,9 +54,17 @@ struct PngErrorState {
 
 void pngWarning(png_structp, png_const_charp) {}
 
+void pngAppend(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+
+void pngFlush(png_structp) {}
+
 // Everything libpng touches after setjmp lives here, so a longjmp back
-// leaves no local in an indeterminate state.
-bool writeRows(FILE* f, PngErrorState& st) {
+// leaves no local in an indeterminate state. The picture is made in memory
+// and then written as a whole, so a failed or interrupted write never leaves
+// a half picture in place of the earlier one.
+bool writeRows(std::string& out, PngErrorState& st) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, pngError, pngWarning);
   if (!png) {
     std::snprintf(st.message, sizeof st.message, "out of memory");
@@ -69,7 +80,7 @@ bool writeRows(FILE* f, PngErrorState& st) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, &out, pngAppend, pngFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(SCREEN_SURFACE.width),
                static_cast<png_uint_32>(SCREEN_SURFACE.height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -89,24 +100,15 @@ bool writePng(const std::string& path, std::string& error) {
     error = "cannot write " + path + ": the picture is empty";
     return false;
   }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+  PngErrorState st{};
+  std::string bytes;
+  if (!writeRows(bytes, st)) {
+    error = "cannot write " + path + ": " + st.message;
     return false;
   }
-  PngErrorState st{};
-  bool ok = writeRows(f, st);
-  if (std::fflush(f) != 0 && ok) {
-    std::snprintf(st.message, sizeof st.message, "%s", std::strerror(errno));
-    ok = false;
+  if (const int err = writeFileSafely(path, bytes); err != 0) {
+    error = "cannot write " + path + ": " + std::strerror(err);
+    return false;
   }
-  if (std::fclose(f) != 0 && ok) {
-    std::snprintf(st.message, sizeof st.message, "%s", std::strerror(errno));
-    ok = false;
-  }
-  if (!ok) {
-    error = "cannot write " + path + ": " + st.message;
-    std::remove(path.c_str());
-  }
-  return ok;
+  return true;
 }

@@ -31,20 +31,59 @@ struct ReadFault {
   std::string message;
 };
 
+// A token as a message shows it: at most 20 bytes, a NUL as \0 so that the
+// message does not end there.
 std::string quoted(std::string_view token) {
-  std::string t(token.substr(0, 20));
+  std::string t;
+  for (char c : token.substr(0, 20)) {
+    if (c == 0) t += "\\0";
+    else t += c;
+  }
   return "\"" + t + "\"";
 }
 
+// No scheme comes near these sizes (the largest is some 30 KB); anything
+// beyond them is no scheme and is refused before it fills the memory.
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+constexpr std::streamoff kMaxFileBytes = 16 * 1024 * 1024;
+
 class Reader {
  public:
-  explicit Reader(std::istream& in) : in_(in) {}
-
-  // Reads the next line (without its CR LF or LF). False at the end of the file.
-  bool next(std::string& line) {
-    if (!std::getline(in_, line)) {
-      if (line.empty()) return false;
+  explicit Reader(std::istream& in) : in_(in) {
+    // A file whose size is known is refused at once when it is too large.
+    const std::streampos here = in_.tellg();
+    if (here != std::streampos(-1) && in_.seekg(0, std::ios::end)) {
+      const std::streampos end = in_.tellg();
+      if (end != std::streampos(-1) && end - here > kMaxFileBytes) tooLarge();
+      in_.seekg(here);
     }
+    in_.clear();
+  }
+
+  // Reads the next line (without its CR LF or LF). False at the end of the
+  // file, or when the line or the file is too long (the fault then noted).
+  bool next(std::string& line) {
+    if (failed()) return false;
+    line.clear();
+    std::streambuf* b = in_.rdbuf();
+    bool any = false;
+    for (;;) {
+      const int c = b ? b->sbumpc() : std::char_traits<char>::eof();
+      if (c == std::char_traits<char>::eof()) break;
+      any = true;
+      if (++bytes_ > kMaxFileBytes) {
+        ++lineNo_;
+        tooLarge();
+        return false;
+      }
+      if (c == '\n') break;
+      if (line.size() >= kMaxLineBytes) {
+        fault_ = ReadFault{lineNo_ + 1, std::string("строка длиннее 64 КБ; это не файл схемы"_cp)};
+        return false;
+      }
+      line.push_back(static_cast<char>(c));
+    }
+    if (!any) return false;
     ++lineNo_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
@@ -52,7 +91,7 @@ class Reader {
 
   std::string need() {
     std::string line;
-    if (!next(line)) fault_ = ReadFault{lineNo_ + 1, std::string("неожиданный конец файла"_cp)};
+    if (!next(line) && !failed()) fault_ = ReadFault{lineNo_ + 1, std::string("неожиданный конец файла"_cp)};
     return line;
   }
 
@@ -64,7 +103,10 @@ class Reader {
   const ReadFault& fault() const { return fault_; }
 
  private:
+  void tooLarge() { fault_ = ReadFault{lineNo_ > 0 ? lineNo_ : 1, std::string("файл больше 16 МБ; это не файл схемы"_cp)}; }
+
   std::istream& in_;
+  std::streamoff bytes_ = 0;
   int lineNo_ = 0;
   ReadFault fault_{0, {}};
 };
@@ -119,7 +161,7 @@ class Fields {
     std::string_view d = t;
     if (!d.empty() && d[0] == '+') d.remove_prefix(1);
     auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), v);
-    if (d.empty() || ec != std::errc() || p != d.data() + d.size() || v < -32768 || v > 32767) {
+    if (d.empty() || (d.size() < t.size() && d[0] == '-') || ec != std::errc() || p != d.data() + d.size() || v < -32768 || v > 32767) {
       r_.fail(std::string("ожидалось целое число, а стоит "_cp) + quoted(t));
       return false;
     }
@@ -131,8 +173,9 @@ class Fields {
     if (r_.failed()) return false;
     std::string_view t = token(k);
     std::string_view d = t;
-    if (!d.empty() && d[0] == '+') d.remove_prefix(1);
-    bool negative = !d.empty() && d[0] == '-';
+    const bool plus = !d.empty() && d[0] == '+';
+    if (plus) d.remove_prefix(1);
+    bool negative = !plus && !d.empty() && d[0] == '-';
     std::string_view body = negative ? d.substr(1) : d;
     // Only plain decimal numbers: no "inf", "nan" or hexadecimal forms.
     if (body.empty() || !((body[0] >= '0' && body[0] <= '9') || body[0] == '.')) {
@@ -390,7 +433,12 @@ SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
     f.real(1, modulus);
     if (!r.failed()) s.materialModulus[k] = modulus;
   }
-  if (!r.failed()) r.need();  // closing line
+  // The closing line is only read and ignored: a file that ends after its
+  // material table reads the same.
+  if (!r.failed()) {
+    std::string closing;
+    r.next(closing);
+  }
 
   if (r.failed()) {
     result.ok = false;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -551,15 +554,22 @@ TEST_F(AnalysisTest, OverflowIsReportedAndClearsResults) {
 
 TEST_F(AnalysisTest, MissingOverflowFileIsReported) {
   destroyStore();
-  ASSERT_EQ(mkdir("MAT.TMP", 0755), 0);
-  ASSERT_FALSE(createStoreWithBlocks(1));
+  // A current directory that is gone: no file can be made in it.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  const std::string gone = std::string(here) + "/gone_dir";
+  ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  const bool created = createStoreWithBlocks(1);
+  ASSERT_EQ(chdir(here), 0);
+  ASSERT_FALSE(created);
   frames::tower();
   EXPECT_EQ(runAnalysis(), AnalysisOutcome::fileError);
   EXPECT_TRUE(logged.contains("MAT.TMP"));
   EXPECT_EQ(logged.keys, 1);
   EXPECT_EQ(model.nodalDisplacement[5], 0);
   destroyStore();
-  rmdir("MAT.TMP");
 }
 
 TEST_F(AnalysisTest, SpillingIntoTheFileGivesBitIdenticalResults) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 #include <cmath>
 #include <cstdio>
@@ -120,7 +126,8 @@ TEST_F(StoreTest, AddressesMemoryThenFileRecords) {
       std::copy_n(store.memory.get() + c.memoryOffset, 6, got.begin());
       EXPECT_EQ(got, want) << c.row << "," << c.col;
     } else {
-      auto f = fileBytes("MAT.TMP");
+      // The overflow file has no name; it is read through its descriptor.
+      auto f = fileBytes("/proc/self/fd/" + std::to_string(store.fileHandle));
       ASSERT_GE(f.size(), static_cast<std::size_t>(6 * c.record + 6));
       EXPECT_TRUE(std::equal(want.begin(), want.end(), f.begin() + 6 * c.record)) << c.record;
     }
@@ -177,28 +184,70 @@ TEST_F(StoreTest, BlockCountFromTheEnvironment) {
   unsetenv("KALVORA_MATRIX_BLOCKS");
 }
 
-TEST_F(StoreTest, FileLivesInTheStartDirectoryAndIsRemovedAtExit) {
-  ASSERT_TRUE(createStoreWithBlocks(1));
-  struct stat st;
-  ASSERT_EQ(stat("MAT.TMP", &st), 0);
-  const std::string path = dir.path() + "/MAT.TMP";
-  ASSERT_EQ(chdir("/"), 0);  // the file chooser may change the directory
-  destroyStore();
-  EXPECT_NE(stat(path.c_str(), &st), 0);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+std::vector<std::string> directoryEntries() {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(".")) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(StoreTest, OverflowFileIsPrivateAndLeavesNothing) {
+  // Whatever the user has named MAT.TMP stays as it was; the overflow file
+  // has no name at all, so the directory shows nothing new, even while it
+  // holds records.
+  const char* kinds[] = {"none", "file", "link", "dangling link", "directory"};
+  for (const char* kind : kinds) {
+    const std::string k = kind;
+    std::FILE* f = std::fopen("target", "wb");
+    std::fputs("user data", f);
+    std::fclose(f);
+    if (k == "file") {
+      f = std::fopen("MAT.TMP", "wb");
+      std::fputs("my own", f);
+      std::fclose(f);
+    }
+    if (k == "link") { ASSERT_EQ(symlink("target", "MAT.TMP"), 0); }
+    if (k == "dangling link") { ASSERT_EQ(symlink("nowhere", "MAT.TMP"), 0); }
+    if (k == "directory") { ASSERT_EQ(mkdir("MAT.TMP", 0755), 0); }
+    const std::vector<std::string> before = directoryEntries();
+    ASSERT_TRUE(createStoreWithBlocks(1)) << kind;
+    setRowLength(100);
+    bool overflow = false;
+    putEntry(30, 7, toReal48(2.5, overflow));
+    EXPECT_EQ(real48ToDouble(getEntry(30, 7)), 2.5) << kind;
+    EXPECT_EQ(store.fault, StoreFault::none) << kind;
+    EXPECT_EQ(directoryEntries(), before) << kind;
+    destroyStore();
+    EXPECT_EQ(directoryEntries(), before) << kind;
+    EXPECT_EQ(fileBytes("target").size(), 9u) << kind;
+    if (k == "file") { EXPECT_EQ(fileBytes("MAT.TMP").size(), 6u); }
+    if (k == "dangling link") { EXPECT_NE(access("nowhere", F_OK), 0) << "the link's target was created"; }
+    if (k == "directory") rmdir("MAT.TMP");
+    else unlink("MAT.TMP");
+  }
 }
 
 TEST_F(StoreTest, FileFaultsAreNotedNotFatal) {
-  // MAT.TMP cannot be created when a directory has its name.
-  ASSERT_EQ(mkdir("MAT.TMP", 0755), 0);
-  EXPECT_FALSE(createStoreWithBlocks(1));
+  // No overflow file when the current directory is gone.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  const std::string gone = std::string(here) + "/gone";
+  ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  const bool created = createStoreWithBlocks(1);
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_FALSE(created);
   setRowLength(100);
   putEntry(1, 5, kReal48Zero);  // in memory: fine
   EXPECT_EQ(store.fault, StoreFault::none);
   putEntry(10, 1, kReal48Zero);  // beyond C
   EXPECT_EQ(store.fault, StoreFault::fileMissing);
   destroyStore();
-  rmdir("MAT.TMP");
 
   // A record never written lies beyond the end of the file.
   ASSERT_TRUE(createStoreWithBlocks(1));
@@ -208,7 +257,7 @@ TEST_F(StoreTest, FileFaultsAreNotedNotFatal) {
 
   // A write that the file refuses.
   clearStoreFault();
-  int ro = open("MAT.TMP", O_RDONLY);
+  int ro = open(("/proc/self/fd/" + std::to_string(store.fileHandle)).c_str(), O_RDONLY);
   ASSERT_GE(ro, 0);
   close(store.fileHandle);
   store.fileHandle = ro;

@@ -83,8 +83,8 @@ expect_frameplan 0 ctrlz.txt
 compare_golden exit_question.png app_exit_question.png
 if ls ./*.RMA >/dev/null 2>&1; then fail "the exit without saving wrote a scheme file"; fi
 
-# MAT.TMP cannot be created (a directory of that name is in the way): the
-# start screen says so, the program still runs, and the directory stays.
+# A directory named MAT.TMP is the user's: it stays, and the overflow file
+# is made all the same (the banner has no complaint).
 mkdir nomat && cd nomat && mkdir MAT.TMP
 {
   moves 12
@@ -92,5 +92,22 @@ mkdir nomat && cd nomat && mkdir MAT.TMP
   echo "key Space Esc"
 } > nomat.txt
 expect_frameplan 0 nomat.txt -x
-compare_golden banner.png app_banner_no_matrix_file.png
-[ -d MAT.TMP ] || fail "the directory in the way of MAT.TMP was removed"
+compare_golden banner.png app_banner.png
+[ -d MAT.TMP ] || fail "the directory named MAT.TMP was removed"
+cd ..
+
+# The overflow file cannot be made (the current directory is gone): the
+# start screen says so and the program still runs.
+mkdir gone
+{
+  moves 12
+  echo "snap $PWD/gone_banner.png"
+  echo "key Space Esc"
+} > gone.txt
+here=$PWD
+set +e
+(cd gone && rmdir "$here/gone" && exec "$FRAMEPLAN" --script "$here/gone.txt" -x 2> "$here/gone.err")
+code=$?
+set -e
+[ "$code" -eq 0 ] || { cat gone.err >&2; fail "frameplan in a removed directory: exit code $code"; }
+compare_golden gone_banner.png app_banner_no_matrix_file.png

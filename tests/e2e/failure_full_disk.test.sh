@@ -123,7 +123,7 @@ cd full/run
   echo "key 0"
   echo "key Esc 2"
   moves 400
-  echo "snap mat_full.png"
+  echo "snap $APP_DIR/mat_full.png"  # the picture outside the full disk
   echo "key Enter"
   echo "key 4 1"
   backspaces 12
@@ -150,7 +150,7 @@ strip_results() {
 diff <(strip_results mat_saved.RMA) <(strip_results "$SRC/examples/truss.RMA") >&2 ||
   fail "the scheme in memory changed through the failed analysis"
 [ ! -e full/run/MAT.TMP ] || fail "MAT.TMP left behind"
-compare_golden full/run/mat_full.png failure_mat_full.png
+compare_golden mat_full.png failure_mat_full.png
 
 # MAT.TMP cannot be created at all (the current directory is gone): a scheme
 # that fits in memory is still analysed, one that must spill is refused with

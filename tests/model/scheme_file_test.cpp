@@ -190,14 +190,14 @@ TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
   const struct {
     const char* name;
     int line;          // 1-based line to replace, 0: cut the file after `cut` lines
-    const char* text;
+    std::string text;
     int cut;
     int wantLine;
     const char* wantWord;
   } cases[] = {
       {"empty file", 0, "", 0, 1, "конец файла"},
       {"premature end in nodes", 0, "", 5, 6, "конец файла"},
-      {"no closing line", 0, "", 16, 17, "конец файла"},
+      {"no material line", 0, "", 15, 16, "конец файла"},
       {"missing count", 3, "     3     2     3     1", 0, 3, "не хватает"},
       {"missing number", 6, "    2  300.0    0.0      0.0    -10.0      0.0   0.0000  -0.1235", 0, 6, "не хватает"},
       {"text for a number", 9, "     1     1     2     12.50   abc   1.50   0.00  1500.00     1", 0, 9, "\"abc\""},
@@ -216,6 +216,10 @@ TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
       {"infinite", 16, "     1    inf", 0, 16, "\"inf\""},
       {"beyond the float range", 16, "     1    1e39", 0, 16, "диапазон"},
       {"huge integer", 3, "     3     2     3     1 99999999999", 0, 3, "целое"},
+      {"two signs on a real", 6, "    2  300.0    0.0      0.0   +-10.0      0.0   0.0000  -0.1235  0.00012", 0, 6, "\"+-10.0\""},
+      {"two signs on an integer", 9, "     1    +-1     2     12.50   1000   1.50   0.00  1500.00     1", 0, 9, "целое"},
+      {"a NUL inside a number", 6, std::string("    2  300.0    0.0      0.0    -1") + '\0' + "0.0 0 0 0 0", 0, 6, "\"-1\\00.0\""},
+      {"a line over 64 KiB", 7, std::string(70000, '7'), 0, 7, "64 КБ"},
       // Without its row number a line is short, however wide its first value.
       {"node line without its number", 6, "1000000.0 0.0 0.0 -10.0 0.0 0.0000 -0.1235 0.00012", 0, 6, "не хватает"},
       {"material line without its number", 16, "210000000000.00", 0, 16, "не хватает"},
@@ -239,6 +243,39 @@ TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
     EXPECT_EQ(m.title, "unchanged") << c.name;
     EXPECT_EQ(m.nodalDisplacement[5], 42) << c.name;
   }
+}
+
+TEST(SchemeFile, ClosingLineMayBeMissing) {
+  // The closing line is only read and ignored: a file cut right after its
+  // material table reads as the whole file.
+  std::vector<std::string> lines = kSampleLines;
+  lines.pop_back();
+  FrameModel whole, cut;
+  std::istringstream a(fileText(kSampleLines)), b(fileText(lines));
+  ASSERT_TRUE(readScheme(a, whole).ok);
+  const SchemeReadResult res = readScheme(b, cut);
+  ASSERT_TRUE(res.ok) << cp866::toUtf8(res.message);
+  EXPECT_EQ(written(cut, "x"), written(whole, "x"));
+}
+
+TEST(SchemeFile, OversizedInputIsRefusedWithoutReadingIt) {
+  // A huge stream whose size is known is refused before any line is read;
+  // one of unknown size (a pipe, a device) at its first over-long line.
+  std::string big = fileText(kSampleLines) + std::string(17 * 1024 * 1024, '\n');
+  std::istringstream sized(big);
+  FrameModel m;
+  SchemeReadResult res = readScheme(sized, m);
+  EXPECT_FALSE(res.ok);
+  EXPECT_EQ(res.line, 1);
+  EXPECT_NE(cp866::toUtf8(res.message).find("16 МБ"), std::string::npos) << cp866::toUtf8(res.message);
+  EXPECT_EQ(sized.tellg(), 0);  // nothing was read
+
+  // A title line of zeros is refused within its first 64 KiB.
+  std::istringstream zeros(std::string(1024 * 1024, '\0'));
+  res = readScheme(zeros, m);
+  EXPECT_FALSE(res.ok);
+  EXPECT_EQ(res.line, 1);
+  EXPECT_NE(cp866::toUtf8(res.message).find("64 КБ"), std::string::npos) << cp866::toUtf8(res.message);
 }
 
 TEST(SchemeFile, GarbledFilesNeverHalfRead) {
