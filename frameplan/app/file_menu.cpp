@@ -42,6 +42,8 @@ std::string schemeContent(const std::string& fileTitle) {
   return out.str();
 }
 
+std::string savedScheme;
+
 // ---- plotter ---------------------------------------------------------------
 
 std::string* plotterOut = nullptr;
@@ -142,6 +144,8 @@ void saveStep() {
   }
   if (!reason.empty())
     reportAndWait(S("Файл "_cp) + schemeFileName + ".RMA" + S(" не записан: "_cp) + reason);
+  else
+    noteSchemeSaved();
 }
 
 // Reads a scheme file into the model; 1 when it cannot be opened, 2 when it
@@ -150,7 +154,10 @@ int loadPath(const std::string& path, std::string& message) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return 1;
   const SchemeReadResult r = readScheme(in);
-  if (r.ok) return 0;
+  if (r.ok) {
+    noteSchemeSaved();
+    return 0;
+  }
   message = S("строка "_cp) + std::to_string(r.line) + ": " + r.message;
   return 2;
 }
@@ -212,8 +219,16 @@ std::string plotterPointLine(float x, float y, int16_t pen) {
 }
 
 std::string saveSchemeFile(const std::string& name, const std::string& fileTitle) {
-  return reasonOf(writeFileSafely(name + ".RMA", schemeContent(fileTitle)));
+  std::string reason = reasonOf(writeFileSafely(name + ".RMA", schemeContent(fileTitle)));
+  if (reason.empty()) noteSchemeSaved();
+  return reason;
 }
+
+std::string currentSchemeText() { return schemeContent(model.title); }
+
+void noteSchemeSaved() { savedScheme = currentSchemeText(); }
+
+bool schemeChangedSinceSaved() { return currentSchemeText() != savedScheme; }
 
 int loadSchemeFile(const std::string& name, std::string& message) {
   return loadPath(name + ".RMA", message);

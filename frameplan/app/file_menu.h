@@ -39,3 +39,10 @@ std::string plotterFileName(const std::string& typed);
 std::string writePlotterFile(const std::string& name, const std::string& header);
 // One plotter point line: X and Y as 5:2, a blank between, the pen number.
 std::string plotterPointLine(float x, float y, int16_t pen);
+
+// The scheme as it was last saved, loaded or set up at start-up, against
+// which a change is told (the whole .RMA text of the model, title included).
+void noteSchemeSaved();
+bool schemeChangedSinceSaved();
+// The model as a .RMA text under its own title.
+std::string currentSchemeText();

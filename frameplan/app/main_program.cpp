@@ -1,5 +1,8 @@
 #include "frameplan/app/main_program.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -109,6 +112,49 @@ void analysisPoll() {
 }
 
 void removeStoreAtExit() { destroyStore(); }
+
+// ---- recovery after a hang-up, SIGTERM or SIGINT -----------------------------
+
+// The directory the program started in: the recovery file goes there even
+// after the file chooser has changed the current directory.
+std::string startDirectory;
+
+std::string recoveryName(int n) { return n == 0 ? "RECOVER.RMA" : "RECOVER" + std::to_string(n) + ".RMA"; }
+
+// Called from the key wait after the signal was noted: a scheme changed
+// since it was last saved or loaded is written to a recovery file, and the
+// program then ends by the signal.
+void endedBySignal(int) {
+  if (schemeChangedSinceSaved()) {
+    const std::string text = currentSchemeText();
+    const std::string dir = startDirectory.empty() ? std::string(".") : startDirectory;
+    int err = EEXIST;
+    std::string path;
+    for (int n = 0; n < 1000 && err == EEXIST; ++n) {
+      path = dir + "/" + recoveryName(n);
+      err = writeNewFile(path, text);
+    }
+    if (err == 0)
+      std::fprintf(stderr, "frameplan: the unsaved scheme was written to %s\n", path.c_str());
+    else
+      std::fprintf(stderr, "frameplan: the unsaved scheme could not be written to %s: %s\n", path.c_str(),
+                   std::strerror(err));
+  }
+  destroyStore();
+  safeRemoveTemporaries();
+  std::fflush(stderr);
+}
+
+// The first recovery file in the start directory, empty when there is none.
+std::string foundRecoveryFile() {
+  for (int n = 0; n < 1000; ++n) {
+    struct stat st {};
+    const std::string name = recoveryName(n);
+    if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return name;
+    if (n > 0 && errno == ENOENT) break;
+  }
+  return {};
+}
 
 // Ctrl-D: nothing in this program can be taken back object by object.
 void lastObjectDeleted() {
@@ -262,9 +308,15 @@ int frameplanMain(int argc, char** argv) {
   ViewStart();
   InitPointInput();
   plotterStart();
+  // Before the window opens, so that a hang-up is never taken by another handler.
+  char cwd[4096];
+  startDirectory = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+  WND_ENDSIGNALLED = endedBySignal;
+  WND_CATCHENDSIGNALS();
   DEV_INSTALL();
 
   setModelDefaults();
+  noteSchemeSaved();
   errno = 0;
   const bool storeFile = createStore();
   const int storeError = errno;
@@ -285,6 +337,9 @@ int frameplanMain(int argc, char** argv) {
   // scheme fits in memory; say so, since a large analysis will fail.
   if (!storeFile)
     StatusLine(2, S("Файл MAT.TMP не создан: "_cp) + cp866::fromUtf8(fileErrorText(storeError)));
+  // A scheme saved when an earlier session was ended from outside.
+  if (const std::string recovered = foundRecoveryFile(); !recovered.empty())
+    StatusLine(storeFile ? 2 : 3, S("Схема прерванного сеанса сохранена в файле "_cp) + recovered);
   uint8_t key = waitWholeKey();
   if (otherParams == 0) showHelpScreen();
 

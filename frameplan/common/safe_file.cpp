@@ -248,6 +248,31 @@ int writeFileSafely(const std::string& target, const std::string& content) {
   return err != 0 ? err : safeFinish(f, content);
 }
 
+int writeNewFile(const std::string& path, const std::string& content) {
+  const mode_t mode = newFileMode();
+  int fd = open(dirOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    fchmod(fd, mode);
+    int err = writeAll(fd, content);
+    if (err == 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (err == 0 && linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) err = errno;
+    close(fd);
+    if (err != ENOENT && err != EPERM && err != EXDEV) return err;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return errno;
+  }
+  // No unnamed files here: the name itself, removed again if the write fails.
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno;
+  int err = writeAll(fd, content);
+  if (err == 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) unlink(path.c_str());
+  return err;
+}
+
 void safeRemoveTemporaries() {
   for (int i = 0; i < kSlots; ++i)
     if (slotUsed[i] != 0) unlink(slotPath[i]);

@@ -33,6 +33,10 @@ void safeAbandon(SafeFile& f);
 // safeCreate and safeFinish in one.
 int writeFileSafely(const std::string& target, const std::string& content);
 
+// Writes a new file of that name, complete or not at all: EEXIST when the
+// name is taken (nothing is then changed); 0 or errno.
+int writeNewFile(const std::string& path, const std::string& content);
+
 // Removes every named temporary file still in the making. Only calls that a
 // signal handler may make: a program with its own handlers for SIGINT,
 // SIGTERM or SIGHUP calls it from them. Where those signals are left at

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class Cmd { Key, Text, Move, Click, RClick, Close, Snap, Size, Idle };
+enum class Cmd { Key, Text, Move, Click, RClick, Close, Snap, Size, Idle, Hold };
 
 // One key of a `key` command, as the window would see it.
 struct ScriptKey {
@@ -214,6 +215,9 @@ bool parseLine(std::string_view line, int number, std::vector<Command>& out, std
   } else if (name == "idle") {
     c.cmd = Cmd::Idle;
     if (!need(1, "idle")) return false;
+  } else if (name == "hold") {
+    c.cmd = Cmd::Hold;
+    if (!need(1, "hold")) return false;
   } else if (name == "snap") {
     c.cmd = Cmd::Snap;
     if (!need(2, "snap NAME")) return false;
@@ -326,6 +330,13 @@ bool execute(const Command& c) {
       return false;
     case Cmd::Idle:
       return false;
+    case Cmd::Hold: {
+      // Real time, so that a test can signal the program here; a signal
+      // caught by its handler ends the sleep at once.
+      struct timespec t {60, 0};
+      nanosleep(&t, nullptr);
+      return false;
+    }
   }
   return false;
 }

@@ -57,6 +57,7 @@ void sdlCreate() {
   if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) fatal(noDisplay);
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the window shell handles SIGTERM and SIGINT
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::string msg = std::string("cannot open the window: ") + SDL_GetError();
     fatal(msg.c_str());

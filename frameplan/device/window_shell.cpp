@@ -1,5 +1,6 @@
 #include "frameplan/device/window_shell.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +18,33 @@ bool WND_CREATED = false;
 
 namespace {
 void paintNothing() {}
+
+volatile std::sig_atomic_t endSignal = 0;
+
+// A second signal while the first still waits for the next pump ends the
+// program at once (a program that no longer pumps can still be stopped).
+void noteEndSignal(int sig) {
+  if (endSignal != 0) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  endSignal = sig;
+}
+
+void endBySignal(int sig) {
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
 }  // namespace
+
+void (*WND_ENDSIGNALLED)(int signal) = endBySignal;
+
+void WND_CATCHENDSIGNALS() {
+  struct sigaction sa {};
+  sa.sa_handler = noteEndSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+}
 
 void (*WND_PAINT)() = paintNothing;
 
@@ -66,6 +93,11 @@ bool WND_PUMP() {
   if (!WND_CREATED) return WND_KEYCOUNT > 0;
   WND_BACKEND->pump();
   WND_BACKEND->present();
+  if (const int sig = endSignal; sig != 0) {
+    endSignal = 0;
+    WND_ENDSIGNALLED(sig);
+    endBySignal(sig);  // the hook did not end the program
+  }
   if (WND_KEYCOUNT > 0) return true;
   WND_BACKEND->idle();
   return WND_KEYCOUNT > 0;

@@ -70,3 +70,10 @@ extern int16_t WND_POINTERX, WND_POINTERY;
 
 // True once WND_CREATE has run.
 extern bool WND_CREATED;
+
+// Hang-up, SIGTERM and SIGINT while the window is open: WND_CATCHENDSIGNALS
+// installs handlers that only note the signal, and the next WND_PUMP (every
+// key wait and poll goes through it) hands it to WND_ENDSIGNALLED, which must
+// end the program. Without a hook set, the program ends by the same signal.
+void WND_CATCHENDSIGNALS();
+extern void (*WND_ENDSIGNALLED)(int signal);
