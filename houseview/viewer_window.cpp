@@ -309,6 +309,11 @@ int runViewer(const std::string& modelFile) {
 
 int renderToPng(const std::string& modelFile, const std::string& pngFile, int width, int height) {
   std::string error;
+  // A file that is no model is refused before the graphics start.
+  if (TbbResult res = readTbbFile(modelFile, [](const LogRecord&) {}); !res.ok) {
+    say(res.message);
+    return EXIT_MODEL_ERROR;
+  }
   if (!startVideo(true, error) || !createWindow(width, height, SDL_WINDOW_HIDDEN, error)) {
     say(error);
     stopVideo();

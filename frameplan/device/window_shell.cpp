@@ -43,7 +43,13 @@ void WND_CATCHENDSIGNALS() {
   struct sigaction sa {};
   sa.sa_handler = noteEndSignal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaction(sig, &sa, nullptr);
+  // A signal the program was started to ignore (nohup, a background job)
+  // stays ignored.
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 void (*WND_PAINT)() = paintNothing;
