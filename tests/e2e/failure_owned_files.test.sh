@@ -222,14 +222,16 @@ reader=$!
 wait $reader
 [ -p out.fifo ] || fail "the FIFO was replaced"
 cmp -s fifo_read.RMA lone/truss.RMA || fail "the reader of the FIFO did not get the report"
-# /dev/stdout into a pipe: written in place, the pipe gets the report.
-"$FRAMEPLAN" --analyse in/truss.RMA -o /dev/stdout | cat > piped.RMA || fail "-o /dev/stdout into a pipe failed"
-cmp -s piped.RMA lone/truss.RMA || fail "the pipe did not get the report through /dev/stdout"
-[ -L /dev/stdout ] || fail "/dev/stdout is no longer a link"
-
 # Devices and a full file system in a private mount namespace (a tmpfs of
 # its own with its own device nodes): the machine's /dev is never touched.
 if unshare -m true 2>/dev/null; then
+  # /dev/stdout into a pipe: written in place, the pipe gets the report, and
+  # the link stays (a /dev of its own, holding only that link).
+  unshare -m bash -c 'mount -t tmpfs tmpfs /dev && ln -s /proc/self/fd/1 /dev/stdout &&
+    { "$1" --analyse in/truss.RMA -o /dev/stdout | cat > piped.RMA; } && [ -L /dev/stdout ]' - "$FRAMEPLAN" ||
+    fail "-o /dev/stdout into a pipe failed or replaced the link"
+  cmp -s piped.RMA lone/truss.RMA || fail "the pipe did not get the report through /dev/stdout"
+
   cat > ns.sh <<'SH'
 set -eu
 W=$1; FRAMEPLAN=$2; HOUSEVIEW=$3; SRC=$4

@@ -25,10 +25,10 @@ void noPoll() {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
-    // Room for the largest scheme in memory (MAT.TMP is still created in
-    // the current directory, as by the program).
+    // Room for the largest scheme in memory (the overflow file is still
+    // made in the current directory, as by the program).
     FUZZ_CHECK(createStoreWithBlocks(200));
-    std::atexit(destroyStore);  // removes MAT.TMP
+    std::atexit(destroyStore);  // closes the overflow file
     analysisHooks.statusLine = noStatus;
     analysisHooks.waitKey = enterKey;
     analysisHooks.pollKeys = noPoll;
