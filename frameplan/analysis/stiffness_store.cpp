@@ -44,8 +44,10 @@ int64_t freeMemory() {
 // once. Either way nothing is left behind, whatever ends the program, and a
 // file the user named MAT.TMP is never touched.
 int openOverflowFile() {
+  // Any refusal of the unnamed file gets the named way too, whose reason
+  // is the one reported (a removed directory refuses the first with EPERM).
   int fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  if (fd >= 0) return fd;
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char name[64];

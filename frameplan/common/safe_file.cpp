@@ -189,8 +189,8 @@ int safeCreate(SafeFile& f, const std::string& target) {
     f.unnamed = true;
     return 0;
   }
-  // Older file systems have no unnamed files: a named temporary then.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  // Older file systems have no unnamed files: a named temporary then (also
+  // for any other refusal, whose reason the named way then gives).
   return createNamed(f, mode);
 }
 
