@@ -6,7 +6,7 @@ pkgs=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0
-  xvfb xauth x11-utils x11-apps xdotool openbox imagemagick
+  xvfb xauth x11-utils x11-apps xdotool openbox imagemagick time
   clang libclang-rt-14-dev
 )
 missing=()

@@ -224,7 +224,9 @@ wait $reader
 cmp -s fifo_read.RMA lone/truss.RMA || fail "the reader of the FIFO did not get the report"
 # Devices and a full file system in a private mount namespace (a tmpfs of
 # its own with its own device nodes): the machine's /dev is never touched.
-if unshare -m true 2>/dev/null; then
+mkdir probe
+if unshare -m sh -c 'mount -t tmpfs tmpfs "$1" && mknod "$1/n" c 1 3 && echo x > "$1/n"' - "$W/probe" 2>/dev/null; then
+  rmdir probe
   # /dev/stdout into a pipe: written in place, the pipe gets the report, and
   # the link stays (a /dev of its own, holding only that link).
   unshare -m bash -c 'mount -t tmpfs tmpfs /dev && ln -s /proc/self/fd/1 /dev/stdout &&
@@ -296,7 +298,8 @@ left=$(ls -A "$W/ns/disk" | sort | tr '\n' ' ')
 SH
   unshare -m bash ns.sh "$W" "$FRAMEPLAN" "$HOUSEVIEW" "$SRC" || fail "in the private mount namespace"
 else
-  echo "SKIP: no private mount namespace here: device nodes and the full file system not tried"
+  rmdir probe
+  echo "SKIP: no private mount namespace with a tmpfs and device nodes here: /dev/stdout, devices and the full file system not tried"
 fi
 
 # houseview refuses to draw over its own model, by any name.
