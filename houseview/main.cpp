@@ -27,7 +27,7 @@ int usageError(const std::string& text) {
   return EXIT_USAGE;
 }
 
-constexpr int kMaxSide = 8192;
+constexpr int kMaxSide = 4096;
 
 // "WxH" with both sides from 1 to kMaxSide pixels; `tooLarge` tells a
 // well-formed size with a side beyond that from a malformed one.

@@ -346,7 +346,7 @@ quick 4 "16 MiB" "$FRAMEPLAN" --script sparse.RMA
 quick 4 "line 1: longer than 64 KiB" "$FRAMEPLAN" --script /dev/zero
 quick 4 "directory" "$FRAMEPLAN" --script adir
 quick 4 "at most 4096" "$FRAMEPLAN" --script /dev/null --size 16384x16384
-quick 2 "не более 8192" "$HOUSEVIEW" --render m.TBB --out x.png --size 16384x16384
+quick 2 "не более 4096" "$HOUSEVIEW" --render m.TBB --out x.png --size 16384x16384
 quick 1 "64 МБ" env SDL_VIDEODRIVER=offscreen "$HOUSEVIEW" --render sparse.TBB --out x.png
 quick 1 "строка 1: строка длиннее 64 КБ" env SDL_VIDEODRIVER=offscreen "$HOUSEVIEW" --render zeros.TBB --out x.png
 
