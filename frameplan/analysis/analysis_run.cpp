@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "frameplan/analysis/analysis_results.h"
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/internal_forces.h"
+#include "frameplan/analysis/kinematic_test.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/model/frame_model.h"
@@ -16,6 +18,10 @@ AnalysisRunState analysisRun;
 namespace {
 
 inline float toFloat(long double v) { return static_cast<float>(v); }
+
+// Above this the equilibrium of the nodes is worth a warning: the solution
+// normally balances the loads to 1e-12 and better.
+constexpr double kEquilibriumWarning = 1e-6;
 
 std::string num(long v, int width) {
   std::string s = std::to_string(v);
@@ -34,12 +40,64 @@ void poll() {
 }
 
 // Results of an analysis that could not be completed would be meaningless.
-void clearResults() {
-  clearAnalysisResults();
+void clearModelResults() {
   for (int i = 1; i <= 3 * model.nodeCount; ++i) model.nodalDisplacement[i] = 0;
   for (int s = 1; s <= model.supportCount; ++s) model.supportReaction[s] = 0;
   for (int e = 1; e <= model.elementCount; ++e)
     model.elementAxialForce[e] = model.elementShearForce[e] = model.elementMidMoment[e] = 0;
+}
+
+void clearResults() {
+  clearModelResults();
+  clearAnalysisResults();
+}
+
+// Node lists of the status line: as many as fit the line (91 characters at
+// the smallest window), then an ellipsis.
+constexpr std::size_t kStatusRoom = 90;
+
+std::string directionsText(uint8_t moves) {
+  std::string t;
+  auto add = [&t](const std::string& d) { t += (t.empty() ? "" : ", ") + d; };
+  if (moves & kMovesX) add("X");
+  if (moves & kMovesY) add("Y");
+  if (moves & kMovesRZ) add(std::string("поворот"_cp));
+  return t;
+}
+
+// "Механизм: узел 3 (X, Y), узел 4 (X, Y)".
+std::string mechanismText() {
+  const auto& res = analysisResults;
+  std::string t = std::string(" Механизм:"_cp);
+  for (int k = 1; k <= res.mechanismNodeCount; ++k) {
+    const std::string item = std::string(k > 1 ? "," : "") + std::string(" узел "_cp) +
+                             std::to_string(res.mechanismNode[k]) + " (" +
+                             directionsText(res.mechanismDirections[k]) + ")";
+    if (t.size() + item.size() > kStatusRoom - 4) {
+      t += ", ...";
+      break;
+    }
+    t += item;
+  }
+  return t;
+}
+
+// "Повороты узлов 2, 5, 7 закреплены: к ним не примыкают жесткие концы стержней".
+std::string heldRotationText() {
+  const auto& res = analysisResults;
+  const bool one = res.heldRotationCount == 1;
+  const std::string tail = one ? std::string(" закреплен: к нему не примыкают жесткие концы стержней"_cp)
+                               : std::string(" закреплены: к ним не примыкают жесткие концы стержней"_cp);
+  std::string list;
+  for (int k = 1; k <= res.heldRotationCount; ++k) {
+    const std::string item = (k > 1 ? ", " : "") + std::to_string(res.heldRotation[k]);
+    if (16 + list.size() + item.size() + tail.size() > kStatusRoom - 4) {
+      list += ", ...";
+      break;
+    }
+    list += item;
+  }
+  return std::string(one ? " Поворот узла "_cp : " Повороты узлов "_cp) + list + tail;
 }
 
 // Reports a store fault with a key wait and clears the results.
@@ -393,6 +451,30 @@ AnalysisOutcome runAnalysis() {
     }
   if (faulted()) return stopOnFault();
 
+  // A rotation that no element resists is held as if supported: its row
+  // has no entry at all, and becomes the identity row of a zero rotation.
+  clearAnalysisResults();
+  auto& res = analysisResults;
+  res.heldRotationCount = freeRotationNodes(held.fixed, res.heldRotation);
+  for (int k = 1; k <= res.heldRotationCount; ++k) {
+    const int d = equationNumber(res.heldRotation[k], 3);
+    bool overflow = false;
+    putEntry(d, d, toReal48(1.0L, overflow));
+    model.nodalDisplacement[d] = 0;
+    held.fixed[d] = true;
+    held.value[d] = 0;
+  }
+  if (faulted()) return stopOnFault();
+
+  if (findMechanism(n, held.fixed)) {
+    status(0, mechanismText());
+    status(1, std::string(" Система не имеет решения"_cp));
+    waitKey();
+    clearModelResults();
+    res.state = ResultsState::mechanism;
+    return AnalysisOutcome::singular;
+  }
+
   if (!solveEquations(n, model.loadCaseCount)) {
     if (faulted()) return stopOnFault();
     clearResults();
@@ -403,7 +485,6 @@ AnalysisOutcome runAnalysis() {
   if (faulted()) return stopOnFault();
   for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = toFloat(analysisRun.solution[i]);
 
-  clearAnalysisResults();
   computeReactions();
   for (int e = 1; e <= model.elementCount; ++e) {
     poll();
@@ -415,7 +496,17 @@ AnalysisOutcome runAnalysis() {
     return stopOnFault();
   }
   for (int i = 1; i <= n; ++i) analysisResults.displacement[i] = static_cast<double>(analysisRun.solution[i]);
-  analysisResults.equilibriumResidual = static_cast<double>(equilibriumResidual(n));
-  analysisResults.state = ResultsState::solved;
+  res.equilibriumResidual = static_cast<double>(equilibriumResidual(n));
+  res.state = ResultsState::solved;
+  // Line 0 first: writing it clears the status area.
+  const bool unbalanced = !(res.equilibriumResidual <= kEquilibriumWarning);
+  if (unbalanced) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.1e", res.equilibriumResidual);
+    status(0, std::string(" Равновесие узлов не выполнено: невязка "_cp) + digits +
+                  std::string(" от наибольшей нагрузки"_cp));
+  }
+  if (res.heldRotationCount > 0) status(1, heldRotationText());
+  if (unbalanced) waitKey();
   return AnalysisOutcome::solved;
 }

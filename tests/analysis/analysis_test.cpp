@@ -427,7 +427,6 @@ TEST_F(AnalysisTest, MechanismStopsAndClearsResults) {
       // Rounding blurs this zero pivot to about 1e-12 of its diagonal.
       {"one support, E 72000", 72000, 100, 1, 2, 1},
       {"one support, E 210000", 210000, 100, 1, 2, 1},
-      {"released tip rotation", 72000, 100, 1, -2, 3},
       {"truss bar across", 72000, 100, -1, -2, 3},
   };
   for (const auto& c : cases) {
