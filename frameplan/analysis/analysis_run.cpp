@@ -272,7 +272,11 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
   if (n < 0 || n > kMaxEquations) return false;
   auto& x = analysisRun.solution;
   auto& reciprocal = analysisRun.reciprocal;
-  for (int i = 1; i <= n; ++i) x[i] = model.nodalDisplacement[i];
+  for (int i = 1; i <= n; ++i) {
+    x[i] = model.nodalDisplacement[i];
+    analysisRun.firstMultiplier[i] = 0;
+    analysisRun.lastColumn[i] = static_cast<int16_t>(i);
+  }
   const StoreView m = storeView();
   std::array<int16_t, kMaxEquations + 1> columns;
   // The reciprocal of the pivot of row r, rounded to Real48 as every stored
@@ -314,11 +318,13 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
         columns[count++] = static_cast<int16_t>(j);
       }
     x[r] = f * x[r];
+    analysisRun.lastColumn[r] = columns[count - 1];
     for (int i = r + 1; i <= n; ++i) {
       const int32_t below = m.rowLength * (i - r);  // from row r to row i
       Real48 te;
       if (m.loadAt(rowStart + below + r, te)) continue;
       const long double t = real48ToDouble(te);
+      if (analysisRun.firstMultiplier[i] == 0) analysisRun.firstMultiplier[i] = static_cast<int16_t>(r);
       // The entry under the pivot keeps its multiplier for later right-hand
       // sides (the refinement); it is not read as part of the matrix again.
       for (int c = 1; c < count; ++c) {
@@ -369,8 +375,10 @@ void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b
     const int32_t rowStart = m.index(i, 0);
     long double v = b[i];
     Real48 e;
-    for (int r = 1; r < i; ++r)
-      if (!m.loadAt(rowStart + r, e)) v -= real48ToDouble(e) * b[r];
+    const int first = analysisRun.firstMultiplier[i];
+    if (first > 0)
+      for (int r = first; r < i; ++r)
+        if (!m.loadAt(rowStart + r, e)) v -= real48ToDouble(e) * b[r];
     b[i] = f[i] * v;
   }
   // Back: the unit upper triangle.
@@ -378,7 +386,7 @@ void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b
     const int32_t rowStart = m.index(i, 0);
     long double v = b[i];
     Real48 e;
-    for (int j = i + 1; j <= n; ++j)
+    for (int j = i + 1; j <= analysisRun.lastColumn[i]; ++j)
       if (!m.loadAt(rowStart + j, e)) v -= real48ToDouble(e) * b[j];
     b[i] = v;
   }
