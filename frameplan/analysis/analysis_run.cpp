@@ -350,15 +350,13 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     if (analysisHooks.statusLine) status(0, back + num(i + 1, 4));
     Real48 e;
     const int32_t rowStart = m.index(i, 0);
-    for (int j = i + 1; j <= n; ++j) {
-      if (!m.loadAt(rowStart + j, e))
-        x[i] = x[i] - real48ToDouble(e) * x[j];
-      else if (x[i] == 0 || !std::isfinite(x[j]))
-        // A zero entry leaves x(i) as it is, except that -0 - 0·x(j) is +0
-        // for a negative x(j) (a prescribed -0 would otherwise print as
-        // "-0.0000") and 0·x(j) is undefined for an infinite x(j).
-        x[i] = x[i] - 0.0L * x[j];
-    }
+    // Zero entries change nothing; beyond the row's last column all are
+    // zero. (A prescribed -0 left here comes out as +0 from the refinement,
+    // whose correction of it is +0; an infinite value is refused later.)
+    long double v = x[i];
+    for (int j = i + 1; j <= analysisRun.lastColumn[i]; ++j)
+      if (!m.loadAt(rowStart + j, e)) v -= real48ToDouble(e) * x[j];
+    x[i] = v;
   }
   for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = toFloat(x[i]);
   if (faulted()) return false;

@@ -10,12 +10,13 @@
 
 namespace {
 
-// A column whose remainder is this small against its unit rows is taken as
-// dependent: far above the rounding of an exact mechanism (1e-15 in double)
-// and of float coordinates meant to be in line (1e-7 of the bar), far below
-// a frame that is merely shallow or nearly in line (its smallest motion
-// strains the bars by a fraction of the angle, 1e-4 and more).
-constexpr double kDependent = 1e-8;
+// A column whose remainder is this small against the largest (rows and
+// columns of unit size) is taken as dependent: far above the rounding of an
+// exact mechanism (1e-15 in double) and of float coordinates meant to be in
+// line (1e-7 of a bar at coordinates of its own size), below a frame that is
+// merely shallow or nearly in line (its smallest motion strains the bars by
+// the angle, 1e-5 for a rise of 1/200000 of the span).
+constexpr double kDependent = 1e-6;
 
 // Components of a mode below this fraction of its largest are rounding.
 constexpr double kMoving = 1e-6;

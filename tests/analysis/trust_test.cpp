@@ -258,11 +258,11 @@ void flexibleColumn() {
   model.nodalLoad[equationNumber(11, 1)] = 0.001f;
 }
 
-// A shallow two-bar truss: rise 1 over a span of 2000.
-void shallowTruss() {
+// A shallow two-bar truss: rise `rise` over a span of 2000.
+void shallowTruss(float rise) {
   frames::reset();
   addNode(model, 0, 0);
-  addNode(model, 1000, 1);
+  addNode(model, 1000, rise);
   addNode(model, 2000, 0);
   addElement(model, -1, -2, 50, 0);
   addElement(model, -2, -3, 50, 0);
@@ -316,7 +316,8 @@ TEST_F(TrustTest, StiffAndFlexibleFramesMatchTheReference) {
       {"link 1e5 stiffer", [] { stiffLinkPortal(1e5f); }},
       {"link 1e6 stiffer", [] { stiffLinkPortal(1e6f); }},
       {"flexible column", flexibleColumn},
-      {"shallow truss", shallowTruss},
+      {"shallow truss, rise 1/2000 of the span", [] { shallowTruss(1); }},
+      {"shallow truss, rise 1/200000 of the span", [] { shallowTruss(0.01f); }},
   };
   for (const auto& c : cases) {
     c.build();
@@ -434,6 +435,21 @@ TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
          model.nodalLoad[equationNumber(2, 1)] = 1;
        },
        " Механизм: узел 1 (поворот), узел 2 (X, Y), узел 3 (поворот)"},
+      {"the same chain at decimal coordinates that floats do not hold",
+       [] {
+         frames::reset();
+         addNode(model, 0.1f, 0.7f);
+         addNode(model, 0.4f, 1.1f);
+         addNode(model, 0.7f, 1.5f);
+         addElement(model, 1, -2, 10, 100);
+         addElement(model, -2, 3, 10, 100);
+         for (int p : {1, 3}) {
+           addSupport(model, p, 1);
+           addSupport(model, p, 2);
+         }
+         model.nodalLoad[equationNumber(2, 2)] = 1;
+       },
+       " Механизм: узел 1 (поворот), узел 2 (X, Y), узел 3 (поворот)"},
       {"one support, E 72000",
        [] {
          frames::reset();
@@ -468,7 +484,8 @@ TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
     EXPECT_EQ(analysisResults.state, ResultsState::mechanism) << c.name;
     EXPECT_EQ(model.supportReaction[1], 0) << c.name;
     EXPECT_EQ(model.elementMidMoment[1], 0) << c.name;
-    // The mode strains no bar: as displacements, it gives no forces.
+    // The mode strains no bar (but for the blur of a mechanism that float
+    // coordinates take out of line): as displacements, it gives no forces.
     WideVector mode{};
     double largest = 0;
     for (int i = 1; i <= model.equationCount; ++i) {
@@ -479,7 +496,7 @@ TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
     for (int e = 1; e <= model.elementCount; ++e) {
       const ElementForces f = elementForcesFor(e, mode);
       const double scale = model.materialModulus[1] * model.elementArea[e];
-      EXPECT_NEAR(static_cast<double>(f.n) / scale, 0, 1e-12) << c.name << " " << e;
+      EXPECT_NEAR(static_cast<double>(f.n) / scale, 0, 1e-7) << c.name << " " << e;
     }
   }
 }
