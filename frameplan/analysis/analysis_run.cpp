@@ -504,7 +504,8 @@ AnalysisOutcome runAnalysis() {
   for (int i = 1; i <= n; ++i) analysisResults.displacement[i] = static_cast<double>(analysisRun.solution[i]);
   res.equilibriumResidual = static_cast<double>(equilibriumResidual(n));
   res.state = ResultsState::solved;
-  // Line 0 first: writing it clears the status area.
+  // Line 0 first: writing it clears the status area. The main menu covers
+  // the status area once it is shown again, so these wait for a key.
   const bool unbalanced = !(res.equilibriumResidual <= kEquilibriumWarning);
   if (unbalanced) {
     char digits[32];
@@ -513,6 +514,6 @@ AnalysisOutcome runAnalysis() {
                   std::string(" от наибольшей нагрузки"_cp));
   }
   if (res.heldRotationCount > 0) status(1, heldRotationText());
-  if (unbalanced) waitKey();
+  if (unbalanced || res.heldRotationCount > 0) waitKey();
   return AnalysisOutcome::solved;
 }

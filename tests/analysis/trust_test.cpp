@@ -323,7 +323,7 @@ TEST_F(TrustTest, StiffAndFlexibleFramesMatchTheReference) {
     c.build();
     logged = Log{};
     ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
-    EXPECT_EQ(logged.keys, 0) << c.name;
+    EXPECT_EQ(logged.keys, analysisResults.heldRotationCount > 0 ? 1 : 0) << c.name;  // no warning
     expectAsReference(solveReference(), c.name);
     EXPECT_LT(analysisResults.equilibriumResidual, 1e-9) << c.name;
   }
@@ -337,6 +337,7 @@ TEST_F(TrustTest, PinnedTrussNeedsNoRotationRecords) {
   ASSERT_EQ(analysisResults.heldRotationCount, 17);
   for (int k = 1; k <= 17; ++k) EXPECT_EQ(analysisResults.heldRotation[k], k);
   ASSERT_FALSE(logged.lines.empty());
+  EXPECT_EQ(logged.keys, 1);
   EXPECT_EQ(logged.lines.back().first, 1);
   EXPECT_EQ(logged.lines.back().second.find(" Повороты узлов 1, 2, 3,"), 0u) << logged.lines.back().second;
   for (int p = 1; p <= 17; ++p) EXPECT_EQ(model.nodalDisplacement[equationNumber(p, 3)], 0);
@@ -575,12 +576,12 @@ TEST_F(TrustTest, AMomentOnAHeldRotationIsAnEquilibriumWarning) {
   model.nodalLoad[equationNumber(3, 2)] = -10;
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
   EXPECT_LT(analysisResults.equilibriumResidual, 1e-12);
-  EXPECT_EQ(logged.keys, 0);
+  EXPECT_EQ(logged.keys, 1);  // the held rotations are shown
   model.nodalLoad[equationNumber(3, 3)] = 25;
   logged = Log{};
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
   EXPECT_GT(analysisResults.equilibriumResidual, 1e-6);
-  EXPECT_EQ(logged.keys, 1);
+  EXPECT_EQ(logged.keys, 1);  // one wait for both lines
   bool warned = false;
   for (const auto& l : logged.lines) warned = warned || l.second.find(" Равновесие узлов не выполнено: невязка ") == 0;
   EXPECT_TRUE(warned);
