@@ -239,6 +239,42 @@ long double equilibriumResidual(int n) {
   return worst;
 }
 
+// After a failed scheme check: the nodes no element uses, in every
+// direction no support record holds, as a mechanism of the full-precision
+// record (when nothing else was wrong), else a plain failure.
+void noteUnusedNodes(int n) {
+  std::array<uint8_t, kMaxNodes + 1> used{};
+  for (int e = 1; e <= model.elementCount; ++e)
+    for (int ref : {static_cast<int>(model.elementStart[e]), static_cast<int>(model.elementEnd[e])}) {
+      const int k = refNode(ref);
+      if (k > model.nodeCount || k == 0) {
+        analysisResults.state = ResultsState::failed;
+        return;
+      }
+      used[k] = 1;
+    }
+  std::array<bool, kMaxEquations + 1> supported{};
+  for (int s = 1; s <= model.supportCount; ++s)
+    if (model.supportDof[s] >= 1 && model.supportDof[s] <= n) supported[model.supportDof[s]] = true;
+  clearAnalysisResults();
+  auto& res = analysisResults;
+  for (int p = 1; p <= model.nodeCount; ++p) {
+    if (used[p]) continue;
+    uint8_t moves = 0;
+    const uint8_t bits[3] = {kMovesX, kMovesY, kMovesRZ};
+    for (int d = 1; d <= 3; ++d)
+      if (!supported[equationNumber(p, d)]) {
+        moves |= bits[d - 1];
+        if (res.mechanismNodeCount == 0) res.mechanismMode[equationNumber(p, d)] = 1;
+      }
+    if (moves == 0) continue;
+    ++res.mechanismNodeCount;
+    res.mechanismNode[res.mechanismNodeCount] = static_cast<int16_t>(p);
+    res.mechanismDirections[res.mechanismNodeCount] = moves;
+  }
+  res.state = res.mechanismNodeCount > 0 ? ResultsState::mechanism : ResultsState::failed;
+}
+
 }  // namespace
 
 int16_t checkScheme() {
@@ -404,7 +440,10 @@ AnalysisOutcome runAnalysis() {
   model.equationCount = n;
   setRowLength(n);
   if (checkScheme() > 0) {
-    analysisResults.state = ResultsState::failed;  // the results of before stay as they are
+    // The results of before stay as they are. A node that no element
+    // holds moves freely: when that is the only fault, the scheme is a
+    // mechanism, and the record names those nodes.
+    noteUnusedNodes(n);
     return AnalysisOutcome::schemeError;
   }
 

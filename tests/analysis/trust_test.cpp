@@ -605,3 +605,28 @@ TEST_F(TrustTest, RefinedRunsAreBitIdenticalInMemoryAndSpilling) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrustTest, ANodeWithoutElementsIsANamedMechanism) {
+  // The scheme check refuses it as before (its text, its key, no result
+  // changed); the record names it, in the directions no support holds.
+  frames::cantilever(100, 1, 72000, 1, 1);
+  addNode(model, 300, 0);
+  addSupport(model, 3, 2);
+  model.elementAxialForce[1] = 9;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::schemeError);
+  EXPECT_EQ(logged.lines.back().second, " Узел    3 не связан с элементами");
+  EXPECT_EQ(logged.keys, 1);
+  EXPECT_EQ(model.elementAxialForce[1], 9);
+  EXPECT_EQ(analysisResults.state, ResultsState::mechanism);
+  ASSERT_EQ(analysisResults.mechanismNodeCount, 1);
+  EXPECT_EQ(analysisResults.mechanismNode[1], 3);
+  EXPECT_EQ(analysisResults.mechanismDirections[1], kMovesX | kMovesRZ);
+  // A node beyond the table is another fault: no mechanism then.
+  addElement(model, 1, 7, 1, 1);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::schemeError);
+  EXPECT_EQ(analysisResults.state, ResultsState::failed);
+}
+
+}  // namespace
