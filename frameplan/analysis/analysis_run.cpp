@@ -1,5 +1,6 @@
 #include "frameplan/analysis/analysis_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -164,24 +165,37 @@ bool sameFloatResults(int n, const WideVector& a, const WideVector& b) {
 // The elimination works on entries of 40 bits. The residual F - K·u in the
 // wide format, from the element matrices, solved through the same
 // elimination, brings the solution to what the element matrices give; a few
-// steps at most, until the float results stop changing.
+// steps at most, until the float results stop changing. A step that leaves
+// a larger residual (a matrix too ill-conditioned for its 40 bits) is taken
+// back.
 void refineSolution(int n, const Constraints& held) {
   constexpr int kMaxSteps = 3;
   WideVector& u = analysisRun.solution;
-  WideVector ku, r, next;
-  for (int step = 0; step < kMaxSteps; ++step) {
+  WideVector ku, r, before;
+  long double beforeSize = 0;
+  for (int step = 0;; ++step) {
     stiffnessTimes(n, u, ku);
-    for (int i = 1; i <= n; ++i)
+    long double size = 0;
+    for (int i = 1; i <= n; ++i) {
       r[i] = held.fixed[i] ? held.value[i] - u[i] : static_cast<long double>(model.nodalLoad[i]) - ku[i];
+      size = std::max(size, std::fabs(r[i]));
+    }
+    if (step > 0 && !(size < beforeSize)) {
+      u = before;
+      return;
+    }
+    if (step == kMaxSteps) return;
     substituteSolution(static_cast<int16_t>(n), r);
+    before = u;
+    beforeSize = size;
     bool finite = true;
     for (int i = 1; i <= n; ++i) {
-      next[i] = u[i] + r[i];
-      finite = finite && std::isfinite(next[i]);
+      r[i] += u[i];
+      finite = finite && std::isfinite(r[i]);
     }
     if (!finite) return;
-    const bool settled = sameFloatResults(n, u, next);
-    for (int i = 1; i <= n; ++i) u[i] = next[i];
+    const bool settled = sameFloatResults(n, u, r);
+    for (int i = 1; i <= n; ++i) u[i] = r[i];
     if (settled) return;
   }
 }

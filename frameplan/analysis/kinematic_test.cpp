@@ -30,7 +30,8 @@ int16_t freeRotationNodes(const HeldEquations& held, std::array<int16_t, kMaxNod
       const int p = refNode(ref);
       if (p < 1 || p > model.nodeCount) continue;
       ends[p] = 1;
-      if (!refHinged(ref)) rigid[p] = 1;
+      // A rigid end of a bar without bending stiffness resists nothing either.
+      if (!refHinged(ref) && elementModulus(e) != 0 && model.elementInertia[e] != 0) rigid[p] = 1;
     }
   int16_t count = 0;
   for (int p = 1; p <= model.nodeCount; ++p)
