@@ -557,16 +557,19 @@ AnalysisOutcome runAnalysis() {
   for (int i = 1; i <= n; ++i) analysisResults.displacement[i] = static_cast<double>(analysisRun.solution[i]);
   res.equilibriumResidual = static_cast<double>(equilibriumResidual(n));
   res.state = ResultsState::solved;
-  // Line 0 first: writing it clears the status area. The main menu covers
-  // the status area once it is shown again, so these wait for a key.
-  const bool unbalanced = !(res.equilibriumResidual <= kEquilibriumWarning);
-  if (unbalanced) {
+  // The main menu covers the status area once it is shown again, so these
+  // wait for a key, each on its own (the batch shows the text at its wait).
+  // Line 0 first: writing it clears the status area.
+  if (!(res.equilibriumResidual <= kEquilibriumWarning)) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.1e", res.equilibriumResidual);
     status(0, std::string(" Равновесие узлов не выполнено: невязка "_cp) + digits +
                   std::string(" от наибольшей нагрузки"_cp));
+    waitKey();
   }
-  if (res.heldRotationCount > 0) status(1, heldRotationText());
-  if (unbalanced || res.heldRotationCount > 0) waitKey();
+  if (res.heldRotationCount > 0) {
+    status(1, heldRotationText());
+    waitKey();
+  }
   return AnalysisOutcome::solved;
 }

@@ -581,7 +581,7 @@ TEST_F(TrustTest, AMomentOnAHeldRotationIsAnEquilibriumWarning) {
   logged = Log{};
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
   EXPECT_GT(analysisResults.equilibriumResidual, 1e-6);
-  EXPECT_EQ(logged.keys, 1);  // one wait for both lines
+  EXPECT_EQ(logged.keys, 2);  // a wait for each line
   bool warned = false;
   for (const auto& l : logged.lines) warned = warned || l.second.find(" Равновесие узлов не выполнено: невязка ") == 0;
   EXPECT_TRUE(warned);
