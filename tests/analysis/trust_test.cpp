@@ -141,8 +141,11 @@ Reference solveReference() {
   const Eigen::VectorXd ku = K * u;
   r.reaction.assign(model.supportCount + 1, 0);
   for (int s = 1; s <= model.supportCount; ++s) {
+    // A record repeating an earlier one's direction finds the identity row.
     const int d = model.supportDof[s] - 1;
-    r.reaction[s] = ku(d) - p(d);
+    bool repeated = false;
+    for (int t = 1; t < s; ++t) repeated = repeated || model.supportDof[t] == d + 1;
+    r.reaction[s] = (repeated ? u(d) : ku(d)) - p(d);
   }
   r.ok = true;
   return r;
@@ -627,6 +630,79 @@ TEST_F(TrustTest, ANodeWithoutElementsIsANamedMechanism) {
   addElement(model, 1, 7, 1, 1);
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::schemeError);
   EXPECT_EQ(analysisResults.state, ResultsState::failed);
+}
+
+}  // namespace
+
+namespace {
+
+// The stiffness matrix of the reference, without the held equations: its
+// rank against its size (a mechanism has a smaller rank).
+bool referenceIsSingular() {
+  const int n = 3 * model.nodeCount;
+  Eigen::MatrixXd K = Eigen::MatrixXd::Zero(n, n);
+  std::vector<bool> rigidEnd(model.nodeCount + 1, false);
+  for (int e = 1; e <= model.elementCount; ++e) {
+    const Bar b = barOf(e);
+    const Eigen::Matrix<double, 6, 6> kg = b.T.transpose() * b.local * b.T;
+    const int g[6] = {3 * b.n1 - 3, 3 * b.n1 - 2, 3 * b.n1 - 1, 3 * b.n2 - 3, 3 * b.n2 - 2, 3 * b.n2 - 1};
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) K(g[i], g[j]) += kg(i, j);
+    if (!b.h1) rigidEnd[b.n1] = true;
+    if (!b.h2) rigidEnd[b.n2] = true;
+  }
+  std::vector<int> fixed(n, 0);
+  for (int s = 1; s <= model.supportCount; ++s) fixed[model.supportDof[s] - 1] = 1;
+  for (int p = 1; p <= model.nodeCount; ++p)
+    if (!rigidEnd[p]) fixed[3 * p - 1] = 1;
+  std::vector<int> freeEq;
+  for (int i = 0; i < n; ++i)
+    if (!fixed[i]) freeEq.push_back(i);
+  Eigen::MatrixXd kff(freeEq.size(), freeEq.size());
+  for (std::size_t a = 0; a < freeEq.size(); ++a)
+    for (std::size_t b = 0; b < freeEq.size(); ++b) kff(a, b) = K(freeEq[a], freeEq[b]);
+  // Symmetric and positive: its eigenvalues against the largest.
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(kff);
+  const Eigen::VectorXd values = eig.eigenvalues();
+  return values.size() > 0 && values(0) <= 1e-11 * values(values.size() - 1);
+}
+
+TEST_F(TrustTest, KinematicTestAgreesWithTheRankOfTheStiffness) {
+  // Random frames of bars with random hinges and supports: refused as a
+  // mechanism exactly when the stiffness is singular; solved ones match.
+  std::mt19937 rng(2024);
+  std::uniform_real_distribution<float> coord(0, 400);
+  int mechanisms = 0, solved = 0;
+  for (int k = 0; k < 150; ++k) {
+    frames::reset();
+    model.materialModulus[1] = 1000;
+    const int nodes = 2 + static_cast<int>(rng() % 7);
+    for (int p = 1; p <= nodes; ++p) addNode(model, std::round(coord(rng)), std::round(coord(rng)));
+    auto end = [&](int p) { return rng() % 3 == 0 ? -p : p; };
+    for (int p = 1; p < nodes; ++p) addElement(model, end(p), end(p + 1), 10, 100);
+    for (int extra = static_cast<int>(rng() % 3); extra > 0; --extra) {
+      const int a = 1 + static_cast<int>(rng() % nodes), b = 1 + static_cast<int>(rng() % nodes);
+      if (a != b) addElement(model, end(a), end(b), 10, 100);
+    }
+    for (int s = static_cast<int>(rng() % 6); s >= 0 && model.supportCount < 16; --s)
+      addSupport(model, 1 + static_cast<int>(rng() % nodes), 1 + static_cast<int>(rng() % 3));
+    model.nodalLoad[equationNumber(nodes, 1)] = 3;
+    model.nodalLoad[equationNumber(nodes, 2)] = -5;
+    const std::string name = "random frame " + std::to_string(k);
+    const bool singular = referenceIsSingular();
+    const AnalysisOutcome outcome = runAnalysis();
+    if (singular) {
+      ++mechanisms;
+      EXPECT_EQ(outcome, AnalysisOutcome::singular) << name;
+      EXPECT_EQ(analysisResults.state, ResultsState::mechanism) << name;
+    } else {
+      ++solved;
+      ASSERT_EQ(outcome, AnalysisOutcome::solved) << name;
+      expectAsReference(solveReference(), name);
+    }
+  }
+  EXPECT_GT(mechanisms, 20);  // both kinds were met
+  EXPECT_GT(solved, 20);
 }
 
 }  // namespace
