@@ -89,16 +89,17 @@ std::string heldRotationText() {
   const bool one = res.heldRotationCount == 1;
   const std::string tail = one ? std::string(" закреплен: к нему не примыкают жесткие концы стержней"_cp)
                                : std::string(" закреплены: к ним не примыкают жесткие концы стержней"_cp);
+  const std::string head = one ? std::string(" Поворот узла "_cp) : std::string(" Повороты узлов "_cp);
   std::string list;
   for (int k = 1; k <= res.heldRotationCount; ++k) {
     const std::string item = (k > 1 ? ", " : "") + std::to_string(res.heldRotation[k]);
-    if (16 + list.size() + item.size() + tail.size() > kStatusRoom - 4) {
+    if (head.size() + list.size() + item.size() + tail.size() > kStatusRoom - 4) {
       list += ", ...";
       break;
     }
     list += item;
   }
-  return std::string(one ? " Поворот узла "_cp : " Повороты узлов "_cp) + list + tail;
+  return head + list + tail;
 }
 
 // Reports a store fault with a key wait and clears the results.
