@@ -540,6 +540,7 @@ TEST_F(TrustTest, ReactionsBalanceTheLoadsInEveryExampleAndRandomScheme) {
     ASSERT_TRUE(readScheme(in).ok) << file;
     ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << file;
     expectStatics(file);
+    expectAsReference(solveReference(), file);
   }
   // Random frames: a chain of bars over random points, fixed at its first
   // node and on rollers here and there, with loads everywhere, also at the
