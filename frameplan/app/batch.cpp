@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "frameplan/analysis/analysis_results.h"
 #include "frameplan/analysis/analysis_run.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/app/safe_file.h"
@@ -89,6 +90,20 @@ const char* outcomeText(AnalysisOutcome o) {
   return "failed";
 }
 
+// "node 3 moves in X, Y; node 4 moves in rotation".
+std::string mechanismMotion() {
+  std::string text;
+  for (int k = 1; k <= analysisResults.mechanismNodeCount; ++k) {
+    const uint8_t d = analysisResults.mechanismDirections[k];
+    std::string dirs;
+    if (d & kMovesX) dirs += "X";
+    if (d & kMovesY) dirs += std::string(dirs.empty() ? "" : ", ") + "Y";
+    if (d & kMovesRZ) dirs += std::string(dirs.empty() ? "" : ", ") + "rotation";
+    text += (k > 1 ? "; node " : "node ") + std::to_string(analysisResults.mechanismNode[k]) + " moves in " + dirs;
+  }
+  return text;
+}
+
 // The report replaces an earlier one only when it was written completely.
 bool writeReportFile(const std::string& path, const std::string& text, std::string& error) {
   const int err = writeFileSafely(path, text);
@@ -136,6 +151,21 @@ int runBatch(const std::string& input, const std::string& output) {
   analysisHooks.pollKeys = batchPollKeys;
   const AnalysisOutcome outcome = runAnalysis();
   analysisHooks = AnalysisHooks{};
+  if (analysisResults.state == ResultsState::mechanism) {
+    std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", input.c_str(), mechanismMotion().c_str());
+    return kAnalysisFailed;
+  }
+  if (outcome == AnalysisOutcome::solved && verbose) {
+    if (analysisResults.heldRotationCount > 0) {
+      std::string nodes;
+      for (int k = 1; k <= analysisResults.heldRotationCount; ++k)
+        nodes += (k > 1 ? ", " : "") + std::to_string(analysisResults.heldRotation[k]);
+      std::fprintf(stderr, "frameplan: held rotations (no rigid bar end): node%s %s\n",
+                   analysisResults.heldRotationCount > 1 ? "s" : "", nodes.c_str());
+    }
+    std::fprintf(stderr, "frameplan: equilibrium: largest residual %.1e of the largest load\n",
+                 analysisResults.equilibriumResidual);
+  }
   if (outcome != AnalysisOutcome::solved) {
     std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", input.c_str(), outcomeText(outcome));
     return kAnalysisFailed;

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "frameplan/analysis/analysis_results.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/common/cp866.h"
@@ -156,6 +157,7 @@ int loadPath(const std::string& path, std::string& message) {
   const SchemeReadResult r = readScheme(in);
   if (r.ok) {
     noteSchemeSaved();
+    clearAnalysisResults();  // the file's results stand now, as floats only
     return 0;
   }
   message = S("строка "_cp) + std::to_string(r.line) + ": " + r.message;
