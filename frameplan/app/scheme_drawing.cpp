@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frameplan/app/results_display.h"
+#include "frameplan/app/scheme_labels.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/model/frame_model.h"
 #include "frameplan/view/view_transform.h"
@@ -163,7 +164,10 @@ void schemeFigure(const FigurePen& pen) {
 void drawNode(int16_t p) { nodeFigure(p, ScreenPen); }
 void drawElement(int16_t e) { elementFigure(e, ScreenPen); }
 void drawSupport(int16_t s) { supportFigure(s, ScreenPen); }
-void drawScheme() { schemeFigure(ScreenPen); }
+void drawScheme() {
+  schemeFigure(ScreenPen);
+  drawLabels();
+}
 
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
   Box b{0.0f, 0.0f, 420.0f, 300.0f};
