@@ -161,7 +161,7 @@ void schemeEditing(uint8_t& key) {
         break;
       case '5':
         StatusLine(0, std::string("Удалить схему (Y/N) ?"_cp));
-        key = DEV_READCMD();
+        key = readWholeKey();
         if (key == 'Y' || key == 'y') newScheme();
         return;
       default:

@@ -98,6 +98,8 @@ float parseReal(const std::string& s) {
     }
   }
   v *= sign;
+  // "-" alone, or a minus before zero, is zero: never -0, which shows as "-0.0".
+  if (v == 0) v = 0;
   // A number beyond the float range is held at the largest float rather
   // than becoming infinite.
   const long double big = std::numeric_limits<float>::max();
@@ -212,7 +214,11 @@ void GetCommandKey(uint8_t& key) {
       int16_t result = 0;
       InputReal("Шаг сетки"_cp, step, result);
       // A step of zero or below would give a grid without end: it is refused.
-      if (result != -1 && step > 0.0f) {
+      if (result != -1 && !(step > 0.0f)) {
+        StatusLine(0, "Шаг сетки должен быть больше нуля - не изменен"_cp);
+        StatusLine(1, "Нажмите любую клавишу"_cp);
+        if (DEV_READCMD() == 0) DEV_READKEY();
+      } else if (result != -1) {
         StatusLine(0, "SETKA");
         MENU_HOOKS.eraseGrid();
         StatusLine(1, "SETKA 0");
