@@ -221,6 +221,7 @@ void mainMenu(uint8_t& key) {
         }
         StatusLine(0, S("Расчет..."_cp));
         runAnalysis();
+        applyAutomaticScales();
         Redraw();
         break;
       case '3':
