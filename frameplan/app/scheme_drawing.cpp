@@ -191,21 +191,44 @@ void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
     if (!validNode(c)) continue;
     const float x = model.nodeX[c], y = model.nodeY[c];
     const float h = model.supportSize;
+    const float l = static_cast<float>(static_cast<long double>(h) / 2);
     const long double R = model.supportReaction[s];
+    // The whole symbol, its cross bar included, so that a fit does not cut it.
     if (f == 1) {
-      include(add(x, -h), y, &b);
+      include(add(x, -h), add(y, -l), &b);
+      include(add(x, -h), add(y, l), &b);
       include(add(add(x, -h), R * model.forceScale), y, &b);
     } else if (f == 2) {
-      include(x, add(y, -h), &b);
+      include(add(x, -l), add(y, -h), &b);
+      include(add(x, l), add(y, -h), &b);
       include(x, add(add(y, -h), R * model.forceScale), &b);
     } else {
-      include(x, y, &b);
+      include(x, add(y, -h), &b);
+      include(add(x, l), add(y, -l), &b);
+      include(add(x, -l), add(y, l), &b);
+      include(add(x, -h), y, &b);
       const float m = static_cast<float>(R * model.momentScale / 2);
       include(add(x, -static_cast<long double>(m)), add(y, std::fabs(m)), &b);
       include(add(x, m), add(y, -std::fabs(m)), &b);
     }
   }
-  for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) diagramCorners(e, include, &b);
+  for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) {
+    diagramCorners(e, include, &b);
+    const int r1 = model.elementStart[e], r2 = model.elementEnd[e];
+    const int n1 = std::abs(r1), n2 = std::abs(r2);
+    if (!validNode(n1) || !validNode(n2)) continue;
+    // The deformed line and the hinge marks belong to the picture too.
+    const long double k = model.displacementScale == 0 ? 1.0L : model.displacementScale;
+    for (int n : {n1, n2})
+      include(add(model.nodeX[n], displacementAt(n, 1) * k), add(model.nodeY[n], displacementAt(n, 2) * k), &b);
+    const float S = model.supportSize == 0 ? 2.0f : model.supportSize;
+    for (int r : {r1, r2}) {
+      if (r >= 0) continue;
+      const int n = -r;
+      include(add(model.nodeX[n], -S), add(model.nodeY[n], -S), &b);
+      include(add(model.nodeX[n], S), add(model.nodeY[n], S), &b);
+    }
+  }
   umin = b.umin;
   vmin = b.vmin;
   umax = b.umax;

@@ -242,7 +242,11 @@ void PollCommandKey(uint8_t& key) {
 void InputReal(std::string_view prompt, float& value, int16_t& result) {
   DEV_CAPTUREMOUSE(static_cast<int16_t>(ViewTop + ViewHeight));
   ClearStatusArea();
-  const std::string head = std::string(prompt) + " " + FormatFixed(value, 12, 6) + " = ";
+  // A small value is offered with the decimals it needs to be told from 0.
+  int decimals = 6;
+  if (value != 0 && std::isfinite(value))
+    decimals = std::max(decimals, std::min(2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 30));
+  const std::string head = std::string(prompt) + " " + FormatFixed(value, 12, decimals) + " = ";
   DrawText(head, 5, LineHeight, CharHeight, CharWidth);
   const long base = static_cast<long>(std::min(prompt.size(), kMaxText)) + 19;
   std::string typed;

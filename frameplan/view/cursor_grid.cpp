@@ -315,7 +315,8 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       // A click that came with its own pointer motion is read before that
       // motion was followed: it is taken where it was made, not at the
       // cursor's old place.
-      int16_t mx, my;
+      int16_t mx = putX, my = putY;
+      button = 0;
       readPointer(mx, my, button);
       if (button != 0 && (mx != putX || my != putY)) {
         cursor.toggle();
@@ -469,7 +470,7 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
     bool done = false, moved = false;
     for (;;) {
       while (!DEV_KEYPRESSED()) {
-        int16_t mx, my, button;
+        int16_t mx = sx, my = sy, button = 0;
         readPointer(mx, my, button);
         mx = clampI(mx, 1, maxX);
         my = clampI(my, 1, maxY);
@@ -493,7 +494,7 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
       uint8_t k = DEV_READCMD();
       if (k == kBlank || k == kEnter) {
         // As in GetPoint: a click is taken where it was made.
-        int16_t mx, my, button;
+        int16_t mx = sx, my = sy, button = 0;
         readPointer(mx, my, button);
         mx = clampI(mx, 1, maxX);
         my = clampI(my, 1, maxY);
