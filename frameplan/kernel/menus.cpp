@@ -239,6 +239,47 @@ void PollCommandKey(uint8_t& key) {
   if (DEV_KEYPRESSED()) GetCommandKey(key);
 }
 
+bool AskCloseInWindow() {
+  // The question is a menu of its own; the menu slots and what was shown
+  // are the waiting routine's and come back after a No.
+  std::string saved[10];
+  for (int i = 0; i < 10; ++i) saved[i] = MenuItems[i];
+  const int16_t savedCount = MenuCount;
+  const int16_t savedColour = DEV_GETCOLOR();
+  MenuSetItem(0, "Закончить работу?"_cp);
+  MenuSetItem(1, "Да"_cp);
+  MenuSetItem(2, "Нет"_cp);
+  for (int i = 3; i < 10; ++i) MenuItems[i].clear();
+  MenuCount = 2;
+  MENU_HOOKS.defineButtons();
+  bool yes = false;
+  {
+    RepaintLayer shown(DrawMenu);
+    DrawMenu();
+    for (;;) {
+      DEV_SHOWPOINTER();
+      uint8_t key = DEV_READCMD();
+      uint8_t extended = 0;
+      MENU_HOOKS.hitButton(key, extended);
+      DEV_HIDEPOINTER();
+      if (key == 0) {
+        if (extended == 0) DEV_READKEY();  // a whole key: its scan code too
+        continue;
+      }
+      if (key == '1' || key == 'Y' || key == 'y' || key == 13) {
+        yes = true;
+        break;
+      }
+      if (key == '2' || key == 'N' || key == 'n' || key == 27 || key == '[') break;
+    }
+  }
+  for (int i = 0; i < 10; ++i) MenuItems[i] = saved[i];
+  MenuCount = savedCount;
+  MENU_HOOKS.defineButtons();
+  DEV_SETCOLOR(savedColour);
+  return yes;
+}
+
 void InputReal(std::string_view prompt, float& value, int16_t& result) {
   DEV_CAPTUREMOUSE(static_cast<int16_t>(ViewTop + ViewHeight));
   ClearStatusArea();
