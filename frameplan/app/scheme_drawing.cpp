@@ -19,6 +19,14 @@ void screenMarker(float x, float y) { MarkerAt(0, x, y, 0.0f); }
 void screenArrow(float x1, float y1, float x2, float y2) { ArrowWorld(x1, y1, 0.0f, x2, y2, 0.0f); }
 void screenColour(int16_t c) { DEV_SETCOLOR(c); }
 
+// Loads and moment symbols shorter than one world unit are not drawn. On
+// the screen a scheme measured in large units (metres) would then lose every
+// arrow, so there the limit is one pixel when a pixel is less than a unit.
+long double smallestDrawn(const FigurePen& pen) {
+  if (pen.moveTo == screenMove && ViewScaleX > 0 && ViewScaleX < 1) return ViewScaleX;
+  return 1;
+}
+
 float loadAt(int16_t p, int d) { return model.nodalLoad[3 * (p - 1) + d]; }
 float displacementAt(int16_t p, int d) { return model.nodalDisplacement[3 * (p - 1) + d]; }
 
@@ -67,13 +75,14 @@ void nodeFigure(int16_t p, const FigurePen& pen) {
   if (model.forceScale == 0) model.forceScale = 1;
   const float x = model.nodeX[p], y = model.nodeY[p];
   pen.marker(x, y);
+  const long double least = smallestDrawn(pen);
   const long double a = static_cast<long double>(loadAt(p, 1)) * model.forceScale;
-  if (std::fabs(a) >= 1) pen.arrow(x, y, add(x, a), y);
+  if (std::fabs(a) >= least) pen.arrow(x, y, add(x, a), y);
   const long double b = static_cast<long double>(loadAt(p, 2)) * model.forceScale;
-  if (std::fabs(b) >= 1) pen.arrow(x, y, x, add(y, b));
+  if (std::fabs(b) >= least) pen.arrow(x, y, x, add(y, b));
   const float m =
       static_cast<float>(static_cast<long double>(loadAt(p, 3)) * model.momentScale / 2);
-  if (std::fabs(m) >= 1) momentSymbol(x, y, m, pen);
+  if (std::fabs(m) >= least) momentSymbol(x, y, m, pen);
 }
 
 void elementFigure(int16_t e, const FigurePen& pen) {
@@ -150,7 +159,7 @@ void supportFigure(int16_t s, const FigurePen& pen) {
     pen.lineTo(add(x, -h), y, 0);
     if (!pen.plotter) pen.setColour(7);
     const float o = static_cast<float>(R * model.momentScale / 2);
-    if (pen.plotter || std::fabs(o) >= 1) momentSymbol(x, y, o, pen);
+    if (pen.plotter || std::fabs(o) >= smallestDrawn(pen)) momentSymbol(x, y, o, pen);
   }
   if (!pen.plotter) pen.setColour(15);
 }

@@ -198,24 +198,49 @@ void endValue(float value, Wide ordinate, Wide far, bool atStart, const Bar& b, 
   placeText(text, centres, n, cell, placed, pen);
 }
 
+// Largest values of each diagram over the scheme: a value that is only the
+// rounding noise of the solution beside them (a moment of 1e-7 at a pin
+// where the others are tens) is labelled 0.
+struct Largest {
+  Wide moment = 0, shear = 0, axial = 0;
+};
+Largest largest;
+
+float neat(float v, Wide largestOfKind) {
+  return std::fabs(static_cast<Wide>(v)) < largestOfKind * Wide{1e-5} ? 0.0f : v;
+}
+
+void findLargest() {
+  largest = Largest{};
+  for (int16_t e = 1; e <= std::min<int16_t>(model.elementCount, kMaxElements); ++e) {
+    float m1 = 0, m2 = 0;
+    elementEndMoments(e, m1, m2);
+    largest.moment = std::max({largest.moment, std::fabs(Wide{m1}), std::fabs(Wide{m2})});
+    largest.shear = std::max(largest.shear, std::fabs(Wide{model.elementShearForce[e]}));
+    largest.axial = std::max(largest.axial, std::fabs(Wide{model.elementAxialForce[e]}));
+  }
+}
+
 void diagramValues(int16_t e, const Bar& b, const Cell& cell, Placed& placed, const FigurePen& pen) {
   if (model.showMomentDiagram > 0) {
     float m1 = 0, m2 = 0;
     elementEndMoments(e, m1, m2);
+    m1 = neat(m1, largest.moment);
+    m2 = neat(m2, largest.moment);
     const Wide k = static_cast<Wide>(model.momentScale) * model.momentSide;
     pen.setColour(kMomentColour);
     endValue(m1, m1 * k, m2 * k, true, b, cell, placed, pen);
     endValue(m2, m2 * k, m1 * k, false, b, cell, placed, pen);
   }
   if (model.showShearDiagram > 0) {
-    const float q = model.elementShearForce[e];
+    const float q = neat(model.elementShearForce[e], largest.shear);
     const Wide a = static_cast<Wide>(q) * model.forceScale;
     pen.setColour(kShearColour);
     endValue(q, a, a, true, b, cell, placed, pen);
     endValue(q, a, a, false, b, cell, placed, pen);
   }
   if (model.showAxialDiagram > 0) {
-    const float nf = model.elementAxialForce[e];
+    const float nf = neat(model.elementAxialForce[e], largest.axial);
     const Wide a = static_cast<Wide>(nf) * model.forceScale;
     pen.setColour(kAxialColour);
     endValue(nf, a, a, true, b, cell, placed, pen);
@@ -247,6 +272,7 @@ void labelFigure(const FigurePen& pen) {
                       : Wide{schemeLabels.charHeight}};
   static Placed placed;  // large; one labelling at a time
   placed.count = 0;
+  findLargest();
   // Diagram values first: they belong to a fixed place on their figure,
   // while the numbers can move round their node or bar.
   const int16_t elements = std::min<int16_t>(model.elementCount, kMaxElements);
