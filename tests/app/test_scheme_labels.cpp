@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/model/frame_model.h"
@@ -103,6 +104,25 @@ TEST_F(Labels, DiagramValuesBeyondTheOuterEdge) {
   }
   EXPECT_GT(valueStrokes, 0u);
   for (const Point& p : strokes) EXPECT_GT(p.y, -12.5f - 4 * 2.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The results menu's scales: the usual decimals, more for a scale that
+// would otherwise show as 0.
+TEST(ScaleText, SmallScalesKeepThreeSignificantDigits) {
+  struct Case {
+    float v;
+    int width, decimals;
+    const char* text;
+  };
+  const Case cases[] = {{1, 8, 3, "   1.000"},        {0.1f, 8, 4, "  0.1000"},
+                        {0.001f, 8, 5, " 0.00100"},   {5e-5f, 8, 4, "0.0000500"},
+                        {2.5e-8f, 8, 5, "0.0000000250"}, {0, 8, 4, "  0.0000"},
+                        {358.857f, 8, 3, " 358.857"}};
+  for (const Case& c : cases) EXPECT_EQ(scaleText(c.v, c.width, c.decimals), c.text) << c.v;
 }
 
 }  // namespace
