@@ -44,12 +44,13 @@ xs_start() {
 press() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
 
 # xs_close_yes: asks the window to close, answers the program's own close
-# prompt (drawn in the window) with 1 "Да" and writes frameplan's exit code
-# to exit.code.
+# prompt (drawn in the window) with Enter, which is "Да", typed into the
+# focused window like every other key, and writes frameplan's exit code to
+# exit.code.
 xs_close_yes() {
   "$WMCLOSE" "$win"
   sleep 0.5
-  xdotool key --window "$win" 1 2> /dev/null || xdotool key 1
+  xdotool key Return
   set +e
   wait "$pid"
   echo $? > exit.code
