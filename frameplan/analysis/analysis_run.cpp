@@ -2,18 +2,26 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 
+#include "frameplan/analysis/analysis_results.h"
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/internal_forces.h"
+#include "frameplan/analysis/kinematic_test.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/model/frame_model.h"
 
 AnalysisHooks analysisHooks;
+AnalysisRunState analysisRun;
 
 namespace {
 
 inline float toFloat(long double v) { return static_cast<float>(v); }
+
+// Above this the equilibrium of the nodes is worth a warning: the solution
+// normally balances the loads to 1e-12 and better.
+constexpr double kEquilibriumWarning = 1e-6;
 
 std::string num(long v, int width) {
   std::string s = std::to_string(v);
@@ -32,11 +40,64 @@ void poll() {
 }
 
 // Results of an analysis that could not be completed would be meaningless.
-void clearResults() {
+void clearModelResults() {
   for (int i = 1; i <= 3 * model.nodeCount; ++i) model.nodalDisplacement[i] = 0;
   for (int s = 1; s <= model.supportCount; ++s) model.supportReaction[s] = 0;
   for (int e = 1; e <= model.elementCount; ++e)
     model.elementAxialForce[e] = model.elementShearForce[e] = model.elementMidMoment[e] = 0;
+}
+
+void clearResults() {
+  clearModelResults();
+  clearAnalysisResults();
+}
+
+// Node lists of the status line: as many as fit the line (91 characters at
+// the smallest window), then an ellipsis.
+constexpr std::size_t kStatusRoom = 90;
+
+std::string directionsText(uint8_t moves) {
+  std::string t;
+  auto add = [&t](const std::string& d) { t += (t.empty() ? "" : ", ") + d; };
+  if (moves & kMovesX) add("X");
+  if (moves & kMovesY) add("Y");
+  if (moves & kMovesRZ) add(std::string("поворот"_cp));
+  return t;
+}
+
+// "Механизм: узел 3 (X, Y), узел 4 (X, Y)".
+std::string mechanismText() {
+  const auto& res = analysisResults;
+  std::string t = std::string(" Механизм:"_cp);
+  for (int k = 1; k <= res.mechanismNodeCount; ++k) {
+    const std::string item = std::string(k > 1 ? "," : "") + std::string(" узел "_cp) +
+                             std::to_string(res.mechanismNode[k]) + " (" +
+                             directionsText(res.mechanismDirections[k]) + ")";
+    if (t.size() + item.size() > kStatusRoom - 4) {
+      t += ", ...";
+      break;
+    }
+    t += item;
+  }
+  return t;
+}
+
+// "Повороты узлов 2, 5, 7 закреплены: к ним не примыкают жесткие концы стержней".
+std::string heldRotationText() {
+  const auto& res = analysisResults;
+  const bool one = res.heldRotationCount == 1;
+  const std::string tail = one ? std::string(" закреплен: к нему не примыкают жесткие концы стержней"_cp)
+                               : std::string(" закреплены: к ним не примыкают жесткие концы стержней"_cp);
+  std::string list;
+  for (int k = 1; k <= res.heldRotationCount; ++k) {
+    const std::string item = (k > 1 ? ", " : "") + std::to_string(res.heldRotation[k]);
+    if (16 + list.size() + item.size() + tail.size() > kStatusRoom - 4) {
+      list += ", ...";
+      break;
+    }
+    list += item;
+  }
+  return std::string(one ? " Поворот узла "_cp : " Повороты узлов "_cp) + list + tail;
 }
 
 // Reports a store fault with a key wait and clears the results.
@@ -63,6 +124,7 @@ AnalysisOutcome stopOnFault() {
   status(0, text);
   waitKey();
   clearResults();
+  analysisResults.state = ResultsState::failed;
   return outcome;
 }
 
@@ -78,6 +140,103 @@ bool finiteResults() {
         !std::isfinite(model.elementMidMoment[e]))
       return false;
   return true;
+}
+
+// Equations whose row became the identity row of a prescribed value.
+struct Constraints {
+  std::array<bool, kMaxEquations + 1> fixed{};
+  std::array<long double, kMaxEquations + 1> value{};
+};
+
+// The float results the report shows for the solution u: they decide when
+// the refinement has nothing more to add.
+bool sameFloatResults(int n, const WideVector& a, const WideVector& b) {
+  for (int i = 1; i <= n; ++i)
+    if (toFloat(a[i]) != toFloat(b[i])) return false;
+  for (int e = 1; e <= model.elementCount; ++e) {
+    const ElementForces fa = elementForcesFor(e, a), fb = elementForcesFor(e, b);
+    if (toFloat(fa.n) != toFloat(fb.n) || toFloat(fa.q) != toFloat(fb.q) || toFloat(fa.m) != toFloat(fb.m))
+      return false;
+  }
+  return true;
+}
+
+// The elimination works on entries of 40 bits. The residual F - K·u in the
+// wide format, from the element matrices, solved through the same
+// elimination, brings the solution to what the element matrices give; a few
+// steps at most, until the float results stop changing.
+void refineSolution(int n, const Constraints& held) {
+  constexpr int kMaxSteps = 3;
+  WideVector& u = analysisRun.solution;
+  WideVector ku, r, next;
+  for (int step = 0; step < kMaxSteps; ++step) {
+    stiffnessTimes(n, u, ku);
+    for (int i = 1; i <= n; ++i)
+      r[i] = held.fixed[i] ? held.value[i] - u[i] : static_cast<long double>(model.nodalLoad[i]) - ku[i];
+    substituteSolution(static_cast<int16_t>(n), r);
+    bool finite = true;
+    for (int i = 1; i <= n; ++i) {
+      next[i] = u[i] + r[i];
+      finite = finite && std::isfinite(next[i]);
+    }
+    if (!finite) return;
+    const bool settled = sameFloatResults(n, u, next);
+    for (int i = 1; i <= n; ++i) u[i] = next[i];
+    if (settled) return;
+  }
+}
+
+// Largest nodal residual of equilibrium (element end forces as reported,
+// reactions and loads, in the wide format) relative to the largest load:
+// forces against the largest force, moments against the largest moment (or
+// the largest force times the size of the scheme when no moment acts).
+long double equilibriumResidual(int n) {
+  WideVector sum{};
+  for (int e = 1; e <= model.elementCount; ++e) {
+    WideGeometry g;
+    if (!elementGeometryWide(e, g)) continue;
+    const ElementForces f = elementForcesFor(e, analysisRun.solution);
+    // Forces on the element's ends, in its own axes and then in X, Y.
+    const long double ends[2][3] = {{-f.n, f.q, -f.m1}, {f.n, -f.q, f.m2}};
+    const int nodes[2] = {g.n1, g.n2};
+    for (int k = 0; k < 2; ++k) {
+      const int p = nodes[k];
+      sum[3 * p - 2] += g.c * ends[k][0] - g.s * ends[k][1];
+      sum[3 * p - 1] += g.s * ends[k][0] + g.c * ends[k][1];
+      sum[3 * p] += ends[k][2];
+    }
+  }
+  std::array<bool, kMaxEquations + 1> counted{};
+  for (int s = 1; s <= model.supportCount; ++s) {
+    const int d = model.supportDof[s];
+    if (d < 1 || d > n || counted[d]) continue;  // a repeated record holds nothing more
+    counted[d] = true;
+    sum[d] -= analysisResults.reaction[s];
+  }
+  long double force = 0, moment = 0, size = 0;
+  auto widen = [](long double& m, long double v) {
+    if (std::fabs(v) > m) m = std::fabs(v);
+  };
+  for (int i = 1; i <= n; ++i) {
+    sum[i] -= model.nodalLoad[i];
+    widen(i % 3 == 0 ? moment : force, model.nodalLoad[i]);
+  }
+  for (int s = 1; s <= model.supportCount; ++s) {
+    const int d = model.supportDof[s];
+    if (d >= 1 && d <= n) widen(d % 3 == 0 ? moment : force, analysisResults.reaction[s]);
+  }
+  for (int p = 1; p <= model.nodeCount; ++p)
+    for (int q = p + 1; q <= model.nodeCount; ++q) {
+      widen(size, static_cast<long double>(model.nodeX[q]) - model.nodeX[p]);
+      widen(size, static_cast<long double>(model.nodeY[q]) - model.nodeY[p]);
+    }
+  if (moment == 0) moment = force * size;
+  long double worst = 0;
+  for (int i = 1; i <= n; ++i) {
+    const long double ref = i % 3 == 0 ? moment : force;
+    if (sum[i] != 0) widen(worst, ref > 0 ? sum[i] / ref : sum[i]);
+  }
+  return worst;
 }
 
 }  // namespace
@@ -108,30 +267,20 @@ int16_t checkScheme() {
   return errors;
 }
 
-// A mechanism gives an exact zero pivot only when no rounding blurs it. The
-// entries carry 40 significant bits, so a pivot left at a few units of
-// 2^-40 of its diagonal (as it stands after the supports) is such a blurred
-// zero; up to 2^-36, sixteen units, it counts as zero. A true pivot that
-// small would be known to a few bits at most, far fewer than the 24 of the
-// float results, while a link 10^10 times stiffer than the bar beside it
-// leaves 10^-10 and still solves. A blur beyond the threshold (long lever
-// arms of a large frame free to turn) is not caught, as an exact test
-// would not catch it either.
-constexpr long double kPivotNoise = 0x1p-36L;
-
 bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
-  auto& x = model.nodalDisplacement;
+  analysisRun.factored = 0;
   if (n < 0 || n > kMaxEquations) return false;
+  auto& x = analysisRun.solution;
+  auto& reciprocal = analysisRun.reciprocal;
+  for (int i = 1; i <= n; ++i) x[i] = model.nodalDisplacement[i];
   const StoreView m = storeView();
-  std::array<long double, kMaxEquations + 1> diagonal{};
-  for (int i = 1; i <= n; ++i) diagonal[i] = std::fabs(m.value(i, i));
   std::array<int16_t, kMaxEquations + 1> columns;
-  auto zeroPivot = [&](int r, long double p) { return p == 0 || std::fabs(p) <= diagonal[r] * kPivotNoise; };
   // The reciprocal of the pivot of row r, rounded to Real48 as every stored
   // entry; false (after the message and key wait, or the overflow note) when
-  // the row has no usable pivot.
-  auto pivotReciprocal = [&](int r, long double p, long double& f) {
-    if (zeroPivot(r, p)) {
+  // the pivot is zero. A mechanism whose zero pivot rounding blurs is found
+  // before the elimination by the kinematic test of the analysis.
+  auto pivotReciprocal = [&](long double p, long double& f) {
+    if (p == 0) {
       status(1, std::string(" Система не имеет решения"_cp));
       waitKey();
       return false;
@@ -150,11 +299,12 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     poll();
     if (analysisHooks.statusLine) status(0, counted + num(r, 4));
     long double f;
-    if (!pivotReciprocal(r, m.value(r, r), f)) return false;
+    if (!pivotReciprocal(m.value(r, r), f)) return false;
+    reciprocal[r] = f;
     // A zero entry of the pivot row changes nothing it is multiplied into
     // (x - t·0 is x exactly), so it is passed over: the frame matrices are
     // mostly zeros beyond their band. The columns where the pivot row is not
-    // zero are noted once per row.
+    // zero are noted once per row; the first is the pivot itself.
     Real48 e;
     int16_t count = 0;
     const int32_t rowStart = m.index(r, 0);  // entry (r, j) is rowStart + j
@@ -163,25 +313,28 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
         m.putValueAt(rowStart + j, real48ToDouble(e) * f);
         columns[count++] = static_cast<int16_t>(j);
       }
-    x[r] = toFloat(f * x[r]);
+    x[r] = f * x[r];
     for (int i = r + 1; i <= n; ++i) {
       const int32_t below = m.rowLength * (i - r);  // from row r to row i
       Real48 te;
       if (m.loadAt(rowStart + below + r, te)) continue;
       const long double t = real48ToDouble(te);
-      for (int c = 0; c < count; ++c) {
+      // The entry under the pivot keeps its multiplier for later right-hand
+      // sides (the refinement); it is not read as part of the matrix again.
+      for (int c = 1; c < count; ++c) {
         const int32_t k = rowStart + columns[c];
         if (!m.loadAt(k, e)) m.putValueAt(k + below, m.valueAt(k + below) - t * real48ToDouble(e));
       }
-      x[i] = toFloat(x[i] - t * x[r]);
+      x[i] = x[i] - t * x[r];
     }
     if (faulted()) return false;
   }
   if (n >= 1) {
     const long double p = m.value(n, n);
     long double f;
-    if (!pivotReciprocal(n, p, f)) return false;
-    x[n] = toFloat(f * x[n]);
+    if (!pivotReciprocal(p, f)) return false;
+    reciprocal[n] = f;
+    x[n] = f * x[n];
     m.putValue(n, n, p * f);
   }
   const std::string back = std::string(" Обратный ход. Уравнение "_cp);
@@ -193,15 +346,42 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     const int32_t rowStart = m.index(i, 0);
     for (int j = i + 1; j <= n; ++j) {
       if (!m.loadAt(rowStart + j, e))
-        x[i] = toFloat(x[i] - real48ToDouble(e) * static_cast<long double>(x[j]));
+        x[i] = x[i] - real48ToDouble(e) * x[j];
       else if (x[i] == 0 || !std::isfinite(x[j]))
         // A zero entry leaves x(i) as it is, except that -0 - 0·x(j) is +0
         // for a negative x(j) (a prescribed -0 would otherwise print as
         // "-0.0000") and 0·x(j) is undefined for an infinite x(j).
-        x[i] = toFloat(x[i] - 0.0L * static_cast<long double>(x[j]));
+        x[i] = x[i] - 0.0L * x[j];
     }
   }
-  return !faulted();
+  for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = toFloat(x[i]);
+  if (faulted()) return false;
+  analysisRun.factored = n;
+  return true;
+}
+
+void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b) {
+  const StoreView m = storeView();
+  const auto& f = analysisRun.reciprocal;
+  // Forward: the multipliers under the diagonal, row by row, each row scaled
+  // by its pivot's reciprocal once the rows above are taken off.
+  for (int i = 1; i <= n; ++i) {
+    const int32_t rowStart = m.index(i, 0);
+    long double v = b[i];
+    Real48 e;
+    for (int r = 1; r < i; ++r)
+      if (!m.loadAt(rowStart + r, e)) v -= real48ToDouble(e) * b[r];
+    b[i] = f[i] * v;
+  }
+  // Back: the unit upper triangle.
+  for (int i = n - 1; i >= 1; --i) {
+    const int32_t rowStart = m.index(i, 0);
+    long double v = b[i];
+    Real48 e;
+    for (int j = i + 1; j <= n; ++j)
+      if (!m.loadAt(rowStart + j, e)) v -= real48ToDouble(e) * b[j];
+    b[i] = v;
+  }
 }
 
 AnalysisOutcome runAnalysis() {
@@ -211,12 +391,16 @@ AnalysisOutcome runAnalysis() {
       model.supportCount > kMaxSupports) {
     status(0, std::string(" Схема не помещается в таблицы программы"_cp));
     waitKey();
+    analysisResults.state = ResultsState::failed;
     return AnalysisOutcome::schemeError;
   }
   const int16_t n = static_cast<int16_t>(3 * model.nodeCount);
   model.equationCount = n;
   setRowLength(n);
-  if (checkScheme() > 0) return AnalysisOutcome::schemeError;
+  if (checkScheme() > 0) {
+    analysisResults.state = ResultsState::failed;  // the results of before stay as they are
+    return AnalysisOutcome::schemeError;
+  }
 
   clearMatrix(n);
   if (faulted()) return stopOnFault();
@@ -228,6 +412,7 @@ AnalysisOutcome runAnalysis() {
       status(0, std::string(" ***   nulewaq dlina stervnq "_cp) + std::to_string(e) +
                     std::string("   ***"_cp));
       waitKey();
+      analysisResults.state = ResultsState::failed;
       return AnalysisOutcome::zeroLength;
     }
     assembleElement(e, k);
@@ -237,6 +422,7 @@ AnalysisOutcome runAnalysis() {
   for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = model.nodalLoad[i];
 
   std::array<bool, kMaxSupports + 1> valid{};
+  Constraints held;
   for (int s = 1; s <= model.supportCount; ++s) {
     poll();
     const int d = model.supportDof[s];
@@ -257,14 +443,47 @@ AnalysisOutcome runAnalysis() {
     putEntry(d, d, toReal48(1.0L, overflow));
   }
   for (int s = 1; s <= model.supportCount; ++s)
-    if (valid[s]) model.nodalDisplacement[model.supportDof[s]] = model.supportDisplacement[s];
+    if (valid[s]) {
+      const int d = model.supportDof[s];
+      model.nodalDisplacement[d] = model.supportDisplacement[s];
+      held.fixed[d] = true;
+      held.value[d] = model.supportDisplacement[s];
+    }
   if (faulted()) return stopOnFault();
+
+  // A rotation that no element resists is held as if supported: its row
+  // has no entry at all, and becomes the identity row of a zero rotation.
+  clearAnalysisResults();
+  auto& res = analysisResults;
+  res.heldRotationCount = freeRotationNodes(held.fixed, res.heldRotation);
+  for (int k = 1; k <= res.heldRotationCount; ++k) {
+    const int d = equationNumber(res.heldRotation[k], 3);
+    bool overflow = false;
+    putEntry(d, d, toReal48(1.0L, overflow));
+    model.nodalDisplacement[d] = 0;
+    held.fixed[d] = true;
+    held.value[d] = 0;
+  }
+  if (faulted()) return stopOnFault();
+
+  if (findMechanism(n, held.fixed)) {
+    status(0, mechanismText());
+    status(1, std::string(" Система не имеет решения"_cp));
+    waitKey();
+    clearModelResults();
+    res.state = ResultsState::mechanism;
+    return AnalysisOutcome::singular;
+  }
 
   if (!solveEquations(n, model.loadCaseCount)) {
     if (faulted()) return stopOnFault();
     clearResults();
+    analysisResults.state = ResultsState::failed;
     return AnalysisOutcome::singular;
   }
+  refineSolution(n, held);
+  if (faulted()) return stopOnFault();
+  for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = toFloat(analysisRun.solution[i]);
 
   computeReactions();
   for (int e = 1; e <= model.elementCount; ++e) {
@@ -276,5 +495,18 @@ AnalysisOutcome runAnalysis() {
     noteStoreFault(StoreFault::overflow);
     return stopOnFault();
   }
+  for (int i = 1; i <= n; ++i) analysisResults.displacement[i] = static_cast<double>(analysisRun.solution[i]);
+  res.equilibriumResidual = static_cast<double>(equilibriumResidual(n));
+  res.state = ResultsState::solved;
+  // Line 0 first: writing it clears the status area.
+  const bool unbalanced = !(res.equilibriumResidual <= kEquilibriumWarning);
+  if (unbalanced) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.1e", res.equilibriumResidual);
+    status(0, std::string(" Равновесие узлов не выполнено: невязка "_cp) + digits +
+                  std::string(" от наибольшей нагрузки"_cp));
+  }
+  if (res.heldRotationCount > 0) status(1, heldRotationText());
+  if (unbalanced) waitKey();
   return AnalysisOutcome::solved;
 }

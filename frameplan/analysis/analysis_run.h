@@ -4,8 +4,11 @@
 // which the window program and the batch mode fill differently.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+
+#include "frameplan/model/frame_model.h"
 
 struct AnalysisHooks {
   // Writes a CP866 text on status line 0 or 1.
@@ -36,8 +39,28 @@ AnalysisOutcome runAnalysis();
 // a key wait.
 int16_t checkScheme();
 
+// Work of the last elimination, kept for the refinement and the forces.
+struct AnalysisRunState {
+  // The solution by equation number before it is rounded into
+  // nodalDisplacement.
+  std::array<long double, kMaxEquations + 1> solution{};
+  // The reciprocal of every row's pivot as the elimination used it.
+  std::array<long double, kMaxEquations + 1> reciprocal{};
+  // Equations of the elimination the store holds (0: none).
+  int16_t factored = 0;
+};
+
+extern AnalysisRunState analysisRun;
+
 // Elimination on the store and nodalDisplacement for n equations. The model
 // holds one load case, so one right-hand side is eliminated whatever h says.
 // False when it stopped on a zero pivot (message and key wait given) or on a
 // store fault.
+// The solution is kept unrounded in analysisRun.solution and rounded into
+// nodalDisplacement at the end; the multiplier of every eliminated entry is
+// left in the lower triangle of the store, which nothing else reads.
 bool solveEquations(int16_t n, int16_t h);
+
+// Solves K·x = b once more with the elimination the store holds (after a
+// successful solveEquations of n equations); b becomes x.
+void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b);

@@ -33,6 +33,21 @@ bool elementGeometry(int e, ElementGeometry& g) {
   return true;
 }
 
+bool elementGeometryWide(int e, WideGeometry& g) {
+  ElementGeometry f;
+  const bool ok = elementGeometry(e, f);
+  g.n1 = f.n1;
+  g.n2 = f.n2;
+  g.c = g.s = g.length = 0;
+  if (!ok) return false;
+  const long double dx = static_cast<long double>(model.nodeX[g.n2]) - model.nodeX[g.n1];
+  const long double dy = static_cast<long double>(model.nodeY[g.n2]) - model.nodeY[g.n1];
+  g.length = std::sqrt(dx * dx + dy * dy);
+  g.c = dx / g.length;
+  g.s = dy / g.length;
+  return true;
+}
+
 float elementModulus(int e) {
   const int m = model.elementMaterial[e];
   return m <= kMaxMaterials ? model.materialModulus[m] : 0.0f;
@@ -40,20 +55,17 @@ float elementModulus(int e) {
 
 bool elementStiffness(int e, ElementMatrix& k) {
   k.fill(0);
-  ElementGeometry g;
-  if (!elementGeometry(e, g)) return false;
+  WideGeometry g;
+  if (!elementGeometryWide(e, g)) return false;
   const long double E = elementModulus(e);
   const long double A = model.elementArea[e];
   const long double I = model.elementInertia[e];
-  const long double L = g.length;
-  const float c = g.c, s = g.s;
-  const float k1 = toFloat(E * A / L);
-  const float k4 = toFloat(2 * E * I / L);
-  const float k3 = toFloat(3 * static_cast<long double>(k4) / L);
-  const float k2 = toFloat(2 * static_cast<long double>(k3) / L);
-  const float cc = toFloat(static_cast<long double>(c) * c);
-  const float ss = toFloat(static_cast<long double>(s) * s);
-  const float cs = toFloat(static_cast<long double>(c) * s);
+  const long double L = g.length, c = g.c, s = g.s;
+  const long double k1 = E * A / L;
+  const long double k4 = 2 * E * I / L;
+  const long double k3 = 3 * k4 / L;
+  const long double k2 = 2 * k3 / L;
+  const long double cc = c * c, ss = s * s, cs = c * s;
 
   const bool startHinge = model.elementStart[e] < 0, endHinge = model.elementEnd[e] < 0;
   enum { rigid, startHinged, endHinged, truss } kind = rigid;
@@ -66,52 +78,51 @@ bool elementStiffness(int e, ElementMatrix& k) {
 
   // Transverse stiffness of the u/v block: 12EI/L³ for a rigid bar, 3EI/L³
   // with one end pinned, none for a truss bar.
-  float m1 = 0, m2 = 0, m3 = 0;
+  long double m1 = 0, m2 = 0, m3 = 0;
   if (kind == startHinged || kind == endHinged) {
-    m1 = toFloat(3 * E * I / L);
-    m2 = toFloat(m1 / L);
-    m3 = toFloat(m2 / L);
+    m1 = 3 * E * I / L;
+    m2 = m1 / L;
+    m3 = m2 / L;
   }
-  const float t = kind == rigid ? k2 : kind == truss ? 0.0f : m3;
-  const float a = toFloat(k1 * static_cast<long double>(cc) + static_cast<long double>(t) * ss);
-  const float b = toFloat((static_cast<long double>(k1) - t) * cs);
-  const float d = toFloat(k1 * static_cast<long double>(ss) + static_cast<long double>(t) * cc);
+  const long double t = kind == rigid ? k2 : kind == truss ? 0.0L : m3;
+  const double a = static_cast<double>(k1 * cc + t * ss);
+  const double b = static_cast<double>((k1 - t) * cs);
+  const double d = static_cast<double>(k1 * ss + t * cc);
 
-  auto set = [&k](int i, int j, float v) { k[6 * i + j] = v; };
+  auto set = [&k](int i, int j, double v) { k[6 * i + j] = v; };
   // The u/v part, the same pattern in every case.
   const int uv[4] = {0, 1, 3, 4};
-  const float block[2][2] = {{a, b}, {b, d}};
+  const double block[2][2] = {{a, b}, {b, d}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      float v = block[i % 2][j % 2];
+      double v = block[i % 2][j % 2];
       set(uv[i], uv[j], (i < 2) == (j < 2) ? v : -v);
     }
   if (kind == rigid) {
-    const float k3s = toFloat(static_cast<long double>(k3) * s);
-    const float k3c = toFloat(static_cast<long double>(k3) * c);
-    const float k4x2 = toFloat(2 * static_cast<long double>(k4));
+    const double k3s = static_cast<double>(k3 * s);
+    const double k3c = static_cast<double>(k3 * c);
     // Columns θ1 and θ2 (and by symmetry rows).
-    const float colT[4] = {-k3s, k3c, k3s, -k3c};  // rows u1, v1, u2, v2
+    const double colT[4] = {-k3s, k3c, k3s, -k3c};  // rows u1, v1, u2, v2
     for (int i = 0; i < 4; ++i) {
       set(uv[i], 2, colT[i]);
       set(uv[i], 5, colT[i]);
       set(2, uv[i], colT[i]);
       set(5, uv[i], colT[i]);
     }
-    set(2, 2, k4x2);
-    set(5, 5, k4x2);
-    set(2, 5, k4);
-    set(5, 2, k4);
+    set(2, 2, static_cast<double>(2 * k4));
+    set(5, 5, static_cast<double>(2 * k4));
+    set(2, 5, static_cast<double>(k4));
+    set(5, 2, static_cast<double>(k4));
   } else if (kind == startHinged || kind == endHinged) {
-    const float m2s = toFloat(static_cast<long double>(m2) * s);
-    const float m2c = toFloat(static_cast<long double>(m2) * c);
+    const double m2s = static_cast<double>(m2 * s);
+    const double m2c = static_cast<double>(m2 * c);
     const int th = kind == startHinged ? 5 : 2;  // the rotation that keeps its stiffness
-    const float colT[4] = {-m2s, m2c, m2s, -m2c};
+    const double colT[4] = {-m2s, m2c, m2s, -m2c};
     for (int i = 0; i < 4; ++i) {
       set(uv[i], th, colT[i]);
       set(th, uv[i], colT[i]);
     }
-    set(th, th, m1);
+    set(th, th, static_cast<double>(m1));
   }
   return true;
 }

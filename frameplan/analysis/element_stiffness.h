@@ -12,13 +12,26 @@ struct ElementGeometry {
   float length = 0;
 };
 
-// 6 x 6, row-major, rows and columns u1, v1, θ1, u2, v2, θ2.
-using ElementMatrix = std::array<float, 36>;
+// The same geometry in the wide format, from the float coordinates without
+// rounding on the way: the stiffness, the forces and the equilibrium check
+// use it.
+struct WideGeometry {
+  int16_t n1 = 0, n2 = 0;
+  long double c = 0, s = 0;
+  long double length = 0;
+};
+
+// 6 x 6, row-major, rows and columns u1, v1, θ1, u2, v2, θ2. Doubles: the
+// entries are rounded only once, to Real48, when they are added into the store.
+using ElementMatrix = std::array<double, 36>;
 
 // Geometry of element e of the model. False when both nodes lie at the same
 // point, or a reference lies beyond the node table (c, s and the length are
 // then 0).
 bool elementGeometry(int e, ElementGeometry& g);
+
+// The same test as elementGeometry, with the wide geometry.
+bool elementGeometryWide(int e, WideGeometry& g);
 
 // Modulus of the element's material (0 for a number beyond the material table).
 float elementModulus(int e);

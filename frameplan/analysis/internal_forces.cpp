@@ -1,9 +1,9 @@
 #include "frameplan/analysis/internal_forces.h"
 
+#include "frameplan/analysis/analysis_results.h"
 #include "frameplan/analysis/analysis_run.h"
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/stiffness_store.h"
-#include "frameplan/model/frame_model.h"
 
 namespace {
 
@@ -15,54 +15,85 @@ void poll() {
 
 }  // namespace
 
-void computeReactions() {
-  const int n = model.equationCount;
-  for (int s = 1; s <= model.supportCount; ++s) {
-    poll();
-    long double r = 0;
-    const int d = model.supportDof[s];
-    if (d >= 1 && d <= n)
-      for (int j = 1; j <= n; ++j) {
-        const Real48 e = getEntry(n + s, j);
-        if (e.b[0] != 0) r += real48ToDouble(e) * static_cast<long double>(model.nodalDisplacement[j]);
-      }
-    model.supportReaction[s] = toFloat(r);
-  }
-}
-
-void computeElementForces(int e) {
-  ElementGeometry g;
-  if (!elementGeometry(e, g)) {
-    model.elementAxialForce[e] = model.elementShearForce[e] = model.elementMidMoment[e] = 0;
-    return;
-  }
-  const auto& u = model.nodalDisplacement;
+ElementForces elementForcesFor(int e, const WideVector& u) {
+  ElementForces f;
+  WideGeometry g;
+  if (!elementGeometryWide(e, g)) return f;
   const long double E = elementModulus(e);
-  const long double L = g.length;
-  const long double c = g.c, s = g.s;
-  const float a = toFloat(E * model.elementArea[e] / L);
-  const float b = toFloat(E * model.elementInertia[e] / L);
-  const float gq = toFloat(6 * E * model.elementInertia[e] / L / L);
-  const float du = toFloat(static_cast<long double>(u[3 * g.n2 - 2]) - u[3 * g.n1 - 2]);
-  const float dv = toFloat(static_cast<long double>(u[3 * g.n2 - 1]) - u[3 * g.n1 - 1]);
-  const float n = toFloat((c * du + s * dv) * a);
-  const float w = toFloat(-s * du + c * dv);
-  float t1 = u[3 * g.n1], t2 = u[3 * g.n2];
+  const long double L = g.length, c = g.c, s = g.s;
+  const long double a = E * model.elementArea[e] / L;
+  const long double b = E * model.elementInertia[e] / L;
+  const long double gq = 6 * E * model.elementInertia[e] / L / L;
+  const long double du = u[3 * g.n2 - 2] - u[3 * g.n1 - 2];
+  const long double dv = u[3 * g.n2 - 1] - u[3 * g.n1 - 1];
+  f.n = (c * du + s * dv) * a;
+  const long double w = -s * du + c * dv;  // transverse displacement of the end
+  long double t1 = u[3 * g.n1], t2 = u[3 * g.n2];
   const bool startHinge = model.elementStart[e] < 0, endHinge = model.elementEnd[e] < 0;
-  float m = 0, q = 0;
   if (!(startHinge && endHinge)) {
     // With one end pinned its node rotation is not the bar's end rotation:
     // take the one that makes the end moment zero.
     if (endHinge)
-      t2 = toFloat(-static_cast<long double>(t1) / 2 + 1.5L * w / L);
+      t2 = -t1 / 2 + 1.5L * w / L;
     else if (startHinge)
-      t1 = toFloat(-static_cast<long double>(t2) / 2 + 1.5L * w / L);
-    m = toFloat((static_cast<long double>(t2) - t1) * b);
-    q = toFloat((-2 * static_cast<long double>(w) / L + t2 + t1) * gq);
+      t1 = -t2 / 2 + 1.5L * w / L;
+    f.m = (t2 - t1) * b;
+    f.q = (-2 * w / L + t2 + t1) * gq;
+    f.m1 = f.m - f.q * L / 2;
+    f.m2 = f.m + f.q * L / 2;
+    // The pinned end carries no moment; the formula leaves rounding there.
+    if (startHinge) f.m1 = 0;
+    if (endHinge) f.m2 = 0;
   }
-  model.elementAxialForce[e] = n;
-  model.elementShearForce[e] = q;
-  model.elementMidMoment[e] = m;
+  return f;
+}
+
+void stiffnessTimes(int n, const WideVector& u, WideVector& ku) {
+  for (int i = 0; i <= n; ++i) ku[i] = 0;
+  for (int e = 1; e <= model.elementCount; ++e) {
+    ElementMatrix k;
+    if (!elementStiffness(e, k)) continue;
+    const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
+    const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
+    for (int i = 0; i < 6; ++i) {
+      if (g[i] > n) continue;
+      long double sum = 0;
+      for (int j = 0; j < 6; ++j)
+        if (g[j] <= n) sum += static_cast<long double>(k[6 * i + j]) * u[g[j]];
+      ku[g[i]] += sum;
+    }
+  }
+}
+
+void computeReactions() {
+  const int n = model.equationCount;
+  const WideVector& u = analysisRun.solution;
+  WideVector ku;
+  stiffnessTimes(n, u, ku);
+  for (int s = 1; s <= model.supportCount; ++s) {
+    poll();
+    long double r = 0;
+    const int d = model.supportDof[s];
+    if (d >= 1 && d <= n) {
+      bool repeated = false;
+      for (int t = 1; t < s; ++t) repeated = repeated || model.supportDof[t] == d;
+      r = (repeated ? u[d] : ku[d]) - static_cast<long double>(model.nodalLoad[d]);
+    }
+    model.supportReaction[s] = toFloat(r);
+    analysisResults.reaction[s] = static_cast<double>(r);
+  }
+}
+
+void computeElementForces(int e) {
+  const ElementForces f = elementForcesFor(e, analysisRun.solution);
+  model.elementAxialForce[e] = toFloat(f.n);
+  model.elementShearForce[e] = toFloat(f.q);
+  model.elementMidMoment[e] = toFloat(f.m);
+  analysisResults.axialForce[e] = static_cast<double>(f.n);
+  analysisResults.shearForce[e] = static_cast<double>(f.q);
+  analysisResults.midMoment[e] = static_cast<double>(f.m);
+  analysisResults.startMoment[e] = static_cast<double>(f.m1);
+  analysisResults.endMoment[e] = static_cast<double>(f.m2);
 }
 
 void elementEndMoments(int e, float& m1, float& m2) {

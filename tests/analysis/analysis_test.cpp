@@ -310,14 +310,15 @@ TEST_F(AnalysisTest, InclinedTrussSharesTheLoad) {
   EXPECT_NEAR(model.elementAxialForce[2], -20, 1e-4);
 }
 
-TEST_F(AnalysisTest, ReactionIncludesALoadAtTheSupportedNode) {
+TEST_F(AnalysisTest, ReactionIsTheSupportForceWithALoadAtTheSupportedNode) {
   // Tip pull 4 along the bar, and PX = 10 straight into the fixed node: the
-  // support pushes back with -14, printed as -14 + 10 = -4.
+  // support pushes back with -14 (the load at the node is not part of it),
+  // so the reactions balance the loads.
   frames::cantilever(100, -2, 72000, 10, 100);
   model.nodalLoad[equationNumber(2, 1)] = 4;
   model.nodalLoad[equationNumber(1, 1)] = 10;
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_NEAR(model.supportReaction[1], -4, 1e-4);
+  EXPECT_NEAR(model.supportReaction[1], -14, 1e-4);
   EXPECT_NEAR(model.supportReaction[2], 2, 1e-4);
 }
 
@@ -426,7 +427,6 @@ TEST_F(AnalysisTest, MechanismStopsAndClearsResults) {
       // Rounding blurs this zero pivot to about 1e-12 of its diagonal.
       {"one support, E 72000", 72000, 100, 1, 2, 1},
       {"one support, E 210000", 210000, 100, 1, 2, 1},
-      {"released tip rotation", 72000, 100, 1, -2, 3},
       {"truss bar across", 72000, 100, -1, -2, 3},
   };
   for (const auto& c : cases) {

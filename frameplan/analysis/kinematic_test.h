@@ -1,0 +1,26 @@
+// The kinematic test of a scheme before its elimination: node rotations
+// that no element resists, and motions that strain no element (a
+// mechanism). It looks only at the geometry, the hinges, the supports and
+// which stiffnesses are zero, never at their values, so rounding of stiff
+// or inclined members cannot hide a mechanism from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "frameplan/model/frame_model.h"
+
+// Equations held by a support record (or held automatically), by number.
+using HeldEquations = std::array<bool, kMaxEquations + 1>;
+
+// Nodes whose rotation is resisted by no element (every element end at the
+// node is hinged) and not held by a support record, in increasing order;
+// their count is returned.
+int16_t freeRotationNodes(const HeldEquations& held, std::array<int16_t, kMaxNodes + 1>& nodes);
+
+// The compatibility test for the first n equations with the equations in
+// `held` fixed: true when some motion of the free equations leaves every
+// element unstrained. The motion is then written to analysisResults (the
+// moving nodes, their directions and one mode scaled to a largest
+// component of 1).
+bool findMechanism(int n, const HeldEquations& held);

@@ -1,0 +1,589 @@
+// The analysis against a plain double-precision direct stiffness solver
+// written here from the textbook (local bar matrices, rotation into X and Y,
+// partitioned solution), on frames where rounding used to show: finely
+// divided members, stiff links, very flexible frames, pinned trusses; and
+// the kinematic test on mechanisms that rounding blurs.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frameplan/analysis/analysis_results.h"
+#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/internal_forces.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/common/cp866.h"
+#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme_file.h"
+#include "tests/analysis/frames.h"
+
+namespace {
+
+// ------------------------------------------------------------ reference
+
+struct Reference {
+  bool ok = false;
+  Eigen::VectorXd u;                       // by equation number - 1
+  std::vector<double> n, q, m1, m2;        // by element, from index 1
+  std::vector<double> reaction;            // by support record, from index 1
+};
+
+// Local stiffness of a bar (u along it, v across, θ) with its end releases.
+Eigen::Matrix<double, 6, 6> localMatrix(double E, double A, double I, double L, bool h1, bool h2) {
+  Eigen::Matrix<double, 6, 6> k = Eigen::Matrix<double, 6, 6>::Zero();
+  const double ax = E * A / L;
+  k(0, 0) = k(3, 3) = ax;
+  k(0, 3) = k(3, 0) = -ax;
+  auto bend = [&](int i, int j, double v) { k(i, j) = k(j, i) = v; };
+  if (!h1 && !h2) {
+    const double b = 12 * E * I / (L * L * L), q = 6 * E * I / (L * L);
+    bend(1, 1, b), bend(4, 4, b), bend(1, 4, -b);
+    bend(1, 2, q), bend(1, 5, q), bend(4, 2, -q), bend(4, 5, -q);
+    bend(2, 2, 4 * E * I / L), bend(5, 5, 4 * E * I / L), bend(2, 5, 2 * E * I / L);
+  } else if (h1 != h2) {
+    const int t = h1 ? 5 : 2;
+    const double b = 3 * E * I / (L * L * L), q = 3 * E * I / (L * L);
+    bend(1, 1, b), bend(4, 4, b), bend(1, 4, -b);
+    bend(1, t, t == 2 ? q : q), bend(4, t, -q), bend(t, t, 3 * E * I / L);
+  }
+  return k;
+}
+
+struct Bar {
+  int n1, n2;
+  bool h1, h2;
+  double L, c, s;
+  Eigen::Matrix<double, 6, 6> local, T;
+};
+
+Bar barOf(int e) {
+  Bar b;
+  b.n1 = refNode(model.elementStart[e]);
+  b.n2 = refNode(model.elementEnd[e]);
+  b.h1 = model.elementStart[e] < 0;
+  b.h2 = model.elementEnd[e] < 0;
+  const double dx = static_cast<double>(model.nodeX[b.n2]) - model.nodeX[b.n1];
+  const double dy = static_cast<double>(model.nodeY[b.n2]) - model.nodeY[b.n1];
+  b.L = std::hypot(dx, dy);
+  b.c = dx / b.L;
+  b.s = dy / b.L;
+  b.local = localMatrix(model.materialModulus[model.elementMaterial[e] ? model.elementMaterial[e] : 1],
+                        model.elementArea[e], model.elementInertia[e], b.L, b.h1, b.h2);
+  b.T.setZero();
+  for (int k = 0; k < 2; ++k) {
+    b.T(3 * k, 3 * k) = b.c, b.T(3 * k, 3 * k + 1) = b.s;
+    b.T(3 * k + 1, 3 * k) = -b.s, b.T(3 * k + 1, 3 * k + 1) = b.c;
+    b.T(3 * k + 2, 3 * k + 2) = 1;
+  }
+  return b;
+}
+
+// Rotations of nodes where every bar end is hinged are held at zero (they
+// carry nothing); supports as in the records (a later record's value wins).
+Reference solveReference() {
+  Reference r;
+  const int n = 3 * model.nodeCount;
+  Eigen::MatrixXd K = Eigen::MatrixXd::Zero(n, n);
+  std::vector<bool> rigidEnd(model.nodeCount + 1, false);
+  for (int e = 1; e <= model.elementCount; ++e) {
+    const Bar b = barOf(e);
+    const Eigen::Matrix<double, 6, 6> kg = b.T.transpose() * b.local * b.T;
+    const int g[6] = {3 * b.n1 - 3, 3 * b.n1 - 2, 3 * b.n1 - 1, 3 * b.n2 - 3, 3 * b.n2 - 2, 3 * b.n2 - 1};
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) K(g[i], g[j]) += kg(i, j);
+    if (!b.h1) rigidEnd[b.n1] = true;
+    if (!b.h2) rigidEnd[b.n2] = true;
+  }
+  std::vector<int> fixed(n, 0);
+  Eigen::VectorXd u = Eigen::VectorXd::Zero(n), p(n);
+  for (int i = 0; i < n; ++i) p(i) = model.nodalLoad[i + 1];
+  for (int s = 1; s <= model.supportCount; ++s) {
+    const int d = model.supportDof[s] - 1;
+    fixed[d] = 1;
+    u(d) = model.supportDisplacement[s];
+  }
+  for (int node = 1; node <= model.nodeCount; ++node)
+    if (!rigidEnd[node] && !fixed[3 * node - 1]) fixed[3 * node - 1] = 1;
+  std::vector<int> freeEq;
+  for (int i = 0; i < n; ++i)
+    if (!fixed[i]) freeEq.push_back(i);
+  const int f = static_cast<int>(freeEq.size());
+  Eigen::MatrixXd kff(f, f);
+  Eigen::VectorXd rhs(f);
+  for (int a = 0; a < f; ++a) {
+    rhs(a) = p(freeEq[a]);
+    for (int j = 0; j < n; ++j)
+      if (fixed[j]) rhs(a) -= K(freeEq[a], j) * u(j);
+    for (int b = 0; b < f; ++b) kff(a, b) = K(freeEq[a], freeEq[b]);
+  }
+  Eigen::FullPivLU<Eigen::MatrixXd> lu(kff);
+  if (f > 0 && !lu.isInvertible()) return r;
+  const Eigen::VectorXd uf = f > 0 ? Eigen::VectorXd(lu.solve(rhs)) : Eigen::VectorXd();
+  for (int a = 0; a < f; ++a) u(freeEq[a]) = uf(a);
+  r.u = u;
+  r.n.assign(model.elementCount + 1, 0);
+  r.q = r.m1 = r.m2 = r.n;
+  for (int e = 1; e <= model.elementCount; ++e) {
+    const Bar b = barOf(e);
+    Eigen::Matrix<double, 6, 1> ue;
+    for (int k = 0; k < 3; ++k) ue(k) = u(3 * b.n1 - 3 + k), ue(3 + k) = u(3 * b.n2 - 3 + k);
+    const Eigen::Matrix<double, 6, 1> fl = b.local * (b.T * ue);  // forces on the bar's ends
+    r.n[e] = fl(3);
+    r.q[e] = -fl(4);
+    r.m1[e] = -fl(2);
+    r.m2[e] = fl(5);
+  }
+  const Eigen::VectorXd ku = K * u;
+  r.reaction.assign(model.supportCount + 1, 0);
+  for (int s = 1; s <= model.supportCount; ++s) {
+    const int d = model.supportDof[s] - 1;
+    r.reaction[s] = ku(d) - p(d);
+  }
+  r.ok = true;
+  return r;
+}
+
+// What a printed value may differ by: half a unit of its last digit, and
+// the float it is held in.
+double printed(double value, int decimals) {
+  return 0.5 * std::pow(10.0, -decimals) + std::fabs(value) * 0x1p-23;
+}
+
+// Every result of the model against the reference, to the printed digits
+// (displacements 4 decimals, rotations 5, forces and reactions 2).
+void expectAsReference(const Reference& ref, const std::string& name) {
+  ASSERT_TRUE(ref.ok) << name;
+  for (int i = 1; i <= model.equationCount; ++i) {
+    const int decimals = i % 3 == 0 ? 5 : 4;
+    EXPECT_NEAR(model.nodalDisplacement[i], ref.u(i - 1), printed(ref.u(i - 1), decimals)) << name << " u" << i;
+  }
+  for (int e = 1; e <= model.elementCount; ++e) {
+    float m1, m2;
+    elementEndMoments(e, m1, m2);
+    EXPECT_NEAR(model.elementAxialForce[e], ref.n[e], printed(ref.n[e], 2)) << name << " N" << e;
+    EXPECT_NEAR(model.elementShearForce[e], ref.q[e], printed(ref.q[e], 2)) << name << " Q" << e;
+    EXPECT_NEAR(analysisResults.startMoment[e], ref.m1[e], printed(ref.m1[e], 2)) << name << " M1 " << e;
+    EXPECT_NEAR(analysisResults.endMoment[e], ref.m2[e], printed(ref.m2[e], 2)) << name << " M2 " << e;
+    EXPECT_NEAR(model.elementMidMoment[e], (ref.m1[e] + ref.m2[e]) / 2, printed(ref.m1[e] + ref.m2[e], 2))
+        << name << " M" << e;
+  }
+  for (int s = 1; s <= model.supportCount; ++s)
+    EXPECT_NEAR(model.supportReaction[s], ref.reaction[s], printed(ref.reaction[s], 2)) << name << " R" << s;
+}
+
+// ------------------------------------------------------------ harness
+
+struct Log {
+  std::vector<std::pair<int, std::string>> lines;
+  int keys = 0;
+};
+Log logged;
+
+class TrustTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logged = Log{};
+    analysisHooks.statusLine = [](int16_t line, const std::string& t) {
+      logged.lines.emplace_back(line, cp866::toUtf8(t));
+    };
+    analysisHooks.waitKey = []() -> uint8_t {
+      ++logged.keys;
+      return 13;
+    };
+    ASSERT_TRUE(createStoreWithBlocks(380));
+  }
+  void TearDown() override {
+    destroyStore();
+    analysisHooks = AnalysisHooks{};
+  }
+  frames::ScratchDir dir;
+};
+
+// ------------------------------------------------------------ frames
+
+// A straight member of `bars` bars along +X, each `length` long.
+void straightMember(int bars, float length, float E, float A, float I) {
+  frames::reset();
+  model.materialModulus[1] = E;
+  for (int p = 0; p <= bars; ++p) addNode(model, length * p, 0);
+  for (int e = 1; e <= bars; ++e) addElement(model, e, e + 1, A, I);
+}
+
+void cantilever99() {
+  straightMember(99, 10, 72000, 100, 1000);
+  frames::fix(1);
+  model.nodalLoad[equationNumber(100, 2)] = -10;
+}
+
+void beam99() {
+  straightMember(99, 10, 72000, 100, 1000);
+  addSupport(model, 1, 1);
+  addSupport(model, 1, 2);
+  addSupport(model, 100, 2);
+  for (int p = 2; p <= 99; ++p) model.nodalLoad[equationNumber(p, 2)] = -1.0f - 0.1f * (p % 7);
+}
+
+// A soft portal (A 10, I 100) with a short inclined link `ratio` times
+// stiffer from the top of the left column to the beam (a rigid offset).
+void stiffLinkPortal(float ratio) {
+  frames::reset();
+  addNode(model, 0, 0);
+  addNode(model, 0, 300);
+  addNode(model, 12, 309);
+  addNode(model, 400, 309);
+  addNode(model, 400, 0);
+  addElement(model, 1, 2, 10, 100);
+  addElement(model, 2, 3, 10 * ratio, 100 * ratio);
+  addElement(model, 3, 4, 10, 100);
+  addElement(model, 4, 5, 10, 100);
+  frames::fix(1);
+  frames::fix(5);
+  model.nodalLoad[equationNumber(2, 1)] = 5;
+  model.nodalLoad[equationNumber(4, 2)] = -20;
+  model.nodalLoad[equationNumber(3, 3)] = 300;
+}
+
+// A tall slender cantilever column with a tiny modulus: metres of sway.
+void flexibleColumn() {
+  frames::reset();
+  model.materialModulus[1] = 2;
+  for (int p = 0; p <= 10; ++p) addNode(model, 0.3f * p, 100.0f * p);
+  for (int e = 1; e <= 10; ++e) addElement(model, e, e + 1, 1, 1);
+  frames::fix(1);
+  model.nodalLoad[equationNumber(11, 1)] = 0.001f;
+}
+
+// A shallow two-bar truss: rise 1 over a span of 2000.
+void shallowTruss() {
+  frames::reset();
+  addNode(model, 0, 0);
+  addNode(model, 1000, 1);
+  addNode(model, 2000, 0);
+  addElement(model, -1, -2, 50, 0);
+  addElement(model, -2, -3, 50, 0);
+  addSupport(model, 1, 1);
+  addSupport(model, 1, 2);
+  addSupport(model, 3, 1);
+  addSupport(model, 3, 2);
+  model.nodalLoad[equationNumber(2, 2)] = -1;
+}
+
+// A Warren truss of 17 nodes, every bar hinged at both ends, on a pin and a
+// roller only (three support records).
+void pinnedTruss17(bool rotationRecords) {
+  frames::reset();
+  for (int k = 0; k < 9; ++k) addNode(model, 100.0f * k, 0);
+  for (int k = 0; k < 8; ++k) addNode(model, 50.0f + 100.0f * k, 80);
+  for (int k = 1; k <= 8; ++k) addElement(model, -k, -(k + 1), 30, 0);  // bottom chord
+  for (int k = 10; k <= 16; ++k) addElement(model, -k, -(k + 1), 30, 0);  // top chord
+  for (int k = 0; k < 8; ++k) {
+    addElement(model, -(k + 1), -(10 + k), 20, 0);
+    addElement(model, -(10 + k), -(k + 2), 20, 0);
+  }
+  addSupport(model, 1, 1);
+  addSupport(model, 1, 2);
+  addSupport(model, 9, 2);
+  if (rotationRecords)
+    for (int p = 1; p <= 13; ++p) addSupport(model, p, 3);  // as many as the table takes
+  for (int p = 10; p <= 17; ++p) model.nodalLoad[equationNumber(p, 2)] = -100;
+  model.nodalLoad[equationNumber(10, 1)] = 40;
+}
+
+TEST_F(TrustTest, FinelyDividedMembersKeepTheirShear) {
+  cantilever99();
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  for (int e = 1; e <= 99; ++e) {
+    EXPECT_NEAR(model.elementShearForce[e], 10, 0.005) << e;
+    EXPECT_NEAR(std::fabs(analysisResults.startMoment[e]), 10.0 * (990 - 10 * (e - 1)), 0.005) << e;
+  }
+  expectAsReference(solveReference(), "cantilever of 99 bars");
+  beam99();
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  expectAsReference(solveReference(), "beam of 99 bars");
+}
+
+TEST_F(TrustTest, StiffAndFlexibleFramesMatchTheReference) {
+  const struct {
+    const char* name;
+    void (*build)();
+  } cases[] = {
+      {"link 1e3 stiffer", [] { stiffLinkPortal(1e3f); }},
+      {"link 1e5 stiffer", [] { stiffLinkPortal(1e5f); }},
+      {"link 1e6 stiffer", [] { stiffLinkPortal(1e6f); }},
+      {"flexible column", flexibleColumn},
+      {"shallow truss", shallowTruss},
+  };
+  for (const auto& c : cases) {
+    c.build();
+    logged = Log{};
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
+    EXPECT_EQ(logged.keys, 0) << c.name;
+    expectAsReference(solveReference(), c.name);
+    EXPECT_LT(analysisResults.equilibriumResidual, 1e-9) << c.name;
+  }
+}
+
+TEST_F(TrustTest, PinnedTrussNeedsNoRotationRecords) {
+  pinnedTruss17(false);
+  ASSERT_EQ(model.supportCount, 3);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_EQ(analysisResults.state, ResultsState::solved);
+  ASSERT_EQ(analysisResults.heldRotationCount, 17);
+  for (int k = 1; k <= 17; ++k) EXPECT_EQ(analysisResults.heldRotation[k], k);
+  ASSERT_FALSE(logged.lines.empty());
+  EXPECT_EQ(logged.lines.back().first, 1);
+  EXPECT_EQ(logged.lines.back().second.find(" Повороты узлов 1, 2, 3,"), 0u) << logged.lines.back().second;
+  for (int p = 1; p <= 17; ++p) EXPECT_EQ(model.nodalDisplacement[equationNumber(p, 3)], 0);
+  expectAsReference(solveReference(), "17-node truss");
+  const FrameModel automatic = model;
+
+  // The same truss with rotation records where the table has room: the
+  // same numbers, and only the rest are held automatically.
+  pinnedTruss17(true);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_EQ(model.nodalDisplacement, automatic.nodalDisplacement);
+  EXPECT_EQ(model.elementAxialForce, automatic.elementAxialForce);
+  for (int s = 1; s <= 3; ++s) EXPECT_EQ(model.supportReaction[s], automatic.supportReaction[s]);
+  for (int s = 4; s <= 16; ++s) EXPECT_EQ(model.supportReaction[s], 0);
+  ASSERT_EQ(analysisResults.heldRotationCount, 4);
+  EXPECT_EQ(analysisResults.heldRotation[1], 14);
+  EXPECT_EQ(logged.lines.back().second,
+            " Повороты узлов 14, 15, 16, 17 закреплены: к ним не примыкают жесткие концы стержней");
+}
+
+TEST_F(TrustTest, HeldRotationOfASingleNodeIsNamed) {
+  // A cantilever with a hinge at its tip: the tip's rotation is held.
+  frames::cantilever(100, -3, 72000, 10, 100);
+  model.elementEnd[1] = -2;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_EQ(logged.lines.back(),
+            std::make_pair(1, std::string(" Поворот узла 2 закреплен: к нему не примыкают жесткие концы стержней")));
+  EXPECT_EQ(model.nodalDisplacement[6], 0);
+  expectAsReference(solveReference(), "hinged tip");
+}
+
+TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
+  const struct {
+    const char* name;
+    void (*build)();
+    const char* motion;
+  } cases[] = {
+      {"two-bar inclined column pinned at its foot",
+       [] {
+         frames::reset();
+         addNode(model, 0, 0);
+         addNode(model, 30, 40);
+         addNode(model, 60, 80);
+         addElement(model, 1, 2, 10, 100);
+         addElement(model, 2, 3, 10, 100);
+         addSupport(model, 1, 1);
+         addSupport(model, 1, 2);
+         model.nodalLoad[equationNumber(3, 1)] = 1;
+       },
+       " Механизм: узел 1 (поворот), узел 2 (X, Y, поворот), узел 3 (X, Y, поворот)"},
+      {"leaning portal, beam hinged at both ends",
+       [] {
+         frames::reset();
+         addNode(model, 0, 0);
+         addNode(model, 70, 300);
+         addNode(model, 470, 300);
+         addNode(model, 400, 0);
+         addElement(model, 1, 2, 10, 100);
+         addElement(model, -2, -3, 10, 100);
+         addElement(model, 4, 3, 10, 100);
+         for (int p : {1, 4}) {
+           addSupport(model, p, 1);
+           addSupport(model, p, 2);
+         }
+         model.nodalLoad[equationNumber(2, 1)] = 1;
+       },
+       // Node 4 (its rotation) does not fit the status line.
+       " Механизм: узел 1 (поворот), узел 2 (X, Y, поворот), узел 3 (X, Y, поворот), ..."},
+      {"skewed four-bar panel without a diagonal",
+       [] {
+         frames::reset();
+         addNode(model, 0, 0);
+         addNode(model, 300, 0);
+         addNode(model, 370, 250);
+         addNode(model, 70, 250);
+         const int bars[][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};
+         for (auto [a, b] : bars) addElement(model, -a, -b, 10, 0);
+         addSupport(model, 1, 1);
+         addSupport(model, 1, 2);
+         addSupport(model, 2, 2);
+         model.nodalLoad[equationNumber(3, 1)] = 1;
+       },
+       " Механизм: узел 3 (X, Y), узел 4 (X, Y)"},
+      {"inclined bar chain with a double hinge in line",
+       [] {
+         frames::reset();
+         addNode(model, 0, 0);
+         addNode(model, 30, 40);
+         addNode(model, 60, 80);
+         addElement(model, 1, -2, 10, 100);
+         addElement(model, -2, 3, 10, 100);
+         addSupport(model, 1, 1);
+         addSupport(model, 1, 2);
+         addSupport(model, 3, 1);
+         addSupport(model, 3, 2);
+         model.nodalLoad[equationNumber(2, 1)] = 1;
+       },
+       " Механизм: узел 1 (поворот), узел 2 (X, Y), узел 3 (поворот)"},
+      {"one support, E 72000",
+       [] {
+         frames::reset();
+         addNode(model, 0, 0);
+         addNode(model, 100, 0);
+         addElement(model, 1, 2, 1, 1);
+         addSupport(model, 1, 1);
+       },
+       " Механизм: узел 1 (Y, поворот), узел 2 (Y, поворот)"},
+      {"truss bar across",
+       [] {
+         frames::reset();
+         addNode(model, 0, 0);
+         addNode(model, 100, 0);
+         addElement(model, -1, -2, 1, 1);
+         frames::fix(1);
+       },
+       " Механизм: узел 2 (Y)"},
+  };
+  for (const auto& c : cases) {
+    c.build();
+    model.supportReaction[1] = 5;
+    model.elementMidMoment[1] = 5;
+    logged = Log{};
+    EXPECT_EQ(runAnalysis(), AnalysisOutcome::singular) << c.name;
+    ASSERT_GE(logged.lines.size(), 2u) << c.name;
+    const auto& last = logged.lines[logged.lines.size() - 1];
+    const auto& named = logged.lines[logged.lines.size() - 2];
+    EXPECT_EQ(last, std::make_pair(1, std::string(" Система не имеет решения"))) << c.name;
+    EXPECT_EQ(named, std::make_pair(0, std::string(c.motion))) << c.name;
+    EXPECT_EQ(logged.keys, 1) << c.name;
+    EXPECT_EQ(analysisResults.state, ResultsState::mechanism) << c.name;
+    EXPECT_EQ(model.supportReaction[1], 0) << c.name;
+    EXPECT_EQ(model.elementMidMoment[1], 0) << c.name;
+    // The mode strains no bar: as displacements, it gives no forces.
+    WideVector mode{};
+    double largest = 0;
+    for (int i = 1; i <= model.equationCount; ++i) {
+      mode[i] = analysisResults.mechanismMode[i];
+      largest = std::max(largest, std::fabs(analysisResults.mechanismMode[i]));
+    }
+    EXPECT_EQ(largest, 1) << c.name;
+    for (int e = 1; e <= model.elementCount; ++e) {
+      const ElementForces f = elementForcesFor(e, mode);
+      const double scale = model.materialModulus[1] * model.elementArea[e];
+      EXPECT_NEAR(static_cast<double>(f.n) / scale, 0, 1e-12) << c.name << " " << e;
+    }
+  }
+}
+
+// The loads are balanced by the reactions to the printed digits: the sums
+// of forces in X and Y and of moments about the origin.
+void expectStatics(const std::string& name) {
+  long double fx = 0, fy = 0, mz = 0, slack = 0;
+  int terms = 0;
+  auto add = [&](int node, int dir, long double v, double decimals) {
+    const long double x = model.nodeX[node], y = model.nodeY[node];
+    if (dir == 1) fx += v, mz -= y * v;
+    if (dir == 2) fy += v, mz += x * v;
+    if (dir == 3) mz += v;
+    slack += printed(static_cast<double>(v), static_cast<int>(decimals)) * (1 + std::fabs(x) + std::fabs(y));
+    ++terms;
+  };
+  for (int p = 1; p <= model.nodeCount; ++p)
+    for (int d = 1; d <= 3; ++d) add(p, d, model.nodalLoad[equationNumber(p, d)], 1);
+  for (int s = 1; s <= model.supportCount; ++s) {
+    const int dof = model.supportDof[s];
+    bool repeated = false;
+    for (int t = 1; t < s; ++t) repeated = repeated || model.supportDof[t] == dof;
+    if (!repeated) add(supportNode(dof), (dof + 2) % 3 + 1, model.supportReaction[s], 2);
+  }
+  long double force = 0;
+  for (int s = 1; s <= model.supportCount; ++s) force = std::max(force, std::fabs((long double)model.supportReaction[s]));
+  EXPECT_NEAR(static_cast<double>(fx), 0, static_cast<double>(0.005L * terms + 1e-6L * force)) << name;
+  EXPECT_NEAR(static_cast<double>(fy), 0, static_cast<double>(0.005L * terms + 1e-6L * force)) << name;
+  EXPECT_NEAR(static_cast<double>(mz), 0, static_cast<double>(slack)) << name;
+}
+
+TEST_F(TrustTest, ReactionsBalanceTheLoadsInEveryExampleAndRandomScheme) {
+  for (const char* file : {"cantilever.RMA", "portal_hinge.RMA", "truss.RMA"}) {
+    frames::reset();
+    std::ifstream in(std::string(KALVORA_SOURCE_DIR) + "/examples/" + file, std::ios::binary);
+    ASSERT_TRUE(readScheme(in).ok) << file;
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << file;
+    expectStatics(file);
+  }
+  // Random frames: a chain of bars over random points, fixed at its first
+  // node and on rollers here and there, with loads everywhere, also at the
+  // supports in their own directions.
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<float> coord(-500, 500), load(-50, 50);
+  for (int k = 0; k < 40; ++k) {
+    frames::reset();
+    const int nodes = 3 + static_cast<int>(rng() % 20);
+    for (int p = 1; p <= nodes; ++p) addNode(model, coord(rng), coord(rng));
+    for (int p = 1; p < nodes; ++p) addElement(model, p, p + 1, 10 + static_cast<float>(rng() % 100), 1000);
+    if (nodes > 4) addElement(model, 1, -nodes, 20, 500);
+    frames::fix(1);
+    for (int p = 2; p <= nodes && model.supportCount < 16; ++p)
+      if (rng() % 3 == 0) addSupport(model, p, 1 + static_cast<int>(rng() % 2));
+    for (int i = 1; i <= 3 * nodes; ++i) model.nodalLoad[i] = std::round(load(rng) * 10) / 10;
+    const std::string name = "random frame " + std::to_string(k);
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << name;
+    expectStatics(name);
+    expectAsReference(solveReference(), name);
+    EXPECT_LT(analysisResults.equilibriumResidual, 1e-9) << name;
+  }
+}
+
+TEST_F(TrustTest, AMomentOnAHeldRotationIsAnEquilibriumWarning) {
+  // The moment at a truss node has nothing to act on: the analysis says so.
+  frames::reset();
+  addNode(model, 0, 0);
+  addNode(model, 100, 0);
+  addNode(model, 50, 60);
+  addElement(model, -1, -2, 10, 0);
+  addElement(model, -2, -3, 10, 0);
+  addElement(model, -3, -1, 10, 0);
+  addSupport(model, 1, 1);
+  addSupport(model, 1, 2);
+  addSupport(model, 2, 2);
+  model.nodalLoad[equationNumber(3, 2)] = -10;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_LT(analysisResults.equilibriumResidual, 1e-12);
+  EXPECT_EQ(logged.keys, 0);
+  model.nodalLoad[equationNumber(3, 3)] = 25;
+  logged = Log{};
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_GT(analysisResults.equilibriumResidual, 1e-6);
+  EXPECT_EQ(logged.keys, 1);
+  bool warned = false;
+  for (const auto& l : logged.lines) warned = warned || l.second.find(" Равновесие узлов не выполнено: невязка ") == 0;
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(TrustTest, RefinedRunsAreBitIdenticalInMemoryAndSpilling) {
+  pinnedTruss17(false);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const FrameModel inMemory = model;
+  const AnalysisResults full = analysisResults;
+  destroyStore();
+  ASSERT_TRUE(createStoreWithBlocks(4));
+  pinnedTruss17(false);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  EXPECT_EQ(store.fault, StoreFault::none);
+  EXPECT_EQ(model.nodalDisplacement, inMemory.nodalDisplacement);
+  EXPECT_EQ(model.elementAxialForce, inMemory.elementAxialForce);
+  EXPECT_EQ(analysisResults.displacement, full.displacement);
+  EXPECT_EQ(analysisResults.axialForce, full.axialForce);
+  EXPECT_EQ(analysisResults.reaction, full.reaction);
+}
+
+}  // namespace
