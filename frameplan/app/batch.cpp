@@ -103,6 +103,20 @@ const char* outcomeText(AnalysisOutcome o) {
   return "failed";
 }
 
+// "node 3 moves in X, Y; node 4 moves in rotation".
+std::string mechanismMotion() {
+  std::string text;
+  for (int k = 1; k <= analysisResults.mechanismNodeCount; ++k) {
+    const uint8_t d = analysisResults.mechanismDirections[k];
+    std::string dirs;
+    if (d & kMovesX) dirs += "X";
+    if (d & kMovesY) dirs += std::string(dirs.empty() ? "" : ", ") + "Y";
+    if (d & kMovesRZ) dirs += std::string(dirs.empty() ? "" : ", ") + "rotation";
+    text += (k > 1 ? "; node " : "node ") + std::to_string(analysisResults.mechanismNode[k]) + " moves in " + dirs;
+  }
+  return text;
+}
+
 struct BatchOptions {
   std::string input;
   std::string report;  // -o: a file, "-" for standard output, empty for none
@@ -182,8 +196,22 @@ int runBatch(const BatchOptions& o) {
     analysisHooks.pollKeys = batchPollKeys;
     outcome = runAnalysis();
     analysisHooks = AnalysisHooks{};
-    if (outcome != AnalysisOutcome::solved)
+    if (analysisResults.state == ResultsState::mechanism) {
+      std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", o.input.c_str(),
+                   mechanismMotion().c_str());
+    } else if (outcome != AnalysisOutcome::solved) {
       std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", o.input.c_str(), outcomeText(outcome));
+    } else if (verbose) {
+      if (analysisResults.heldRotationCount > 0) {
+        std::string nodes;
+        for (int k = 1; k <= analysisResults.heldRotationCount; ++k)
+          nodes += (k > 1 ? ", " : "") + std::to_string(analysisResults.heldRotation[k]);
+        std::fprintf(stderr, "frameplan: held rotations (no rigid bar end): node%s %s\n",
+                     analysisResults.heldRotationCount > 1 ? "s" : "", nodes.c_str());
+      }
+      std::fprintf(stderr, "frameplan: equilibrium: largest residual %.1e of the largest load\n",
+                   analysisResults.equilibriumResidual);
+    }
   }
   const bool solved = !tooManyNodes && outcome == AnalysisOutcome::solved;
 

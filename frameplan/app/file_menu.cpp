@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "frameplan/analysis/analysis_results.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/common/cp866.h"
@@ -150,7 +151,10 @@ int loadPath(const std::string& path, std::string& message) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return 1;
   const SchemeReadResult r = readScheme(in);
-  if (r.ok) return 0;
+  if (r.ok) {
+    clearAnalysisResults();  // the file's results stand now, as floats only
+    return 0;
+  }
   message = S("строка "_cp) + std::to_string(r.line) + ": " + r.message;
   return 2;
 }

@@ -222,6 +222,8 @@ void mainMenu(uint8_t& key) {
         StatusLine(0, S("Расчет..."_cp));
         runAnalysis();
         Redraw();
+        // A mechanism's motion stays over the scheme until the next redraw.
+        mechanismFigure(ScreenPen);
         break;
       case '3':
         resultsMenu(key);

@@ -32,6 +32,7 @@ constexpr int16_t paperColour(int16_t screen) {
     case 10: return 2;  // N: light green -> green
     case 14: return 6;  // Q: yellow -> olive
     case 13: return 5;  // deformed line: light magenta -> purple
+    case 12: return 3;  // a mechanism's motion: light red -> dark red
     case 7: return 7;   // grey stays grey
     default: return 0;  // frame, supports, loads, text: black
   }
@@ -84,7 +85,9 @@ void widen(double x, double y) {
   plot.ymax = std::max(plot.ymax, y);
 }
 
-bool underlay(int16_t colour) { return colour == 9 || colour == 10 || colour == 14 || colour == 13; }
+bool underlay(int16_t colour) {
+  return colour == 9 || colour == 10 || colour == 14 || colour == 13 || colour == 12;
+}
 
 // The deformed line is drawn only when it was asked for; each layer draws its own figures.
 bool hidden() {
@@ -148,7 +151,7 @@ void flush() {
     plot.svg += svgColour();
     plot.svg += '"';
     if (plot.colour == 15) plot.svg += " stroke-width=\"2\"";
-    if (plot.colour == 13) plot.svg += " stroke-dasharray=\"6 3\"";
+    if (plot.colour == 13 || plot.colour == 12) plot.svg += " stroke-dasharray=\"6 3\"";
     plot.svg += "/>\n";
   } else if (plot.target == Target::png) {
     for (std::size_t i = 1; i < kept.size(); ++i) pngLine(kept[i - 1], kept[i]);
@@ -238,7 +241,7 @@ void layer(int which) {
   penColour(15);
   schemeFigure(ReportPen);
   // Mechanism mode: the motion found by the kinematic test, when there is one.
-  // (call point: mechanismFigure(ReportPen) once the window draws it)
+  mechanismFigure(ReportPen);
   // Node numbers and end values of the drawn diagrams.
   // (call point: labelFigure(ReportPen) once the window labels its figures)
   flush();

@@ -1,7 +1,9 @@
 #include "frameplan/app/scheme_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "frameplan/analysis/analysis_results.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/model/frame_model.h"
@@ -158,6 +160,38 @@ void schemeFigure(const FigurePen& pen) {
   for (int16_t p = 1; p <= model.nodeCount && p <= kMaxNodes; ++p) nodeFigure(p, pen);
   for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) elementFigure(e, pen);
   for (int16_t s = 1; s <= model.supportCount && s <= kMaxSupports; ++s) supportFigure(s, pen);
+}
+
+void mechanismFigure(const FigurePen& pen) {
+  const auto& res = analysisResults;
+  if (res.state != ResultsState::mechanism || model.nodeCount < 1) return;
+  const auto& mode = res.mechanismMode;
+  long double xmin = model.nodeX[1], xmax = xmin, ymin = model.nodeY[1], ymax = ymin, largest = 0;
+  for (int p = 1; p <= model.nodeCount && p <= kMaxNodes; ++p) {
+    xmin = std::min<long double>(xmin, model.nodeX[p]);
+    xmax = std::max<long double>(xmax, model.nodeX[p]);
+    ymin = std::min<long double>(ymin, model.nodeY[p]);
+    ymax = std::max<long double>(ymax, model.nodeY[p]);
+    largest = std::max<long double>(largest, std::hypot(mode[3 * p - 2], mode[3 * p - 1]));
+  }
+  if (!(largest > 0)) return;  // only rotations move: nothing to show in the plane
+  long double size = std::max(xmax - xmin, ymax - ymin);
+  if (!(size > 0)) size = 1;
+  const long double scale = size / 10 / largest;
+  auto movedX = [&](int p) { return add(model.nodeX[p], scale * mode[3 * p - 2]); };
+  auto movedY = [&](int p) { return add(model.nodeY[p], scale * mode[3 * p - 1]); };
+  pen.setColour(12);
+  for (int e = 1; e <= model.elementCount; ++e) {
+    const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
+    if (!validNode(n1) || !validNode(n2)) continue;
+    pen.moveTo(movedX(n1), movedY(n1), 0);
+    pen.lineTo(movedX(n2), movedY(n2), 0);
+  }
+  for (int k = 1; k <= res.mechanismNodeCount; ++k) {
+    const int p = res.mechanismNode[k];
+    if (validNode(p) && (res.mechanismDirections[k] & (kMovesX | kMovesY))) pen.marker(movedX(p), movedY(p));
+  }
+  pen.setColour(15);
 }
 
 void drawNode(int16_t p) { nodeFigure(p, ScreenPen); }

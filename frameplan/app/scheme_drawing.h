@@ -36,6 +36,11 @@ void supportFigure(int16_t s, const FigurePen& pen);
 // The whole scheme through a pen: nodes, elements, supports.
 void schemeFigure(const FigurePen& pen);
 
+// The motion of a mechanism the last analysis found (nothing otherwise):
+// the bars in their moved places, the moved nodes marked, scaled so that
+// the largest motion is a tenth of the scheme's larger extent.
+void mechanismFigure(const FigurePen& pen);
+
 // Extents of the whole picture in the view plane (the WID_GRAN hook):
 // (0, 0)-(420, 300) for an empty scheme.
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frameplan/analysis/analysis_results.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/common/cp866.h"
@@ -135,6 +136,7 @@ void newScheme() {
   model.elementAxialForce.fill(0);
   model.elementShearForce.fill(0);
   model.elementMidMoment.fill(0);
+  clearAnalysisResults();
 }
 
 void schemeEditing(uint8_t& key) {

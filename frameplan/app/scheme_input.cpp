@@ -132,7 +132,8 @@ Wide nodeOneDistance(Wide u, Wide v) {
 SectionValues tubeSection(float outerD, float innerD) {
   const Wide D = outerD, d = innerD;
   const Wide a = kPi * std::fabs(D * D - d * d) / 4;
-  const Wide i = kPi * std::fabs(D * D * D * D - d * d * d * d) / 32;
+  // Bending inertia of the ring about a diameter (half its polar moment).
+  const Wide i = kPi * std::fabs(D * D * D * D - d * d * d * d) / 64;
   return {static_cast<float>(a), static_cast<float>(i)};
 }
 

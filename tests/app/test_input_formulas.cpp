@@ -21,11 +21,14 @@ SectionValues tube(float D, float d, float, float) { return tubeSection(D, d); }
 SectionValues solid(float h, float b, float, float) { return solidSection(h, b); }
 
 const SectionCase kSections[] = {
-    // Tube: pi*(D^2-d^2)/4 and pi*(D^4-d^4)/32 (divisor 32).
-    {"tube_2_1", tube, 2, 1, 0, 0, 3 * M_PI / 4, 15 * M_PI / 32, 1e-6},
+    // Tube: pi*(D^2-d^2)/4 and the bending inertia pi*(D^4-d^4)/64 (the
+    // polar moment, divisor 32, would make a tube bar twice as stiff).
+    {"tube_2_1", tube, 2, 1, 0, 0, 3 * M_PI / 4, 15 * M_PI / 64, 1e-6},
     // The absolute value: a wrongly ordered pair gives the same section.
-    {"tube_swapped", tube, 1, 2, 0, 0, 3 * M_PI / 4, 15 * M_PI / 32, 1e-6},
-    {"tube_solid_rod", tube, 4, 0, 0, 0, 4 * M_PI, 8 * M_PI, 1e-6},
+    {"tube_swapped", tube, 1, 2, 0, 0, 3 * M_PI / 4, 15 * M_PI / 64, 1e-6},
+    // A rod: pi*D^4/64, the same as the circle's textbook value pi*r^4/4.
+    {"tube_solid_rod", tube, 4, 0, 0, 0, 4 * M_PI, 4 * M_PI, 1e-6},
+    {"tube_100_90", tube, 100, 90, 0, 0, M_PI * 1900 / 4, M_PI * (1e8 - 65610000) / 64, 1e-6},
     // Solid bar: h*b and b*h^3/12.
     {"solid_0.2x0.1", solid, 0.2f, 0.1f, 0, 0, 0.02, 0.1 * 0.008 / 12, 1e-5},
     {"solid_30x20", solid, 30, 20, 0, 0, 600, 20.0 * 27000 / 12, 1e-6},
@@ -62,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Input, SectionFormula, testing::ValuesIn(kSections),
 TEST(InputSections, PublishedRoundedValues) {
   // The values a user sees with three decimals.
   EXPECT_NEAR(tubeSection(2, 1).area, 2.356, 5e-4);
-  EXPECT_NEAR(tubeSection(2, 1).inertia, 1.473, 5e-4);
+  EXPECT_NEAR(tubeSection(2, 1).inertia, 0.736, 5e-4);
   EXPECT_NEAR(solidSection(0.2f, 0.1f).inertia, 0.0000667, 5e-8);
   EXPECT_NEAR(beamSection(10, 1, 5, 5).inertia, 333.33, 5e-3);
   EXPECT_NEAR(boxSection(10, 5, 1, 1).inertia, 416.67, 5e-3);

@@ -53,7 +53,7 @@ check 3 "garbled.RMA:6: ожидалось число"     "$FRAMEPLAN" --analys
 check 3 "short.RMA:8: неожиданный конец"     "$FRAMEPLAN" --analyse short.RMA
 check 3 "overfull.RMA:3: число узлов 150"    "$FRAMEPLAN" --analyse overfull.RMA
 check 1 "Система не имеет решения"           "$FRAMEPLAN" --analyse mechanism.RMA
-check 1 "analysis failed: the system has no solution" "$FRAMEPLAN" --analyse mechanism.RMA
+check 1 "the frame is a mechanism: node 1 moves in Y, rotation; node 2 moves in Y, rotation" "$FRAMEPLAN" --analyse mechanism.RMA
 check 1 "Узел    3 не связан с элементами"    "$FRAMEPLAN" --analyse unused.RMA
 check 1 "Переполнение"                       "$FRAMEPLAN" --analyse overflow.RMA
 check 1 "8 nodes, but the matrix store takes at most 7" env KALVORA_MATRIX_BLOCKS=1 "$FRAMEPLAN" --analyse eight.RMA

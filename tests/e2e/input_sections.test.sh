@@ -4,7 +4,7 @@
 # create nothing, the remembered section values, and a bar from a node to
 # itself refused. Expected sections by
 # hand: tube 20/10: A = pi (400 - 100) / 4 = 235.62, I = pi (160000 -
-# 10000) / 32 = 14726.22; box 10, 5, 1, 1: A 30, I = 2 * 1000 / 12 + 2 * 5 *
+# 10000) / 64 = 7363.11; box 10, 5, 1, 1: A 30, I = 2 * 1000 / 12 + 2 * 5 *
 # 25 = 416.67; solid 20 x 10: A 200, I = 10 * 20^3 / 12 = 6666.67.
 source "$SRC/tests/e2e/lib.sh"
 source "$SRC/tests/e2e/input_check.sh"
@@ -58,7 +58,7 @@ expect_row "$t" C 0 0 7 7 0 1 1
 #                      start end  area    inertia
 expect_row "$t" E 1 0.011 -3 5 5 7
 expect_row "$t" E 2 0.011 5 7 5 7
-expect_row "$t" E 3 0.011 7 1 235.62 14726.22
+expect_row "$t" E 3 0.011 7 1 235.62 7363.11
 expect_row "$t" E 4 0.011 1 2 30 416.67
 expect_row "$t" E 5 0.011 2 3 200 6666.67
 expect_row "$t" E 6 0.011 3 4 200 6666.67
