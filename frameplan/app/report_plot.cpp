@@ -55,6 +55,7 @@ struct PlotState {
   // and everything else over them (layer 2), so that a zero diagram lying on
   // its element does not hide the element line. 0: everything (bounds).
   int layer = 0;
+  bool text = false;  // the labels are being drawn: thin strokes whatever the colour
   // World -> picture: px = left + scale * x, py = top - scale * y.
   double scale = 1, left = 0, top = 0;
   // Bounds of everything drawn, in world units.
@@ -84,6 +85,14 @@ void widen(double x, double y) {
   plot.ymin = std::min(plot.ymin, y);
   plot.ymax = std::max(plot.ymax, y);
 }
+
+// LABELS CALL POINT. The labelling of the window (scheme_labels.h,
+// labelFigure with the cell in schemeLabels) comes with its own change; until
+// then the picture has no labels. Wiring: include scheme_labels.h, and
+//   setLabelCell:     schemeLabels.charHeight = cell; schemeLabels.charWidth = cell * 0.75;
+//   labelsThroughPen: labelFigure(pen);
+void setLabelCell(double /*cell*/) {}
+void labelsThroughPen(const FigurePen& /*pen*/) {}
 
 bool underlay(int16_t colour) {
   return colour == 9 || colour == 10 || colour == 14 || colour == 13 || colour == 12;
@@ -123,7 +132,7 @@ int16_t pixel(double v) { return DEV_TOPIXEL(v); }
 void pngLine(const Point& a, const Point& b) {
   const int16_t x1 = pixel(a.x), y1 = pixel(a.y), x2 = pixel(b.x), y2 = pixel(b.y);
   DEV_LINE(x1, y1, x2, y2);
-  if (plot.colour == 15) {
+  if (plot.colour == 15 && !plot.text) {
     if (std::abs(x2 - x1) >= std::abs(y2 - y1))
       DEV_LINE(x1, static_cast<int16_t>(y1 + 1), x2, static_cast<int16_t>(y2 + 1));
     else
@@ -150,7 +159,7 @@ void flush() {
     plot.svg += " stroke=\"";
     plot.svg += svgColour();
     plot.svg += '"';
-    if (plot.colour == 15) plot.svg += " stroke-width=\"2\"";
+    if (plot.colour == 15 && !plot.text) plot.svg += " stroke-width=\"2\"";
     if (plot.colour == 13 || plot.colour == 12) plot.svg += " stroke-dasharray=\"6 3\"";
     plot.svg += "/>\n";
   } else if (plot.target == Target::png) {
@@ -242,9 +251,12 @@ void layer(int which) {
   schemeFigure(ReportPen);
   // Mechanism mode: the motion found by the kinematic test, when there is one.
   mechanismFigure(ReportPen);
-  // Node numbers and end values of the drawn diagrams.
-  // (call point: labelFigure(ReportPen) once the window labels its figures)
+  // Node numbers and end values of the drawn diagrams: the labels of the
+  // window, drawn through this pen in the cell that fit() chooses.
+  plot.text = true;
+  labelsThroughPen(ReportPen);
   flush();
+  plot.text = false;
 }
 
 void figures() {
@@ -282,29 +294,40 @@ struct ModelForPicture {
   ~ModelForPicture() { model = saved; }
 };
 
-// Fits the bounds of the figures into the picture with a margin.
+// Height of the label characters in the picture, in pixels.
+constexpr double kLabelPixels = 13;
+
+// Scale and centre that fit the bounds of the figures into the picture with
+// a margin. The labels keep their size in the picture, so their size in the
+// world follows the scale: a few rounds settle both.
 void fit(const PlotOptions& o) {
-  plot = PlotState{};
-  plot.options = o;
-  plot.target = Target::bounds;
-  figures();
   const double w = o.width, h = o.height;
-  const double margin = std::max(8.0, 0.06 * std::min(w, h));
-  double spanX = plot.any ? plot.xmax - plot.xmin : 0, spanY = plot.any ? plot.ymax - plot.ymin : 0;
+  const double margin = std::max(8.0, 0.05 * std::min(w, h));
   const double availX = std::max(1.0, w - 2 * margin), availY = std::max(1.0, h - 2 * margin);
-  double s = 1;
-  if (spanX > 0 || spanY > 0) {
-    s = std::min(spanX > 0 ? availX / spanX : HUGE_VAL, spanY > 0 ? availY / spanY : HUGE_VAL);
+  double s = 1, cx = 0, cy = 0;
+  setLabelCell(0);  // no labels in the first round
+  for (int round = 0; round < 4; ++round) {
+    plot = PlotState{};
+    plot.options = o;
+    plot.target = Target::bounds;
+    figures();
+    const double spanX = plot.any ? plot.xmax - plot.xmin : 0, spanY = plot.any ? plot.ymax - plot.ymin : 0;
+    double next = 1;
+    if (spanX > 0 || spanY > 0)
+      next = std::min(spanX > 0 ? availX / spanX : HUGE_VAL, spanY > 0 ? availY / spanY : HUGE_VAL);
+    if (!finite(next) || next <= 0) next = 1;
+    s = next;
+    cx = plot.any ? (plot.xmin + plot.xmax) / 2 : 0;
+    cy = plot.any ? (plot.ymin + plot.ymax) / 2 : 0;
+    const double cell = kLabelPixels / s;
+    if (!finite(cell) || cell > 1e30) break;
+    setLabelCell(cell);
   }
-  if (!finite(s) || s <= 0) s = 1;
-  const double cx = plot.any ? (plot.xmin + plot.xmax) / 2 : 0, cy = plot.any ? (plot.ymin + plot.ymax) / 2 : 0;
-  const PlotState measured = plot;
   plot = PlotState{};
   plot.options = o;
   plot.scale = s;
   plot.left = w / 2 - s * cx;
   plot.top = h / 2 + s * cy;
-  plot.any = measured.any;
 }
 
 void xmlText(std::string& out, const std::string& utf8) {
@@ -319,6 +342,13 @@ void xmlText(std::string& out, const std::string& utf8) {
         if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') out += ch;
     }
   }
+}
+
+// Without results there is no deformed line either.
+PlotOptions shownFor(const PlotOptions& asked, bool solved) {
+  PlotOptions o = asked;
+  if (!solved) o.deformed = false;
+  return o;
 }
 
 }  // namespace
@@ -377,7 +407,9 @@ bool plotKindOf(const std::string& path, bool& svg) {
   return false;
 }
 
-std::string plotSvg(const PlotOptions& o, bool solved) {
+
+std::string plotSvg(const PlotOptions& asked, bool solved) {
+  const PlotOptions o = shownFor(asked, solved);
   ModelForPicture scene(o, solved);
   fit(o);
   plot.target = Target::svg;
@@ -399,7 +431,8 @@ std::string plotSvg(const PlotOptions& o, bool solved) {
   return out;
 }
 
-bool plotPng(const PlotOptions& o, bool solved, std::string& bytes, std::string& error) {
+bool plotPng(const PlotOptions& asked, bool solved, std::string& bytes, std::string& error) {
+  const PlotOptions o = shownFor(asked, solved);
   ModelForPicture scene(o, solved);
   fit(o);
   plot.target = Target::png;
