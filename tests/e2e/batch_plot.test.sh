@@ -50,6 +50,22 @@ xmllint --noout mech.svg || fail "mechanism: SVG not well-formed"
 grep -q 'stroke="#800000" stroke-dasharray' mech.svg || fail "mechanism: its motion is not drawn"
 grep -q 'stroke="#000000" stroke-width="2"' mech.svg || fail "mechanism: the frame is not drawn"
 
+# Every scheme of the reader's corpus, also huge, tiny and broken ones: the
+# run ends with 0 or 1, and the SVG, the PNG and the JSON are all written
+# and valid (no NaN or infinity in the SVG).
+for f in "$SRC"/tests/fuzz/corpus/rma/*.RMA "$SRC"/tests/fuzz/regressions/rma/*; do
+  b=$(basename "$f")
+  set +e
+  "$FRAMEPLAN" --analyse "$f" --plot "c_$b.svg" --json "c_$b.json" --diagrams NQMD >/dev/null 2>&1; svg=$?
+  "$FRAMEPLAN" --analyse "$f" --plot "c_$b.png" --diagrams NQMD >/dev/null 2>&1; png=$?
+  set -e
+  [ "$svg" -le 1 ] && [ "$png" -le 1 ] || fail "$b: exit $svg (svg) and $png (png)"
+  xmllint --noout "c_$b.svg" || fail "$b: SVG not well-formed"
+  ! grep -qiE '(points|cx|cy)="[^"]*(nan|inf)' "c_$b.svg" || fail "$b: the SVG has a number that is not one"
+  jq -e .analysis.outcome "c_$b.json" >/dev/null || fail "$b: JSON not valid"
+  [ -s "c_$b.png" ] || fail "$b: no PNG"
+done
+
 # Refusals: exit 2 and no picture; a picture that cannot be written: exit 4.
 check() {
   local want=$1 text=$2; shift 2
