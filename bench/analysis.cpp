@@ -1,7 +1,10 @@
-// The analysis of the largest scheme (100 nodes, 100 elements, 16 supports):
+// The analysis of the largest scheme (100 nodes, 100 elements, 16 supports),
+// with its kinematic test before the elimination and its refinement after:
 // with the matrix in memory, with it spilling into MAT.TMP (20 blocks), and
-// the same steps on plain doubles in one array as the floor; plus writing
-// and reading its .RMA report.
+// the same steps on plain doubles in one array as the floor (the ratio to
+// the first is the price of the Real48 store and of the trust in the
+// numbers); the kinematic test alone; plus writing and reading its .RMA
+// report.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 
 #include "frameplan/analysis/analysis_run.h"
 #include "frameplan/analysis/element_stiffness.h"
+#include "frameplan/analysis/kinematic_test.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/model/scheme_file.h"
 #include "tests/analysis/frames.h"
@@ -88,6 +92,14 @@ void plainDouble(benchmark::State& state, bool skipZeros) {
   }
 }
 
+void BM_KinematicTest(benchmark::State& state) {
+  frames::tower();
+  HeldEquations held{};
+  for (int s = 1; s <= model.supportCount; ++s) held[model.supportDof[s]] = true;
+  for (auto _ : state)
+    if (findMechanism(3 * model.nodeCount, held)) state.SkipWithError("the tower is no mechanism");
+}
+
 void BM_PlainDoubleFloor(benchmark::State& state) { plainDouble(state, true); }
 void BM_PlainDoubleDense(benchmark::State& state) { plainDouble(state, false); }
 
@@ -113,6 +125,7 @@ void BM_ReadScheme(benchmark::State& state) {
 
 BENCHMARK(BM_AnalysisInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysisSpilling20Blocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KinematicTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDoubleFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDoubleDense)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteScheme)->Unit(benchmark::kMicrosecond);

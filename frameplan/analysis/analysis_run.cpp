@@ -1,5 +1,6 @@
 #include "frameplan/analysis/analysis_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -164,24 +165,37 @@ bool sameFloatResults(int n, const WideVector& a, const WideVector& b) {
 // The elimination works on entries of 40 bits. The residual F - K·u in the
 // wide format, from the element matrices, solved through the same
 // elimination, brings the solution to what the element matrices give; a few
-// steps at most, until the float results stop changing.
+// steps at most, until the float results stop changing. A step that leaves
+// a larger residual (a matrix too ill-conditioned for its 40 bits) is taken
+// back.
 void refineSolution(int n, const Constraints& held) {
   constexpr int kMaxSteps = 3;
   WideVector& u = analysisRun.solution;
-  WideVector ku, r, next;
-  for (int step = 0; step < kMaxSteps; ++step) {
+  WideVector ku, r, before;
+  long double beforeSize = 0;
+  for (int step = 0;; ++step) {
     stiffnessTimes(n, u, ku);
-    for (int i = 1; i <= n; ++i)
+    long double size = 0;
+    for (int i = 1; i <= n; ++i) {
       r[i] = held.fixed[i] ? held.value[i] - u[i] : static_cast<long double>(model.nodalLoad[i]) - ku[i];
+      size = std::max(size, std::fabs(r[i]));
+    }
+    if (step > 0 && !(size < beforeSize)) {
+      u = before;
+      return;
+    }
+    if (step == kMaxSteps) return;
     substituteSolution(static_cast<int16_t>(n), r);
+    before = u;
+    beforeSize = size;
     bool finite = true;
     for (int i = 1; i <= n; ++i) {
-      next[i] = u[i] + r[i];
-      finite = finite && std::isfinite(next[i]);
+      r[i] += u[i];
+      finite = finite && std::isfinite(r[i]);
     }
     if (!finite) return;
-    const bool settled = sameFloatResults(n, u, next);
-    for (int i = 1; i <= n; ++i) u[i] = next[i];
+    const bool settled = sameFloatResults(n, u, r);
+    for (int i = 1; i <= n; ++i) u[i] = r[i];
     if (settled) return;
   }
 }
@@ -239,6 +253,42 @@ long double equilibriumResidual(int n) {
   return worst;
 }
 
+// After a failed scheme check: the nodes no element uses, in every
+// direction no support record holds, as a mechanism of the full-precision
+// record (when nothing else was wrong), else a plain failure.
+void noteUnusedNodes(int n) {
+  std::array<uint8_t, kMaxNodes + 1> used{};
+  for (int e = 1; e <= model.elementCount; ++e)
+    for (int ref : {static_cast<int>(model.elementStart[e]), static_cast<int>(model.elementEnd[e])}) {
+      const int k = refNode(ref);
+      if (k > model.nodeCount || k == 0) {
+        analysisResults.state = ResultsState::failed;
+        return;
+      }
+      used[k] = 1;
+    }
+  std::array<bool, kMaxEquations + 1> supported{};
+  for (int s = 1; s <= model.supportCount; ++s)
+    if (model.supportDof[s] >= 1 && model.supportDof[s] <= n) supported[model.supportDof[s]] = true;
+  clearAnalysisResults();
+  auto& res = analysisResults;
+  for (int p = 1; p <= model.nodeCount; ++p) {
+    if (used[p]) continue;
+    uint8_t moves = 0;
+    const uint8_t bits[3] = {kMovesX, kMovesY, kMovesRZ};
+    for (int d = 1; d <= 3; ++d)
+      if (!supported[equationNumber(p, d)]) {
+        moves |= bits[d - 1];
+        if (res.mechanismNodeCount == 0) res.mechanismMode[equationNumber(p, d)] = 1;
+      }
+    if (moves == 0) continue;
+    ++res.mechanismNodeCount;
+    res.mechanismNode[res.mechanismNodeCount] = static_cast<int16_t>(p);
+    res.mechanismDirections[res.mechanismNodeCount] = moves;
+  }
+  res.state = res.mechanismNodeCount > 0 ? ResultsState::mechanism : ResultsState::failed;
+}
+
 }  // namespace
 
 int16_t checkScheme() {
@@ -272,7 +322,11 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
   if (n < 0 || n > kMaxEquations) return false;
   auto& x = analysisRun.solution;
   auto& reciprocal = analysisRun.reciprocal;
-  for (int i = 1; i <= n; ++i) x[i] = model.nodalDisplacement[i];
+  for (int i = 1; i <= n; ++i) {
+    x[i] = model.nodalDisplacement[i];
+    analysisRun.firstMultiplier[i] = 0;
+    analysisRun.lastColumn[i] = static_cast<int16_t>(i);
+  }
   const StoreView m = storeView();
   std::array<int16_t, kMaxEquations + 1> columns;
   // The reciprocal of the pivot of row r, rounded to Real48 as every stored
@@ -314,11 +368,13 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
         columns[count++] = static_cast<int16_t>(j);
       }
     x[r] = f * x[r];
+    analysisRun.lastColumn[r] = columns[count - 1];
     for (int i = r + 1; i <= n; ++i) {
       const int32_t below = m.rowLength * (i - r);  // from row r to row i
       Real48 te;
       if (m.loadAt(rowStart + below + r, te)) continue;
       const long double t = real48ToDouble(te);
+      if (analysisRun.firstMultiplier[i] == 0) analysisRun.firstMultiplier[i] = static_cast<int16_t>(r);
       // The entry under the pivot keeps its multiplier for later right-hand
       // sides (the refinement); it is not read as part of the matrix again.
       for (int c = 1; c < count; ++c) {
@@ -344,15 +400,13 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     if (analysisHooks.statusLine) status(0, back + num(i + 1, 4));
     Real48 e;
     const int32_t rowStart = m.index(i, 0);
-    for (int j = i + 1; j <= n; ++j) {
-      if (!m.loadAt(rowStart + j, e))
-        x[i] = x[i] - real48ToDouble(e) * x[j];
-      else if (x[i] == 0 || !std::isfinite(x[j]))
-        // A zero entry leaves x(i) as it is, except that -0 - 0·x(j) is +0
-        // for a negative x(j) (a prescribed -0 would otherwise print as
-        // "-0.0000") and 0·x(j) is undefined for an infinite x(j).
-        x[i] = x[i] - 0.0L * x[j];
-    }
+    // Zero entries change nothing; beyond the row's last column all are
+    // zero. (A prescribed -0 left here comes out as +0 from the refinement,
+    // whose correction of it is +0; an infinite value is refused later.)
+    long double v = x[i];
+    for (int j = i + 1; j <= analysisRun.lastColumn[i]; ++j)
+      if (!m.loadAt(rowStart + j, e)) v -= real48ToDouble(e) * x[j];
+    x[i] = v;
   }
   for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = toFloat(x[i]);
   if (faulted()) return false;
@@ -369,8 +423,10 @@ void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b
     const int32_t rowStart = m.index(i, 0);
     long double v = b[i];
     Real48 e;
-    for (int r = 1; r < i; ++r)
-      if (!m.loadAt(rowStart + r, e)) v -= real48ToDouble(e) * b[r];
+    const int first = analysisRun.firstMultiplier[i];
+    if (first > 0)
+      for (int r = first; r < i; ++r)
+        if (!m.loadAt(rowStart + r, e)) v -= real48ToDouble(e) * b[r];
     b[i] = f[i] * v;
   }
   // Back: the unit upper triangle.
@@ -378,7 +434,7 @@ void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b
     const int32_t rowStart = m.index(i, 0);
     long double v = b[i];
     Real48 e;
-    for (int j = i + 1; j <= n; ++j)
+    for (int j = i + 1; j <= analysisRun.lastColumn[i]; ++j)
       if (!m.loadAt(rowStart + j, e)) v -= real48ToDouble(e) * b[j];
     b[i] = v;
   }
@@ -398,7 +454,10 @@ AnalysisOutcome runAnalysis() {
   model.equationCount = n;
   setRowLength(n);
   if (checkScheme() > 0) {
-    analysisResults.state = ResultsState::failed;  // the results of before stay as they are
+    // The results of before stay as they are. A node that no element
+    // holds moves freely: when that is the only fault, the scheme is a
+    // mechanism, and the record names those nodes.
+    noteUnusedNodes(n);
     return AnalysisOutcome::schemeError;
   }
 
@@ -498,15 +557,19 @@ AnalysisOutcome runAnalysis() {
   for (int i = 1; i <= n; ++i) analysisResults.displacement[i] = static_cast<double>(analysisRun.solution[i]);
   res.equilibriumResidual = static_cast<double>(equilibriumResidual(n));
   res.state = ResultsState::solved;
+  // The main menu covers the status area once it is shown again, so these
+  // wait for a key, each on its own (the batch shows the text at its wait).
   // Line 0 first: writing it clears the status area.
-  const bool unbalanced = !(res.equilibriumResidual <= kEquilibriumWarning);
-  if (unbalanced) {
+  if (!(res.equilibriumResidual <= kEquilibriumWarning)) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.1e", res.equilibriumResidual);
     status(0, std::string(" Равновесие узлов не выполнено: невязка "_cp) + digits +
                   std::string(" от наибольшей нагрузки"_cp));
+    waitKey();
   }
-  if (res.heldRotationCount > 0) status(1, heldRotationText());
-  if (unbalanced) waitKey();
+  if (res.heldRotationCount > 0) {
+    status(1, heldRotationText());
+    waitKey();
+  }
   return AnalysisOutcome::solved;
 }

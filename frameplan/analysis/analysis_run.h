@@ -46,6 +46,11 @@ struct AnalysisRunState {
   std::array<long double, kMaxEquations + 1> solution{};
   // The reciprocal of every row's pivot as the elimination used it.
   std::array<long double, kMaxEquations + 1> reciprocal{};
+  // The reach of every row of the eliminated matrix: its first multiplier
+  // (0: none) and the last column of its upper part, so that a later
+  // right-hand side passes over the zeros beyond the band.
+  std::array<int16_t, kMaxEquations + 1> firstMultiplier{};
+  std::array<int16_t, kMaxEquations + 1> lastColumn{};
   // Equations of the elimination the store holds (0: none).
   int16_t factored = 0;
 };

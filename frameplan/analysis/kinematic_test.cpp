@@ -1,9 +1,7 @@
 #include "frameplan/analysis/kinematic_test.h"
 
 #include <Eigen/Dense>
-#include <Eigen/OrderingMethods>
-#include <Eigen/SparseCore>
-#include <Eigen/SparseQR>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,12 +10,13 @@
 
 namespace {
 
-// A column whose remainder is this small against its unit rows is taken as
-// dependent: far above the rounding of an exact mechanism (1e-15 in double)
-// and of float coordinates meant to be in line (1e-7 of the bar), far below
-// a frame that is merely shallow or nearly in line (its smallest motion
-// strains the bars by a fraction of the angle, 1e-4 and more).
-constexpr double kDependent = 1e-8;
+// A column whose remainder is this small against the largest (rows and
+// columns of unit size) is taken as dependent: far above the rounding of an
+// exact mechanism (1e-15 in double) and of float coordinates meant to be in
+// line (1e-7 of a bar at coordinates of its own size), below a frame that is
+// merely shallow or nearly in line (its smallest motion strains the bars by
+// the angle, 1e-5 for a rise of 1/200000 of the span).
+constexpr double kDependent = 1e-6;
 
 // Components of a mode below this fraction of its largest are rounding.
 constexpr double kMoving = 1e-6;
@@ -31,7 +30,8 @@ int16_t freeRotationNodes(const HeldEquations& held, std::array<int16_t, kMaxNod
       const int p = refNode(ref);
       if (p < 1 || p > model.nodeCount) continue;
       ends[p] = 1;
-      if (!refHinged(ref)) rigid[p] = 1;
+      // A rigid end of a bar without bending stiffness resists nothing either.
+      if (!refHinged(ref) && elementModulus(e) != 0 && model.elementInertia[e] != 0) rigid[p] = 1;
     }
   int16_t count = 0;
   for (int p = 1; p <= model.nodeCount; ++p)
@@ -40,44 +40,77 @@ int16_t freeRotationNodes(const HeldEquations& held, std::array<int16_t, kMaxNod
 }
 
 bool findMechanism(int n, const HeldEquations& held) {
-  // Columns: the free equations. Translations are measured in the mean bar
-  // length, so that they and the rotations have the same weight.
-  std::array<int, kMaxEquations + 1> column{};
-  std::array<int, kMaxEquations + 1> equation{};
-  int columns = 0;
-  for (int i = 1; i <= n; ++i) column[i] = held[i] ? -1 : columns++;
-  for (int i = 1; i <= n; ++i)
-    if (column[i] >= 0) equation[column[i]] = i;
-  if (columns == 0) return false;
+  const int nodes = model.nodeCount;
   long double lengthSum = 0;
   int bars = 0;
-  for (int e = 1; e <= model.elementCount; ++e) {
-    WideGeometry g;
-    if (elementGeometryWide(e, g)) {
-      lengthSum += g.length;
-      ++bars;
-    }
-  }
-  const long double reference = bars > 0 ? lengthSum / bars : 1;
-
-  // Rows: each bar's elongation, and its end rotations against its chord
-  // where the end is rigid; a zero stiffness drops the row it would give.
-  std::vector<Eigen::Triplet<double>> entries;
-  int rows = 0;
-  auto addRow = [&](const std::array<int, 6>& eq, const std::array<long double, 6>& a) {
-    long double norm = 0;
-    for (int k = 0; k < 6; ++k)
-      if (eq[k] >= 1 && column[eq[k]] >= 0) norm += a[k] * a[k];
-    if (norm == 0) return;
-    norm = std::sqrt(norm);
-    for (int k = 0; k < 6; ++k)
-      if (a[k] != 0 && eq[k] >= 1 && column[eq[k]] >= 0)
-        entries.emplace_back(rows, column[eq[k]], static_cast<double>(a[k] / norm));
-    ++rows;
+  std::array<bool, kMaxElements + 1> link{};  // rigid at both ends, every stiffness there
+  std::array<int, kMaxNodes + 1> body{};       // union-find over the links
+  std::array<uint8_t, kMaxNodes + 1> turns{};  // a rigid bar end: the node's rotation counts
+  for (int p = 1; p <= nodes; ++p) body[p] = p;
+  auto root = [&body](int p) {
+    while (body[p] != p) p = body[p] = body[body[p]];
+    return p;
   };
   for (int e = 1; e <= model.elementCount; ++e) {
     WideGeometry g;
-    if (!elementGeometryWide(e, g)) continue;
+    if (!elementGeometryWide(e, g) || g.n1 > nodes || g.n2 > nodes) continue;
+    lengthSum += g.length;
+    ++bars;
+    const bool h1 = refHinged(model.elementStart[e]), h2 = refHinged(model.elementEnd[e]);
+    if (!h1) turns[g.n1] = 1;
+    if (!h2) turns[g.n2] = 1;
+    link[e] = !h1 && !h2 && elementModulus(e) != 0 && model.elementArea[e] != 0 && model.elementInertia[e] != 0;
+    if (link[e]) body[root(g.n1)] = root(g.n2);
+  }
+  if (nodes == 0 || 3 * nodes > n) return false;
+  const long double reference = bars > 0 ? lengthSum / bars : 1;
+
+  // Bars rigid at both ends with every stiffness in place hold their nodes
+  // together: the nodes so joined move as one body (two translations and a
+  // turn about its first node), a node without a rigid bar end by its two
+  // translations alone. The motion of every equation is T·z for the motions
+  // z of the bodies; translations are measured in the mean bar length.
+  std::array<int, kMaxNodes + 1> first{}, base{}, size{};
+  for (int p = 1; p <= nodes; ++p) ++size[root(p)];
+  int columns = 0;
+  for (int p = 1; p <= nodes; ++p) {
+    const int r = root(p);
+    if (first[r] == 0) {
+      first[r] = p;
+      base[r] = columns;
+      columns += size[r] > 1 || turns[p] ? 3 : 2;
+    }
+  }
+  Eigen::MatrixXd T = Eigen::MatrixXd::Zero(n, columns);
+  for (int p = 1; p <= nodes; ++p) {
+    const int r = root(p), o = first[r], c = base[r];
+    const bool turning = size[r] > 1 || turns[o];
+    T(3 * p - 3, c) = 1;
+    T(3 * p - 2, c + 1) = 1;
+    if (turning) {
+      const long double dx = (static_cast<long double>(model.nodeX[p]) - model.nodeX[o]) / reference;
+      const long double dy = (static_cast<long double>(model.nodeY[p]) - model.nodeY[o]) / reference;
+      T(3 * p - 3, c + 2) = static_cast<double>(-dy);
+      T(3 * p - 2, c + 2) = static_cast<double>(dx);
+      T(3 * p - 1, c + 2) = 1;
+    }
+  }
+
+  // Rows, each of unit size: the elongation of every bar and the turn of
+  // its rigid ends against its chord (the bars inside a body strain nothing
+  // and are left out; a zero stiffness drops the row it would give), and
+  // every held equation.
+  std::vector<Eigen::RowVectorXd> rows;
+  auto addRow = [&](const std::array<int, 6>& eq, const std::array<long double, 6>& a) {
+    Eigen::RowVectorXd row = Eigen::RowVectorXd::Zero(columns);
+    for (int k = 0; k < 6; ++k)
+      if (a[k] != 0) row += static_cast<double>(a[k]) * T.row(eq[k] - 1);
+    const double norm = row.norm();
+    if (norm > 0) rows.push_back(row / norm);
+  };
+  for (int e = 1; e <= model.elementCount; ++e) {
+    WideGeometry g;
+    if (link[e] || !elementGeometryWide(e, g) || g.n1 > nodes || g.n2 > nodes) continue;
     const float E = elementModulus(e);
     const std::array<int, 6> eq = {3 * g.n1 - 2, 3 * g.n1 - 1, 3 * g.n1, 3 * g.n2 - 2, 3 * g.n2 - 1, 3 * g.n2};
     const long double c = g.c, s = g.s, r = reference / g.length;
@@ -88,25 +121,37 @@ bool findMechanism(int n, const HeldEquations& held) {
       if (!refHinged(model.elementEnd[e])) addRow(eq, {-s * r, c * r, 0, s * r, -c * r, 1});
     }
   }
+  for (int i = 1; i <= 3 * nodes; ++i)
+    if (held[i]) {
+      const Eigen::RowVectorXd row = T.row(i - 1);
+      const double norm = row.norm();
+      if (norm > 0) rows.push_back(row / norm);  // a held rotation of a node that has none is no row
+    }
 
-  int rank = 0;
+  Eigen::MatrixXd b(static_cast<Eigen::Index>(rows.size()), columns);
+  for (std::size_t k = 0; k < rows.size(); ++k) b.row(static_cast<Eigen::Index>(k)) = rows[k];
+  // Columns of unit size too, so that the test weighs every motion alike.
+  Eigen::VectorXd scale = Eigen::VectorXd::Ones(columns);
+  for (int j = 0; j < columns; ++j) {
+    const double norm = b.rows() > 0 ? b.col(j).norm() : 0;
+    if (norm > 0) {
+      scale(j) = 1 / norm;
+      b.col(j) *= scale(j);
+    }
+  }
+
   Eigen::MatrixXd kernel;
-  if (rows > 0) {
-    Eigen::SparseMatrix<double> b(rows, columns);
-    b.setFromTriplets(entries.begin(), entries.end());
-    b.makeCompressed();
-    Eigen::SparseQR<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> qr;
-    qr.setPivotThreshold(kDependent);
+  if (b.rows() > 0) {
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(b.rows(), columns);
+    qr.setThreshold(kDependent);
     qr.compute(b);
-    if (qr.info() != Eigen::Success) return false;
-    rank = static_cast<int>(qr.rank());
+    const int rank = static_cast<int>(qr.rank());
     if (rank >= columns) return false;
     // B·P = Q·[R11 R12; 0 0]: every dependent column j gives the motion
     // P·[z; e_j] with R11·z = -R12·e_j.
-    const Eigen::MatrixXd r = Eigen::MatrixXd(qr.matrixR()).topRows(rank);
+    const Eigen::MatrixXd r = qr.matrixR().topRows(rank);
     const int dead = columns - rank;
-    Eigen::MatrixXd z(columns, dead);
-    z.setZero();
+    Eigen::MatrixXd z = Eigen::MatrixXd::Zero(columns, dead);
     if (rank > 0)
       z.topRows(rank) = r.leftCols(rank).triangularView<Eigen::Upper>().solve(-r.rightCols(dead));
     z.bottomRows(dead).setIdentity();
@@ -114,31 +159,30 @@ bool findMechanism(int n, const HeldEquations& held) {
   } else {
     kernel = Eigen::MatrixXd::Identity(columns, columns);
   }
+  // Back to the equations, translations in true units.
+  const Eigen::MatrixXd motion = T * (scale.asDiagonal() * kernel);
 
-  // The mode in true units (translations back from the reference length)
-  // and the nodes it, or any other motion of the kernel, moves.
   auto& res = analysisResults;
   res.mechanismNodeCount = 0;
   res.mechanismMode.fill(0);
   std::array<uint8_t, kMaxNodes + 1> moves{};
-  for (int k = 0; k < kernel.cols(); ++k) {
-    const double largest = kernel.col(k).cwiseAbs().maxCoeff();
-    for (int j = 0; j < columns; ++j)
-      if (std::fabs(kernel(j, k)) > kMoving * largest) {
-        const int i = equation[j], p = (i + 2) / 3, d = (i - 1) % 3;
+  auto value = [&](int i, int k) {
+    return motion(i - 1, k) * (i % 3 == 0 ? 1.0 : static_cast<double>(reference));
+  };
+  for (int k = 0; k < motion.cols(); ++k) {
+    double largest = 0;
+    for (int i = 1; i <= 3 * nodes; ++i) largest = std::max(largest, std::fabs(value(i, k)));
+    for (int i = 1; i <= 3 * nodes; ++i)
+      if (!held[i] && std::fabs(value(i, k)) > kMoving * largest) {
+        const int p = (i + 2) / 3, d = (i - 1) % 3;
         moves[p] |= d == 0 ? kMovesX : d == 1 ? kMovesY : kMovesRZ;
       }
   }
   double largest = 0;
-  for (int j = 0; j < columns; ++j) {
-    const int i = equation[j];
-    const double v = kernel(j, 0) * (i % 3 == 0 ? 1.0 : static_cast<double>(reference));
-    res.mechanismMode[i] = v;
-    largest = std::max(largest, std::fabs(v));
-  }
-  if (largest > 0)
-    for (int i = 1; i <= n; ++i) res.mechanismMode[i] /= largest;
-  for (int p = 1; p <= model.nodeCount; ++p)
+  for (int i = 1; i <= 3 * nodes; ++i) largest = std::max(largest, std::fabs(value(i, 0)));
+  for (int i = 1; i <= 3 * nodes; ++i)
+    res.mechanismMode[i] = largest > 0 && !held[i] ? value(i, 0) / largest : 0;
+  for (int p = 1; p <= nodes; ++p)
     if (moves[p]) {
       ++res.mechanismNodeCount;
       res.mechanismNode[res.mechanismNodeCount] = static_cast<int16_t>(p);

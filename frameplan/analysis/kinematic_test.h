@@ -14,8 +14,8 @@
 using HeldEquations = std::array<bool, kMaxEquations + 1>;
 
 // Nodes whose rotation is resisted by no element (every element end at the
-// node is hinged) and not held by a support record, in increasing order;
-// their count is returned.
+// node is hinged, or belongs to a bar without bending stiffness) and not
+// held by a support record, in increasing order; their count is returned.
 int16_t freeRotationNodes(const HeldEquations& held, std::array<int16_t, kMaxNodes + 1>& nodes);
 
 // The compatibility test for the first n equations with the equations in

@@ -258,11 +258,11 @@ void flexibleColumn() {
   model.nodalLoad[equationNumber(11, 1)] = 0.001f;
 }
 
-// A shallow two-bar truss: rise 1 over a span of 2000.
-void shallowTruss() {
+// A shallow two-bar truss: rise `rise` over a span of 2000.
+void shallowTruss(float rise) {
   frames::reset();
   addNode(model, 0, 0);
-  addNode(model, 1000, 1);
+  addNode(model, 1000, rise);
   addNode(model, 2000, 0);
   addElement(model, -1, -2, 50, 0);
   addElement(model, -2, -3, 50, 0);
@@ -316,13 +316,14 @@ TEST_F(TrustTest, StiffAndFlexibleFramesMatchTheReference) {
       {"link 1e5 stiffer", [] { stiffLinkPortal(1e5f); }},
       {"link 1e6 stiffer", [] { stiffLinkPortal(1e6f); }},
       {"flexible column", flexibleColumn},
-      {"shallow truss", shallowTruss},
+      {"shallow truss, rise 1/2000 of the span", [] { shallowTruss(1); }},
+      {"shallow truss, rise 1/200000 of the span", [] { shallowTruss(0.01f); }},
   };
   for (const auto& c : cases) {
     c.build();
     logged = Log{};
     ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
-    EXPECT_EQ(logged.keys, 0) << c.name;
+    EXPECT_EQ(logged.keys, analysisResults.heldRotationCount > 0 ? 1 : 0) << c.name;  // no warning
     expectAsReference(solveReference(), c.name);
     EXPECT_LT(analysisResults.equilibriumResidual, 1e-9) << c.name;
   }
@@ -336,6 +337,7 @@ TEST_F(TrustTest, PinnedTrussNeedsNoRotationRecords) {
   ASSERT_EQ(analysisResults.heldRotationCount, 17);
   for (int k = 1; k <= 17; ++k) EXPECT_EQ(analysisResults.heldRotation[k], k);
   ASSERT_FALSE(logged.lines.empty());
+  EXPECT_EQ(logged.keys, 1);
   EXPECT_EQ(logged.lines.back().first, 1);
   EXPECT_EQ(logged.lines.back().second.find(" Повороты узлов 1, 2, 3,"), 0u) << logged.lines.back().second;
   for (int p = 1; p <= 17; ++p) EXPECT_EQ(model.nodalDisplacement[equationNumber(p, 3)], 0);
@@ -434,6 +436,21 @@ TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
          model.nodalLoad[equationNumber(2, 1)] = 1;
        },
        " Механизм: узел 1 (поворот), узел 2 (X, Y), узел 3 (поворот)"},
+      {"the same chain at decimal coordinates that floats do not hold",
+       [] {
+         frames::reset();
+         addNode(model, 0.1f, 0.7f);
+         addNode(model, 0.4f, 1.1f);
+         addNode(model, 0.7f, 1.5f);
+         addElement(model, 1, -2, 10, 100);
+         addElement(model, -2, 3, 10, 100);
+         for (int p : {1, 3}) {
+           addSupport(model, p, 1);
+           addSupport(model, p, 2);
+         }
+         model.nodalLoad[equationNumber(2, 2)] = 1;
+       },
+       " Механизм: узел 1 (поворот), узел 2 (X, Y), узел 3 (поворот)"},
       {"one support, E 72000",
        [] {
          frames::reset();
@@ -468,7 +485,8 @@ TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
     EXPECT_EQ(analysisResults.state, ResultsState::mechanism) << c.name;
     EXPECT_EQ(model.supportReaction[1], 0) << c.name;
     EXPECT_EQ(model.elementMidMoment[1], 0) << c.name;
-    // The mode strains no bar: as displacements, it gives no forces.
+    // The mode strains no bar (but for the blur of a mechanism that float
+    // coordinates take out of line): as displacements, it gives no forces.
     WideVector mode{};
     double largest = 0;
     for (int i = 1; i <= model.equationCount; ++i) {
@@ -479,7 +497,7 @@ TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
     for (int e = 1; e <= model.elementCount; ++e) {
       const ElementForces f = elementForcesFor(e, mode);
       const double scale = model.materialModulus[1] * model.elementArea[e];
-      EXPECT_NEAR(static_cast<double>(f.n) / scale, 0, 1e-12) << c.name << " " << e;
+      EXPECT_NEAR(static_cast<double>(f.n) / scale, 0, 1e-7) << c.name << " " << e;
     }
   }
 }
@@ -558,12 +576,12 @@ TEST_F(TrustTest, AMomentOnAHeldRotationIsAnEquilibriumWarning) {
   model.nodalLoad[equationNumber(3, 2)] = -10;
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
   EXPECT_LT(analysisResults.equilibriumResidual, 1e-12);
-  EXPECT_EQ(logged.keys, 0);
+  EXPECT_EQ(logged.keys, 1);  // the held rotations are shown
   model.nodalLoad[equationNumber(3, 3)] = 25;
   logged = Log{};
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
   EXPECT_GT(analysisResults.equilibriumResidual, 1e-6);
-  EXPECT_EQ(logged.keys, 1);
+  EXPECT_EQ(logged.keys, 2);  // a wait for each line
   bool warned = false;
   for (const auto& l : logged.lines) warned = warned || l.second.find(" Равновесие узлов не выполнено: невязка ") == 0;
   EXPECT_TRUE(warned);
@@ -584,6 +602,31 @@ TEST_F(TrustTest, RefinedRunsAreBitIdenticalInMemoryAndSpilling) {
   EXPECT_EQ(analysisResults.displacement, full.displacement);
   EXPECT_EQ(analysisResults.axialForce, full.axialForce);
   EXPECT_EQ(analysisResults.reaction, full.reaction);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrustTest, ANodeWithoutElementsIsANamedMechanism) {
+  // The scheme check refuses it as before (its text, its key, no result
+  // changed); the record names it, in the directions no support holds.
+  frames::cantilever(100, 1, 72000, 1, 1);
+  addNode(model, 300, 0);
+  addSupport(model, 3, 2);
+  model.elementAxialForce[1] = 9;
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::schemeError);
+  EXPECT_EQ(logged.lines.back().second, " Узел    3 не связан с элементами");
+  EXPECT_EQ(logged.keys, 1);
+  EXPECT_EQ(model.elementAxialForce[1], 9);
+  EXPECT_EQ(analysisResults.state, ResultsState::mechanism);
+  ASSERT_EQ(analysisResults.mechanismNodeCount, 1);
+  EXPECT_EQ(analysisResults.mechanismNode[1], 3);
+  EXPECT_EQ(analysisResults.mechanismDirections[1], kMovesX | kMovesRZ);
+  // A node beyond the table is another fault: no mechanism then.
+  addElement(model, 1, 7, 1, 1);
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::schemeError);
+  EXPECT_EQ(analysisResults.state, ResultsState::failed);
 }
 
 }  // namespace

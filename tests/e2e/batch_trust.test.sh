@@ -8,7 +8,7 @@ cd "$tmp"
 
 crlf() { sed 's/$/\r/'; }
 # A truss of the nodes and hinged bars given, on a pin at node 1 and a
-# roller in Y at node 2, loaded down at node 3.
+# roller in Y at node 2, loaded down at node 3 (and turned there by MZ).
 truss() {  # $1 node lines, $2 bar pairs
   local nodes=$1 bars=$2
   local nn ne
@@ -17,7 +17,8 @@ truss() {  # $1 node lines, $2 bar pairs
     echo " Ферма"; echo h; echo "$nn $ne 3 1 1"; echo h
     local i=0
     while read -r x y; do i=$((i + 1)); py=0; [ $i -eq 3 ] && py=-10
-      echo "$i $x $y 0 $py 0 0 0 0"; done <<<"$nodes"
+      mz=0; [ $i -eq 3 ] && mz=${MZ:-0}
+      echo "$i $x $y 0 $py $mz 0 0 0"; done <<<"$nodes"
     echo h
     i=0
     while read -r a b; do i=$((i + 1)); echo "$i -$a -$b 10 0 0 0 0 1"; done <<<"$bars"
@@ -26,6 +27,7 @@ truss() {  # $1 node lines, $2 bar pairs
 }
 truss $'0 0\n400 0\n200 300' $'1 2\n2 3\n3 1' >triangle.RMA
 truss $'0 0\n300 0\n370 250\n70 250' $'1 2\n2 3\n3 4\n4 1' >panel.RMA
+MZ=25 truss $'0 0\n400 0\n200 300' $'1 2\n2 3\n3 1' >turned.RMA
 
 set +e
 "$FRAMEPLAN" --analyse triangle.RMA -v >out.txt 2>err.txt
@@ -47,4 +49,13 @@ set -e
 grep -qF "panel.RMA: the frame is a mechanism: node 3 moves in X, Y; node 4 moves in X, Y" err.txt ||
   fail "panel: mechanism not named: $(cat err.txt)"
 [ ! -s out.txt ] || fail "panel: wrote a report"
+# A moment on a truss node has nothing to act on: solved, with the
+# equilibrium warning on stderr even without -v.
+set +e
+"$FRAMEPLAN" --analyse turned.RMA >out.txt 2>err.txt
+rc=$?
+set -e
+[ "$rc" -eq 0 ] || fail "turned: exit $rc: $(cat err.txt)"
+grep -qE "Равновесие узлов не выполнено: невязка [0-9.]+e[-+][0-9]+ от наибольшей нагрузки" err.txt ||
+  fail "turned: no equilibrium warning: $(cat err.txt)"
 echo ok
