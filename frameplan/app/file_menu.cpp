@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frameplan/analysis/analysis_results.h"
+#include "frameplan/app/results_display.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/common/cp866.h"
@@ -170,6 +171,7 @@ void loadStep() {
   const int r = loadPath(path, message);
   if (r == 1) return;
   if (r == 2) reportAndWait(S("Файл "_cp) + cp866::fromUtf8(path) + S(" не прочитан, "_cp) + message);
+  if (r == 0) applyAutomaticScales();
   Redraw();
 }
 

@@ -221,6 +221,7 @@ void mainMenu(uint8_t& key) {
         }
         StatusLine(0, S("Расчет..."_cp));
         runAnalysis();
+        applyAutomaticScales();
         Redraw();
         // A mechanism's motion stays over the scheme until the next redraw.
         mechanismFigure(ScreenPen);

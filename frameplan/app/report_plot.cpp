@@ -9,6 +9,7 @@
 #include "frameplan/analysis/analysis_results.h"
 #include "frameplan/app/auto_scales.h"
 #include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/scheme_labels.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/device/headless_backend.h"
@@ -86,13 +87,14 @@ void widen(double x, double y) {
   plot.ymax = std::max(plot.ymax, y);
 }
 
-// LABELS CALL POINT. The labelling of the window (scheme_labels.h,
-// labelFigure with the cell in schemeLabels) comes with its own change; until
-// then the picture has no labels. Wiring: include scheme_labels.h, and
-//   setLabelCell:     schemeLabels.charHeight = cell; schemeLabels.charWidth = cell * 0.75;
-//   labelsThroughPen: labelFigure(pen);
-void setLabelCell(double /*cell*/) {}
-void labelsThroughPen(const FigurePen& /*pen*/) {}
+// The labels of the window (node numbers, element numbers, end values of
+// the shown diagrams) in a cell of the given height in world units.
+void setLabelCell(double cell) {
+  schemeLabels.charHeight = static_cast<float>(cell);
+  schemeLabels.charWidth = static_cast<float>(cell * 0.75);
+}
+
+void labelsThroughPen(const FigurePen& pen) { labelFigure(pen); }
 
 bool underlay(int16_t colour) {
   return colour == 9 || colour == 10 || colour == 14 || colour == 13 || colour == 12;

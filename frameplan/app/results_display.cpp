@@ -1,10 +1,13 @@
 #include "frameplan/app/results_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "frameplan/app/auto_scales.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
+#include "frameplan/app/scheme_labels.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/kernel/menus.h"
@@ -58,6 +61,26 @@ void figure(int i, int j, long double ax, long double ay, long double bx, long d
 void menuItem(int16_t slot, const std::string& text) { MenuSetItem(slot, text); }
 
 }  // namespace
+
+ScaleChoice scaleChoice;
+
+std::string scaleText(float v, int width, int decimals) {
+  // A small scale gets the decimals it needs for three significant digits,
+  // so that it is never shown as 0.
+  if (v != 0 && std::isfinite(v)) {
+    const int need = 2 - static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(v)))));
+    decimals = std::max(decimals, std::min(need, 30));
+  }
+  return fixedText(v, width, decimals);
+}
+
+void applyAutomaticScales() {
+  const AutoScales a = automaticScales(model);
+  if (!scaleChoice.forceByHand) model.forceScale = a.force;
+  if (!scaleChoice.momentByHand) model.momentScale = a.moment;
+  if (!scaleChoice.displacementByHand) model.displacementScale = a.displacement;
+  if (!scaleChoice.supportByHand) model.supportSize = a.support;
+}
 
 float elementLength(int16_t e) {
   int i, j;
@@ -192,10 +215,13 @@ void elementTable(int16_t e, uint8_t& key) {
     menuItem(5, S("Перерезывающая сила Q="_cp) + fixedText(model.elementShearForce[e], 8, 2));
     menuItem(6, S("Изгибающий момент  M1="_cp) + fixedText(m1, 10, 2) + S("   M2="_cp) +
                     fixedText(m2, 10, 2));
-    Menu(6, key);
+    const int material = model.elementMaterial[e] == 0 ? 1 : model.elementMaterial[e];
+    const float modulus = material <= kMaxMaterials ? model.materialModulus[material] : 0.0f;
+    menuItem(7, S("Материал "_cp) + intText(material, 3) + S("  E="_cp) + scaleText(modulus, 10, 1));
+    Menu(7, key);
     int16_t result = 0;
     switch (key) {
-      case '1': case '4': case '5': case '6': break;
+      case '1': case '4': case '5': case '6': case '7': break;
       case '2': InputReal(S("Площадь сечения"_cp), model.elementArea[e], result); break;
       case '3': InputReal(S("Момент инерции"_cp), model.elementInertia[e], result); break;
       default: return;
@@ -206,6 +232,7 @@ void elementTable(int16_t e, uint8_t& key) {
 void supportQuery(uint8_t& key) {
   int16_t result = 0;
   InputReal(S("Размеры опор"_cp), model.supportSize, result);
+  if (result == 1) scaleChoice.supportByHand = true;
   Redraw();
   int16_t number = model.supportCount;
   for (;;) {
@@ -263,13 +290,13 @@ void queryLoop(bool nodes, uint8_t& key) {
 
 void resultsMenu(uint8_t& key) {
   for (;;) {
-    menuItem(0, S("Результаты"_cp));
+    menuItem(0, S("Результаты   L - подписи, A - масштабы"_cp));
     menuItem(1, S("Эпюра N"_cp));
     menuItem(2, S("Эпюра Q"_cp));
     menuItem(3, S("Эпюра M"_cp));
-    menuItem(4, S("Масштаб перемещ. "_cp) + fixedText(model.displacementScale, 8, 3));
-    menuItem(5, S("Масштаб сил      "_cp) + fixedText(model.forceScale, 8, 4));
-    menuItem(6, S("Масштаб моментов "_cp) + fixedText(model.momentScale, 8, 5));
+    menuItem(4, S("Масштаб перемещ. "_cp) + scaleText(model.displacementScale, 8, 3));
+    menuItem(5, S("Масштаб сил      "_cp) + scaleText(model.forceScale, 8, 4));
+    menuItem(6, S("Масштаб моментов "_cp) + scaleText(model.momentScale, 8, 5));
     menuItem(7, S("Узлов     "_cp) + intText(model.nodeCount, 3));
     menuItem(8, S("Элементов "_cp) + intText(model.elementCount, 3));
     menuItem(9, S("Опор      "_cp) + intText(model.supportCount, 3));
@@ -279,9 +306,32 @@ void resultsMenu(uint8_t& key) {
       case '1': model.showAxialDiagram = static_cast<int16_t>(1 - model.showAxialDiagram); Redraw(); break;
       case '2': model.showShearDiagram = static_cast<int16_t>(1 - model.showShearDiagram); Redraw(); break;
       case '3': model.showMomentDiagram = static_cast<int16_t>(1 - model.showMomentDiagram); Redraw(); break;
-      case '4': InputReal(S("Масштаб перемещений"_cp), model.displacementScale, result); Redraw(); break;
-      case '5': InputReal(S("Масштаб сил"_cp), model.forceScale, result); Redraw(); break;
-      case '6': InputReal(S("Масштаб моментов"_cp), model.momentScale, result); Redraw(); break;
+      case '4':
+        InputReal(S("Масштаб перемещений"_cp), model.displacementScale, result);
+        if (result == 1) scaleChoice.displacementByHand = true;
+        Redraw();
+        break;
+      case '5':
+        InputReal(S("Масштаб сил"_cp), model.forceScale, result);
+        if (result == 1) scaleChoice.forceByHand = true;
+        Redraw();
+        break;
+      case '6':
+        InputReal(S("Масштаб моментов"_cp), model.momentScale, result);
+        if (result == 1) scaleChoice.momentByHand = true;
+        Redraw();
+        break;
+      case 'L': case 'l':
+        schemeLabels.shown = static_cast<int16_t>(1 - schemeLabels.shown);
+        Redraw();
+        break;
+      case 'A': case 'a':
+        // Asked for in so many words: every scale is chosen again, also
+        // those set by hand.
+        scaleChoice = ScaleChoice{};
+        applyAutomaticScales();
+        Redraw();
+        break;
       case '7': queryLoop(true, key); break;
       case '8': queryLoop(false, key); break;
       case '9': supportQuery(key); break;

@@ -4,10 +4,29 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct FigurePen;
 
-// Results menu; the key that left it stays in `key` for the main menu.
+// Which drawing scales the user has typed: those keep their value when the
+// scales are chosen automatically after an analysis or a load.
+struct ScaleChoice {
+  bool forceByHand = false;
+  bool momentByHand = false;
+  bool displacementByHand = false;
+  bool supportByHand = false;
+};
+extern ScaleChoice scaleChoice;
+
+// Chooses the force, moment and displacement scales and the support size
+// from the scheme's size and largest values, except those set by hand.
+void applyAutomaticScales();
+
+// A scale as the results menu shows it: at least `decimals` decimals, more
+// when needed to show three significant digits.
+std::string scaleText(float v, int width, int decimals);
+
+// Results menu (L: labels on/off, A: automatic scales); the key that left it stays in `key` for the main menu.
 void resultsMenu(uint8_t& key);
 // Node table of node n (edits X, Y, PX, PY, MZ); the leaving key stays in `key`.
 void nodeTable(int16_t n, uint8_t& key);

@@ -5,6 +5,7 @@
 
 #include "frameplan/analysis/analysis_results.h"
 #include "frameplan/app/results_display.h"
+#include "frameplan/app/scheme_labels.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/model/frame_model.h"
 #include "frameplan/view/view_transform.h"
@@ -19,6 +20,14 @@ void screenLine(float x, float y, float z) { LineToWorld(x, y, z); }
 void screenMarker(float x, float y) { MarkerAt(0, x, y, 0.0f); }
 void screenArrow(float x1, float y1, float x2, float y2) { ArrowWorld(x1, y1, 0.0f, x2, y2, 0.0f); }
 void screenColour(int16_t c) { DEV_SETCOLOR(c); }
+
+// Loads and moment symbols shorter than one world unit are not drawn. On
+// the screen a scheme measured in large units (metres) would then lose every
+// arrow, so there the limit is one pixel when a pixel is less than a unit.
+long double smallestDrawn(const FigurePen& pen) {
+  if (pen.moveTo == screenMove && ViewScaleX > 0 && ViewScaleX < 1) return ViewScaleX;
+  return 1;
+}
 
 float loadAt(int16_t p, int d) { return model.nodalLoad[3 * (p - 1) + d]; }
 float displacementAt(int16_t p, int d) { return model.nodalDisplacement[3 * (p - 1) + d]; }
@@ -68,13 +77,14 @@ void nodeFigure(int16_t p, const FigurePen& pen) {
   if (model.forceScale == 0) model.forceScale = 1;
   const float x = model.nodeX[p], y = model.nodeY[p];
   pen.marker(x, y);
+  const long double least = smallestDrawn(pen);
   const long double a = static_cast<long double>(loadAt(p, 1)) * model.forceScale;
-  if (std::fabs(a) >= 1) pen.arrow(x, y, add(x, a), y);
+  if (std::fabs(a) >= least) pen.arrow(x, y, add(x, a), y);
   const long double b = static_cast<long double>(loadAt(p, 2)) * model.forceScale;
-  if (std::fabs(b) >= 1) pen.arrow(x, y, x, add(y, b));
+  if (std::fabs(b) >= least) pen.arrow(x, y, x, add(y, b));
   const float m =
       static_cast<float>(static_cast<long double>(loadAt(p, 3)) * model.momentScale / 2);
-  if (std::fabs(m) >= 1) momentSymbol(x, y, m, pen);
+  if (std::fabs(m) >= least) momentSymbol(x, y, m, pen);
 }
 
 void elementFigure(int16_t e, const FigurePen& pen) {
@@ -151,7 +161,7 @@ void supportFigure(int16_t s, const FigurePen& pen) {
     pen.lineTo(add(x, -h), y, 0);
     if (!pen.plotter) pen.setColour(7);
     const float o = static_cast<float>(R * model.momentScale / 2);
-    if (pen.plotter || std::fabs(o) >= 1) momentSymbol(x, y, o, pen);
+    if (pen.plotter || std::fabs(o) >= smallestDrawn(pen)) momentSymbol(x, y, o, pen);
   }
   if (!pen.plotter) pen.setColour(15);
 }
@@ -197,7 +207,10 @@ void mechanismFigure(const FigurePen& pen) {
 void drawNode(int16_t p) { nodeFigure(p, ScreenPen); }
 void drawElement(int16_t e) { elementFigure(e, ScreenPen); }
 void drawSupport(int16_t s) { supportFigure(s, ScreenPen); }
-void drawScheme() { schemeFigure(ScreenPen); }
+void drawScheme() {
+  schemeFigure(ScreenPen);
+  drawLabels();
+}
 
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
   Box b{0.0f, 0.0f, 420.0f, 300.0f};
@@ -221,21 +234,44 @@ void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
     if (!validNode(c)) continue;
     const float x = model.nodeX[c], y = model.nodeY[c];
     const float h = model.supportSize;
+    const float l = static_cast<float>(static_cast<long double>(h) / 2);
     const long double R = model.supportReaction[s];
+    // The whole symbol, its cross bar included, so that a fit does not cut it.
     if (f == 1) {
-      include(add(x, -h), y, &b);
+      include(add(x, -h), add(y, -l), &b);
+      include(add(x, -h), add(y, l), &b);
       include(add(add(x, -h), R * model.forceScale), y, &b);
     } else if (f == 2) {
-      include(x, add(y, -h), &b);
+      include(add(x, -l), add(y, -h), &b);
+      include(add(x, l), add(y, -h), &b);
       include(x, add(add(y, -h), R * model.forceScale), &b);
     } else {
-      include(x, y, &b);
+      include(x, add(y, -h), &b);
+      include(add(x, l), add(y, -l), &b);
+      include(add(x, -l), add(y, l), &b);
+      include(add(x, -h), y, &b);
       const float m = static_cast<float>(R * model.momentScale / 2);
       include(add(x, -static_cast<long double>(m)), add(y, std::fabs(m)), &b);
       include(add(x, m), add(y, -std::fabs(m)), &b);
     }
   }
-  for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) diagramCorners(e, include, &b);
+  for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) {
+    diagramCorners(e, include, &b);
+    const int r1 = model.elementStart[e], r2 = model.elementEnd[e];
+    const int n1 = std::abs(r1), n2 = std::abs(r2);
+    if (!validNode(n1) || !validNode(n2)) continue;
+    // The deformed line and the hinge marks belong to the picture too.
+    const long double k = model.displacementScale == 0 ? 1.0L : model.displacementScale;
+    for (int n : {n1, n2})
+      include(add(model.nodeX[n], displacementAt(n, 1) * k), add(model.nodeY[n], displacementAt(n, 2) * k), &b);
+    const float S = model.supportSize == 0 ? 2.0f : model.supportSize;
+    for (int r : {r1, r2}) {
+      if (r >= 0) continue;
+      const int n = -r;
+      include(add(model.nodeX[n], -S), add(model.nodeY[n], -S), &b);
+      include(add(model.nodeX[n], S), add(model.nodeY[n], S), &b);
+    }
+  }
   umin = b.umin;
   vmin = b.vmin;
   umax = b.umax;

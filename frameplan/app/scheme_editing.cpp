@@ -1,8 +1,11 @@
 #include "frameplan/app/scheme_editing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "frameplan/analysis/analysis_results.h"
+#include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/common/cp866.h"
@@ -112,6 +115,66 @@ void copyNodes() {
   }
 }
 
+// The modulus the material prompt offers: the one given last, at first
+// that of material 1.
+float offeredModulus = 0;
+
+// The material with modulus E: an existing one with exactly that modulus,
+// else a new one; 0 when the material table is full.
+int16_t materialWithModulus(float E) {
+  const int16_t count = std::clamp<int16_t>(model.materialCount, 0, kMaxMaterials);
+  for (int16_t k = 1; k <= count; ++k)
+    if (model.materialModulus[k] == E) return k;
+  if (count >= kMaxMaterials) return 0;
+  const int16_t k = static_cast<int16_t>(count + 1);
+  model.materialCount = k;
+  model.materialModulus[k] = E;
+  return k;
+}
+
+void assignMaterial() {
+  float E = offeredModulus;
+  if (!(E > 0)) E = model.materialCount >= 1 ? model.materialModulus[1] : 72000.0f;
+  int16_t r = 0;
+  InputReal(std::string("Модуль упругости ="_cp), E, r);
+  if (r < 0) return;
+  if (!(E > 0) || !std::isfinite(E)) {
+    refuseInput(std::string("Модуль упругости должен быть больше нуля - не задан"_cp));
+    return;
+  }
+  offeredModulus = E;
+  const std::string prompt = std::string("Материал E="_cp) + scaleText(E, 0, 1) +
+                             std::string(". Укажите элемент - H, все элементы - A :"_cp);
+  // The material is looked up (or made) when the first element takes it, so
+  // that a pick ended at once adds nothing to the table.
+  int16_t m = 0;
+  auto materialForUse = [&]() -> bool {
+    if (m == 0) m = materialWithModulus(E);
+    if (m != 0) return true;
+    refuseInput(std::string("Материалов уже 132 - больше нельзя, материал не задан"_cp));
+    return false;
+  };
+  for (;;) {
+    StatusLine(0, prompt);
+    Picked p{};
+    uint8_t key = 0;
+    pick(p.result, p.x, p.y, p.z, key);
+    if (key == 'A' || key == 'a') {
+      if (model.elementCount < 1 || !materialForUse()) return;
+      for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e)
+        model.elementMaterial[e] = static_cast<uint8_t>(m);
+      return;
+    }
+    if (p.result < 1) return;
+    // Only an element picked with H is an answer; a node from Q is not.
+    if (key != 'H' && key != 'h') continue;
+    if (p.result > model.elementCount) continue;
+    if (!materialForUse()) return;
+    model.elementMaterial[p.result] = static_cast<uint8_t>(m);
+    highlightElement(p.result);
+  }
+}
+
 }  // namespace
 
 void rotatePoint(float cx, float cy, float angle, float& x, float& y) {
@@ -147,7 +210,8 @@ void schemeEditing(uint8_t& key) {
     MenuSetItem(3, std::string("Повернуть"_cp));
     MenuSetItem(4, std::string("Копировать узлы"_cp));
     MenuSetItem(5, std::string("Новая схема"_cp));
-    Menu(5, key);
+    MenuSetItem(6, std::string("Материал"_cp));
+    Menu(6, key);
     switch (key) {
       case '1':
         moveOneNode();
@@ -161,9 +225,12 @@ void schemeEditing(uint8_t& key) {
       case '4':
         copyNodes();
         break;
+      case '6':
+        assignMaterial();
+        break;
       case '5':
         StatusLine(0, std::string("Удалить схему (Y/N) ?"_cp));
-        key = DEV_READCMD();
+        key = readWholeKey();
         if (key == 'Y' || key == 'y') newScheme();
         return;
       default:

@@ -44,7 +44,7 @@ bool askHinge() {
   StatusLine(0, std::string("Вставить шарнир в начале элемента? (Y/N)"_cp));
   StatusLine(1, std::string("(Шарнир можно вставлять, только если элемент "_cp));
   StatusLine(2, std::string("будет присоединяться к другому элементу) "_cp));
-  const uint8_t k = DEV_READCMD();
+  const uint8_t k = readWholeKey();
   return k == 'Y' || k == 'y';
 }
 
@@ -159,6 +159,12 @@ SectionValues boxSection(float height, float width, float verticalWall, float ho
   return {static_cast<float>(a), static_cast<float>(i)};
 }
 
+uint8_t readWholeKey() {
+  const uint8_t key = DEV_READCMD();
+  if (key == 0) DEV_READKEY();
+  return key;
+}
+
 void showNode(int16_t p) {
   DEV_SETCOLOR(15);
   drawNode(p);
@@ -172,7 +178,7 @@ void showSupport(int16_t s) {
 void refuseInput(const std::string& text) {
   StatusLine(0, text);
   StatusLine(1, std::string("Нажмите любую клавишу"_cp));
-  DEV_READCMD();
+  readWholeKey();
 }
 
 bool existingNode(int16_t n) {

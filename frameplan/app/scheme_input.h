@@ -64,3 +64,7 @@ void showSupport(int16_t s);
 // Shows a refusal on status line 0 and waits for one key (used for every
 // capacity refusal of the frame input).
 void refuseInput(const std::string& text);
+
+// Waits for one whole key: an extended key's scan code is read with its 0,
+// so it cannot act as a letter at the next wait. Returns the first code.
+uint8_t readWholeKey();

@@ -479,6 +479,37 @@ int32_t savedClip[4];
 int savedSetViewCount = 0;
 }  // namespace
 
+// The drawing state of a routine that a question of the window (the close
+// prompt) interrupts: kept while the question is drawn in plain solid
+// strokes, then given back, so the routine goes on as if nothing happened
+// (the question may come in the middle of an XOR figure or a dotted grid).
+namespace {
+struct DrawingState {
+  int32_t vpLeft, vpTop, vpRight, vpBottom;
+  int16_t curX, curY, colorIndex;
+  uint32_t curColor;
+  int16_t writeMode, lineStyle;
+  uint8_t background;
+  int32_t clipLeft, clipTop, clipRight, clipBottom;
+};
+DrawingState keptDrawing{};
+}  // namespace
+
+void DEV_KEEPDRAWING() {
+  keptDrawing = {vpLeft,     vpTop,    vpRight,  vpBottom,  curX,     curY,     colorIndex, curColor,
+                 writeMode,  lineStyle, background, clipLeft, clipTop, clipRight, clipBottom};
+  writeMode = 0;
+  lineStyle = 0;
+}
+
+void DEV_GIVEBACKDRAWING() {
+  const DrawingState& k = keptDrawing;
+  vpLeft = k.vpLeft, vpTop = k.vpTop, vpRight = k.vpRight, vpBottom = k.vpBottom;
+  curX = k.curX, curY = k.curY, colorIndex = k.colorIndex, curColor = k.curColor;
+  writeMode = k.writeMode, lineStyle = k.lineStyle, background = k.background;
+  clipLeft = k.clipLeft, clipTop = k.clipTop, clipRight = k.clipRight, clipBottom = k.clipBottom;
+}
+
 void DEV_BEGINPAINT(int16_t width, int16_t height) {
   savedClip[0] = clipLeft;
   savedClip[1] = clipTop;

@@ -29,6 +29,7 @@ struct Command {
   std::string text;  // CP866 for Text, file name for Snap
   int16_t x = 0, y = 0;
   bool yes = false;
+  bool answered = false;  // close: the answer given with the request
 };
 
 std::vector<Command> script;
@@ -204,12 +205,17 @@ bool parseLine(std::string_view line, int number, std::vector<Command>& out, std
     c.y = static_cast<int16_t>(y);
   } else if (name == "close") {
     c.cmd = Cmd::Close;
-    if (!need(2, "close yes|no")) return false;
-    if (w[1] == "yes") c.yes = true;
-    else if (w[1] == "no") c.yes = false;
-    else {
-      error = "expected \"close yes\" or \"close no\"";
-      return false;
+    if (w.size() == 1) {
+      c.answered = false;
+    } else {
+      if (!need(2, "close yes|no")) return false;
+      c.answered = true;
+      if (w[1] == "yes") c.yes = true;
+      else if (w[1] == "no") c.yes = false;
+      else {
+        error = "expected \"close yes\" or \"close no\" (or \"close\" alone)";
+        return false;
+      }
     }
   } else if (name == "idle") {
     c.cmd = Cmd::Idle;
@@ -302,7 +308,10 @@ bool execute(const Command& c) {
       return true;
     }
     case Cmd::Close:
-      WND_CLOSEREQUEST(c.yes);
+      // With an answer the answer key follows the request at once; a bare
+      // `close` leaves the prompt to the script's next commands.
+      WND_CLOSEREQUEST();
+      if (c.answered) WND_CHAR(c.yes ? 'Y' : 'N');
       return true;
     case Cmd::Snap: {
       std::string error;

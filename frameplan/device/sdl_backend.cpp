@@ -129,29 +129,6 @@ void sdlPresent() {
   presentNow();
 }
 
-bool askClose() {
-  const SDL_MessageBoxButtonData buttons[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Да"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Нет"},
-  };
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_INFORMATION | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-  box.window = window;
-  box.title = WND_EXITCAPTION;
-  box.message = WND_EXITTEXT;
-  box.numbuttons = 2;
-  box.buttons = buttons;
-  int answer = -1;
-  if (SDL_ShowMessageBox(&box, &answer) != 0) {
-    // Closing always asks first: without a prompt the program stays as it
-    // was (nothing unsaved is lost) and can be ended from its own menu.
-    std::fprintf(stderr, "frameplan: cannot show the close prompt (%s); the window stays open\n",
-                 SDL_GetError());
-    return false;
-  }
-  return answer == 1;
-}
-
 void keyDown(const SDL_KeyboardEvent& k) {
   const uint16_t mod = k.keysym.mod;
   if (mod & KMOD_ALT) return;  // Alt combinations never reach the queue
@@ -219,7 +196,7 @@ void handle(const SDL_Event& e) {
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: sizePending = true; break;
         case SDL_WINDOWEVENT_EXPOSED: exposed = true; break;
-        case SDL_WINDOWEVENT_CLOSE: WND_CLOSEREQUEST(askClose()); break;
+        case SDL_WINDOWEVENT_CLOSE: WND_CLOSEREQUEST(); break;
         default: break;
       }
       break;

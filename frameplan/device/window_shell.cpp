@@ -15,11 +15,38 @@ std::string WND_TITLE;
 bool WND_SHOWMAXIMISED = false;
 bool WND_CREATED = false;
 
+// Kept and given back around the close prompt (dev_table.cpp).
+void DEV_KEEPDRAWING();
+void DEV_GIVEBACKDRAWING();
+
 namespace {
 void paintNothing() {}
+
+bool closePending = false;
+bool askingClose = false;
+
+// Without the program's prompt the next key is the answer.
+bool answerWithNextKey() {
+  const uint8_t k = WND_READKEY();
+  return k == 'Y' || k == 'y' || k == '1' || k == 13;
+}
+
+void askClose() {
+  closePending = false;
+  askingClose = true;
+  DEV_KEEPDRAWING();
+  const bool yes = WND_ASKCLOSE();
+  askingClose = false;
+  if (yes) WND_EXIT();
+  // The question has covered part of the picture.
+  WND_PAINTNOW(SCREEN_SURFACE.width, SCREEN_SURFACE.height);
+  DEV_GIVEBACKDRAWING();
+  WND_BACKEND->present();
+}
 }  // namespace
 
 void (*WND_PAINT)() = paintNothing;
+bool (*WND_ASKCLOSE)() = answerWithNextKey;
 
 // Cursor and paging keys become 0 + the scan code of the old keyboard
 // interface; the first row whose key, Ctrl and Shift all match wins.
@@ -38,6 +65,7 @@ void DEV_ENDPAINT();
 
 void WND_REGISTER() {
   WND_PAINT = paintNothing;
+  closePending = askingClose = false;
   WND_KEYCOUNT = 0;
   std::memset(WND_KEYBUF, 0, sizeof WND_KEYBUF);
   WND_MOUSEX = WND_MOUSEY = WND_MOUSEBUTTON = 0;
@@ -66,6 +94,7 @@ bool WND_PUMP() {
   if (!WND_CREATED) return WND_KEYCOUNT > 0;
   WND_BACKEND->pump();
   WND_BACKEND->present();
+  if (closePending && !askingClose) askClose();
   if (WND_KEYCOUNT > 0) return true;
   WND_BACKEND->idle();
   return WND_KEYCOUNT > 0;
@@ -129,8 +158,8 @@ void WND_BUTTONDOWN(int16_t button, int16_t x, int16_t y) {
   WND_PUTKEY(button == 1 ? 32 : 13);
 }
 
-void WND_CLOSEREQUEST(bool yes) {
-  if (yes) WND_EXIT();
+void WND_CLOSEREQUEST() {
+  if (!askingClose) closePending = true;
 }
 
 void WND_PAINTNOW(int16_t width, int16_t height) {

@@ -38,10 +38,17 @@ extern void (*WND_PAINT)();
 // by the device, set to the repainted area by a paint.
 extern int16_t WND_CLIENTLEFT, WND_CLIENTTOP, WND_CLIENTRIGHT, WND_CLIENTBOTTOM;
 
-// Window title and close prompt (UTF-8, for the window system).
+// Window title (UTF-8, for the window system).
 extern std::string WND_TITLE;
-inline constexpr const char* WND_EXITCAPTION = "Exit";
-inline constexpr const char* WND_EXITTEXT = "                  Закончить работу?";
+
+// The close prompt. A close request of the window is answered at the next
+// pump (inside whatever key wait or keyboard poll the program is in) by
+// this hook: true ends the program, false goes on and the window is
+// painted again. The program's own prompt draws the question in the window
+// and reads its answer key; until one is installed the answer is the next
+// key: Y, y, 1 or Enter mean yes. A close request during the prompt is
+// the same question and is not asked twice.
+extern bool (*WND_ASKCLOSE)();
 
 // Show mode: true = show maximised (set by DEV_START).
 extern bool WND_SHOWMAXIMISED;
@@ -61,7 +68,7 @@ void WND_KEYDOWN(uint8_t virtualKey, bool ctrl, bool shift);  // keymap translat
 void WND_CHAR(uint8_t code);                                  // character event
 void WND_MOUSEMOVE(int16_t x, int16_t y);
 void WND_BUTTONDOWN(int16_t button, int16_t x, int16_t y);    // 1 left (queues 32), 2 right (queues 13)
-void WND_CLOSEREQUEST(bool yes);                              // close prompt answered: yes ends the program
+void WND_CLOSEREQUEST();                                       // the window is asked to close
 void WND_PAINTNOW(int16_t width, int16_t height);             // paint event for the whole client area
 
 // Pointer position as the shell knows it (client coordinates), kept by the

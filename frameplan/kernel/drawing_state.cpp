@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frameplan/device/dev_table.h"
+#include "frameplan/device/window_shell.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
 
@@ -92,6 +93,7 @@ void KernelStart() {
   CyrillicInput = false;
   FillDeviceStubs();
   StrokeFontStart();
+  WND_ASKCLOSE = AskCloseInWindow;
   TextColour = 0;
   PanelColour = 7;
   HighlightColour = 15;

@@ -98,6 +98,8 @@ float parseReal(const std::string& s) {
     }
   }
   v *= sign;
+  // "-" alone, or a minus before zero, is zero: never -0, which shows as "-0.0".
+  if (v == 0) v = 0;
   // A number beyond the float range is held at the largest float rather
   // than becoming infinite.
   const long double big = std::numeric_limits<float>::max();
@@ -212,7 +214,11 @@ void GetCommandKey(uint8_t& key) {
       int16_t result = 0;
       InputReal("Шаг сетки"_cp, step, result);
       // A step of zero or below would give a grid without end: it is refused.
-      if (result != -1 && step > 0.0f) {
+      if (result != -1 && !(step > 0.0f)) {
+        StatusLine(0, "Шаг сетки должен быть больше нуля - не изменен"_cp);
+        StatusLine(1, "Нажмите любую клавишу"_cp);
+        if (DEV_READCMD() == 0) DEV_READKEY();
+      } else if (result != -1) {
         StatusLine(0, "SETKA");
         MENU_HOOKS.eraseGrid();
         StatusLine(1, "SETKA 0");
@@ -233,10 +239,55 @@ void PollCommandKey(uint8_t& key) {
   if (DEV_KEYPRESSED()) GetCommandKey(key);
 }
 
+bool AskCloseInWindow() {
+  // The question is a menu of its own; the menu slots and what was shown
+  // are the waiting routine's and come back after a No.
+  std::string saved[10];
+  for (int i = 0; i < 10; ++i) saved[i] = MenuItems[i];
+  const int16_t savedCount = MenuCount;
+  const int16_t savedColour = DEV_GETCOLOR();
+  MenuSetItem(0, "Закончить работу?"_cp);
+  MenuSetItem(1, "Да"_cp);
+  MenuSetItem(2, "Нет"_cp);
+  for (int i = 3; i < 10; ++i) MenuItems[i].clear();
+  MenuCount = 2;
+  MENU_HOOKS.defineButtons();
+  bool yes = false;
+  {
+    RepaintLayer shown(DrawMenu);
+    DrawMenu();
+    for (;;) {
+      DEV_SHOWPOINTER();
+      uint8_t key = DEV_READCMD();
+      uint8_t extended = 0;
+      MENU_HOOKS.hitButton(key, extended);
+      DEV_HIDEPOINTER();
+      if (key == 0) {
+        if (extended == 0) DEV_READKEY();  // a whole key: its scan code too
+        continue;
+      }
+      if (key == '1' || key == 'Y' || key == 'y' || key == 13) {
+        yes = true;
+        break;
+      }
+      if (key == '2' || key == 'N' || key == 'n' || key == 27 || key == '[') break;
+    }
+  }
+  for (int i = 0; i < 10; ++i) MenuItems[i] = saved[i];
+  MenuCount = savedCount;
+  MENU_HOOKS.defineButtons();
+  DEV_SETCOLOR(savedColour);
+  return yes;
+}
+
 void InputReal(std::string_view prompt, float& value, int16_t& result) {
   DEV_CAPTUREMOUSE(static_cast<int16_t>(ViewTop + ViewHeight));
   ClearStatusArea();
-  const std::string head = std::string(prompt) + " " + FormatFixed(value, 12, 6) + " = ";
+  // A small value is offered with the decimals it needs to be told from 0.
+  int decimals = 6;
+  if (value != 0 && std::isfinite(value))
+    decimals = std::max(decimals, std::min(2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))), 30));
+  const std::string head = std::string(prompt) + " " + FormatFixed(value, 12, decimals) + " = ";
   DrawText(head, 5, LineHeight, CharHeight, CharWidth);
   const long base = static_cast<long>(std::min(prompt.size(), kMaxText)) + 19;
   std::string typed;

@@ -45,6 +45,12 @@ extern MenuHookTable MENU_HOOKS;
 // Puts the do-nothing defaults back into every slot.
 void ResetMenuHooks();
 
+// The close prompt of the window (installed by KernelStart as WND_ASKCLOSE):
+// "Закончить работу?" as a menu of two items, 1 "Да" and 2 "Нет", over the
+// picture; 1, Y or Enter answer yes, 2, N, Esc or "[" no (either keyboard
+// layout), other keys are passed over. The menu slots are kept.
+bool AskCloseInWindow();
+
 void MenuSetItem(int16_t slot, std::string_view text);
 void Menu(int16_t count, uint8_t& key);
 void DrawMenu();

@@ -311,6 +311,19 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
     if (moved) continue;
 
     uint8_t k = DEV_READCMD();
+    if (k == kBlank || k == kEnter) {
+      // A click that came with its own pointer motion is read before that
+      // motion was followed: it is taken where it was made, not at the
+      // cursor's old place.
+      int16_t mx = putX, my = putY;
+      button = 0;
+      readPointer(mx, my, button);
+      if (button != 0 && (mx != putX || my != putY)) {
+        cursor.toggle();
+        ScreenToUser(clampI(mx, 1, ViewWidth), clampI(my, 1, ViewHeight), z, x, y, z);
+        cursor.toggle();
+      }
+    }
     if (isCursorViewKey(k)) {
       cursor.toggle();
       ViewCommand(k);
@@ -457,7 +470,7 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
     bool done = false, moved = false;
     for (;;) {
       while (!DEV_KEYPRESSED()) {
-        int16_t mx, my, button;
+        int16_t mx = sx, my = sy, button = 0;
         readPointer(mx, my, button);
         mx = clampI(mx, 1, maxX);
         my = clampI(my, 1, maxY);
@@ -479,6 +492,20 @@ void PickScreenPoint(float& x, float& y, uint8_t& key) {
       if (done || moved) break;
 
       uint8_t k = DEV_READCMD();
+      if (k == kBlank || k == kEnter) {
+        // As in GetPoint: a click is taken where it was made.
+        int16_t mx = sx, my = sy, button = 0;
+        readPointer(mx, my, button);
+        mx = clampI(mx, 1, maxX);
+        my = clampI(my, 1, maxY);
+        if (button != 0 && (mx != sx || my != sy)) {
+          marker.toggle();
+          sx = mx;
+          sy = my;
+          marker.toggle();
+          ScreenToWorld(sx, sy, x, y);
+        }
+      }
       if (k == '+' || k == '=') {
         CornerStep = static_cast<int16_t>(CornerStep * 4 > 128 ? 128 : CornerStep * 4);
         continue;

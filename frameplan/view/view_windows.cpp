@@ -209,6 +209,19 @@ void Maximise() {
     if (umin > umax) std::swap(umin, umax);
     if (vmin > vmax) std::swap(vmin, vmax);
     SetWorldWindow(umin, vmin, umax, vmax);
+    // A margin of a few character heights all round, so that nothing at the
+    // edge (a symbol, an arrow head, a label) is cut by the frame: the box is
+    // widened by the margin at the scale the widened box will have.
+    const long double m = 3.0L * CharHeight;
+    const long double w = ViewWidth - 7, h = ViewHeight - 7;
+    if (w > 4 * m && h > 4 * m) {
+      const long double mu = m * ViewScaleX * w / (w - 2 * m);
+      const long double mv = m * ViewScaleY * h / (h - 2 * m);
+      const float u0 = static_cast<float>(umin - mu), u1 = static_cast<float>(umax + mu);
+      const float v0 = static_cast<float>(vmin - mv), v1 = static_cast<float>(vmax + mv);
+      if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1))
+        SetWorldWindow(u0, v0, u1, v1);
+    }
     StoreView(2, CurrentWindow);
   }
   Redraw();

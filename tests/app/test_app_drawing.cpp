@@ -302,13 +302,38 @@ void elementWithDiagram() {
   model.elementAxialForce[1] = 300;  // N ordinate 30 to the left (+Y)
   model.showShearDiagram = model.showMomentDiagram = 0;
 }
+void deformedElement() {
+  model.nodeCount = 2;
+  model.nodeX[1] = 0;
+  model.nodeX[2] = 100;
+  model.elementCount = 1;
+  model.elementStart[1] = 1;
+  model.elementEnd[1] = 2;
+  model.displacementScale = 10;
+  model.nodalDisplacement[4] = 2;   // UX of node 2: drawn at 120
+  model.nodalDisplacement[5] = -3;  // UY of node 2: drawn at -30
+  model.showAxialDiagram = model.showShearDiagram = model.showMomentDiagram = 0;
+}
+void hingedElement() {
+  model.nodeCount = 2;
+  model.nodeX[1] = 0;
+  model.nodeX[2] = 100;
+  model.elementCount = 1;
+  model.elementStart[1] = -1;  // hinge mark of radius 5 round node 1
+  model.elementEnd[1] = 2;
+  model.showAxialDiagram = model.showShearDiagram = model.showMomentDiagram = 0;
+}
 
 TEST_F(Drawing, ExtentsOfTheWholePicture) {
   const ExtentCase cases[] = {
       {"empty", emptyScheme, 0, 0, 420, 300},
       {"loads", oneNodeWithLoads, 48, 40, 60, 62},
-      {"supports", supportsWithReactions, -15, -5, 0, 25},
+      // The cross bars of the symbols count too: that of the Y support
+      // reaches 2.5 to the right.
+      {"supports", supportsWithReactions, -15, -5, 2.5, 25},
       {"diagram", elementWithDiagram, 0, 0, 100, 30},
+      {"deformed", deformedElement, 0, -30, 120, 0},
+      {"hinge", hingedElement, -5, -5, 100, 5},
   };
   for (const ExtentCase& c : cases) {
     SetUp();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frameplan/app/auto_scales.h"
+#include "frameplan/app/results_display.h"
 
 namespace {
 
@@ -60,6 +61,27 @@ TEST(AutoScales, SchemeWithoutExtentKeepsEverything) {
   const AutoScales a = automaticScales(m);  // one point: no size to fit to
   EXPECT_EQ(a.force, 0.1f);
   EXPECT_EQ(a.support, 5.0f);
+}
+
+}  // namespace
+
+
+namespace {
+
+// In the window the chosen scales replace all but those the user has typed;
+// asking for them again (A) takes the typed ones back too.
+TEST(AutoScalesInTheWindow, ScalesTypedByHandStay) {
+  model = portal();
+  scaleChoice = ScaleChoice{};
+  scaleChoice.forceByHand = true;
+  model.forceScale = 0.5f;
+  applyAutomaticScales();
+  EXPECT_EQ(model.forceScale, 0.5f);
+  EXPECT_FLOAT_EQ(model.momentScale, 4.0f / 8 / 25);
+  EXPECT_FLOAT_EQ(model.supportSize, 4.0f / 40);
+  scaleChoice = ScaleChoice{};
+  applyAutomaticScales();
+  EXPECT_FLOAT_EQ(model.forceScale, 4.0f / 8 / 20);
 }
 
 }  // namespace

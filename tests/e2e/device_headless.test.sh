@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The headless backend end to end: a script draws through the device driver,
 # snaps the surface (golden PNGs, byte-identical on every run), resizes,
-# answers the close prompt, and the exit codes tell a clean end, a script
+# answers the close prompt (a No paints the window again, since the question
+# covered it), and the exit codes tell a clean end, a script
 # that ran out and a malformed script apart.
 source "$SRC/tests/e2e/lib.sh"
 DEMO="$BUILD/tests/devdemo"
@@ -39,6 +40,7 @@ key 32
 mouse 10 20 1
 key 13
 mouse 30 40 2
+paint 320x200
 paint 320x200
 key 113
 OUT

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The SDL2 window for real, on a private X display (Xvfb): the window opens
 # maximised, real key events and typed Cyrillic arrive as the right codes, a
-# click queues 32, a close request answered No keeps the program running and
-# Yes ends it with 0, a screenshot shows what was drawn, and waiting for a
+# click queues 32, a close request answered No (with a key, the prompt being
+# the program's own) keeps the program running and Yes ends it with 0, a screenshot shows what was drawn, and waiting for a
 # key costs (almost) no CPU. Never skipped: missing tools make it fail.
 source "$SRC/tests/e2e/lib.sh"
 DEMO="$BUILD/tests/devdemo"
@@ -54,9 +54,6 @@ start_demo() {
   [ "$(xdotool getwindowname "$wid")" = 'САПР "Kalvora"' ] || fail "title is $(xdotool getwindowname "$wid")"
 }
 
-# The close prompt's window, found in the window tree (it is a separate client).
-prompt_id() { xwininfo -root -tree | awk '/"Exit"/ {print $1; exit}'; }
-prompt_open() { [ -n "$(prompt_id)" ]; }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$demo_pid/stat"; }
 
@@ -141,22 +138,23 @@ for mode in readkey polling; do
   echo "cpu while waiting ($mode): $(( t1 - t0 )) ticks in 2 s"
 done
 
-# Close request answered No: still running, keys still arrive.
-"$WMCLOSE" "$wid" || fail "close request not sent"
-wait_for 10 prompt_open || fail "no close prompt appeared"
-xdotool key --window "$(prompt_id)" Escape
-wait_for 10 bash -c '! xwininfo -root -tree | grep -q "\"Exit\""' || fail "prompt did not go away"
-kill -0 "$demo_pid" 2> /dev/null || fail "the program ended although the answer was No"
-before=$(lines '^key')
+# Close request answered No (Esc, at the program's own prompt in the
+# window): still running, keys still arrive.
 xdotool windowfocus --sync "$wid"
+before=$(lines '^key')
+"$WMCLOSE" "$wid" || fail "close request not sent"
+sleep 0.5
+xdotool key Escape
+sleep 0.3
+kill -0 "$demo_pid" 2> /dev/null || fail "the program ended although the answer was No"
 xdotool key x
 wait_for 10 has_lines '^key' $(( before + 1 )) || fail "no key after answering No"
 tail -1 demo.out | grep -q '^key 120$' || fail "wrong key after answering No: $(tail -1 demo.out)"
 
-# Answered Yes: ends with exit code 0.
+# Answered Yes (Enter): ends with exit code 0.
 "$WMCLOSE" "$wid"
-wait_for 10 prompt_open || fail "no close prompt the second time"
-xdotool key --window "$(prompt_id)" Return
+sleep 0.5
+xdotool key Return
 wait_for 10 bash -c "! kill -0 $demo_pid 2>/dev/null" || fail "the program did not end after Yes"
 set +e; wait "$demo_pid"; rc=$?; set -e
 demo_pid=

@@ -37,14 +37,15 @@ KEYS
 # Status, key and point of each input: the blank at (200, 100) after the
 # arrows; the mouse at about (352, 417) snapped by E; D 50, 25 from there;
 # after the zoom the click at the mouse, then Right from there on the lattice;
-# Esc at the cursor.
+# Esc at the cursor. (The driver starts with a fit, B, whose margin of three
+# character heights sets the scale the zoom box and the click are read at.)
 cat > expected.txt <<'EXPECTED'
 0 32 200.00 100.00 0.00
 0 69 400.00 400.00 0.00
 0 68 450.00 425.00 0.00
-0 32 356.25 316.53 0.00
-0 32 500.00 300.00 0.00
--2 27 500.00 300.00 0.00
+0 32 397.04 350.38 0.00
+0 32 500.00 400.00 0.00
+-2 27 500.00 400.00 0.00
 EXPECTED
 diff -u expected.txt stdout.txt || fail "points differ"
 compare_golden start.png view_cursor_start.png

@@ -43,19 +43,14 @@ xs_start() {
 
 press() { for k in "$@"; do xdotool key "$k"; sleep 0.15; done; }
 
-# xs_close_yes: asks the window to close, answers the prompt with Yes and
-# writes frameplan's exit code to exit.code.
+# xs_close_yes: asks the window to close, answers the program's own close
+# prompt (drawn in the window) with Enter, which is "Да", typed into the
+# focused window like every other key, and writes frameplan's exit code to
+# exit.code.
 xs_close_yes() {
   "$WMCLOSE" "$win"
-  box=
-  for _ in $(seq 200); do
-    box=$(xwininfo -root -tree | awk '/"Exit"/ {print $1; exit}')
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  [ -n "$box" ] || { echo "the close prompt did not appear" >&2; kill "$pid"; exit 1; }
-  sleep 0.3
-  xdotool key --window "$box" Return
+  sleep 0.5
+  xdotool key Return
   set +e
   wait "$pid"
   echo $? > exit.code

@@ -123,13 +123,15 @@ TEST_F(CursorGrid, SetCursorStepIgnoresStepsOfZeroOrBelow) {
 }
 
 // X in a menu reaches the grid through the menu hooks the view fills: a
-// step of zero or below is refused and the grid and cursor keep theirs.
+// step of zero or below is refused with a message and a key wait, and the
+// grid and cursor keep theirs.
 TEST_F(CursorGrid, GridStepCommandOfTheMenus) {
   struct Case {
     std::string typed;
     float step;
+    bool refused;
   };
-  const Case cases[] = {{"25\r", 25}, {"0\r", 10}, {"-4\r", 10}, {"\x1b", 10}};
+  const Case cases[] = {{"25\r", 25, false}, {"0\r", 10, true}, {"-4\r", 10, true}, {"\x1b", 10, false}};
   for (const Case& c : cases) {
     SetGridStep(10);
     events.clear();
@@ -141,7 +143,11 @@ TEST_F(CursorGrid, GridStepCommandOfTheMenus) {
     EXPECT_EQ(key, '0') << c.typed;
     EXPECT_EQ(GridStep, c.step) << c.typed;
     EXPECT_EQ(CursorStep, c.step) << c.typed;
-    EXPECT_EQ(events.size(), 1u) << "the menu key after the prompt is left";
+    if (c.refused) {
+      EXPECT_TRUE(events.empty()) << "the refusal's wait takes the next key";
+    } else {
+      EXPECT_EQ(events.size(), 1u) << "the menu key after the prompt is left";
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // View windows: layouts, window switching, redraw order, Maximise and the
 // view commands.
+#include <algorithm>
 #include "frameplan/view/view_windows.h"
 
 #include <gtest/gtest.h>
@@ -176,13 +177,22 @@ TEST_F(ViewWindows, MaximiseFitsTheExtents) {
   granBox[0] = 0, granBox[1] = -50, granBox[2] = 1000, granBox[3] = 1050;
   ViewCommand('B');
   EXPECT_EQ(granCalls, 1);
-  SetWorldWindow(0, -50, 1000, 1050);
-  const float sx = ViewScaleX;
   ViewScaleX = 1;
   ViewCommand('b');
-  EXPECT_EQ(ViewScaleX, sx);
-  EXPECT_EQ(ViewCentreV, 500);
-  EXPECT_EQ(WindowViews[1].scaleX, sx);
+  // The box fills the view but for a margin of three character heights
+  // (and the few pixels every fitted window keeps) on its tighter side,
+  // and at least that margin on the other.
+  int16_t x0, y0, x1, y1;
+  WorldToScreen(0, -50, x0, y0);
+  WorldToScreen(1000, 1050, x1, y1);
+  const int m = 3 * CharHeight;
+  const int left = std::min(x0, x1), right = ViewWidth - std::max(x0, x1);
+  const int top = std::min(y0, y1), bottom = ViewHeight - std::max(y0, y1);
+  for (int margin : {left, right, top, bottom}) EXPECT_GE(margin, m);
+  EXPECT_LE(std::min(std::max(left, right), std::max(top, bottom)), m + 5);
+  EXPECT_FLOAT_EQ(ViewCentreU, 500);
+  EXPECT_FLOAT_EQ(ViewCentreV, 500);
+  EXPECT_EQ(WindowViews[1].scaleX, ViewScaleX);
   EXPECT_EQ(drawn.size(), 2u);
 }
 

@@ -246,29 +246,38 @@ TEST(SdlEventsDeathTest, QuitSignalEndsWithZero) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST(SdlEventsDeathTest, CloseWithoutAPromptToAskKeepsTheProgram) {
-  EXPECT_EXIT(
-      {
-        // Nowhere to show the question: the request must not end the program
-        // unasked (an unsaved scheme would be lost).
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        WND_BACKEND = &WND_ON_DEMAND;
-        WND_REGISTER();
-        DEV_START();
-        DEV_INSTALL();
-        SDL_Event c{};
-        c.type = SDL_WINDOWEVENT;
-        c.window.event = SDL_WINDOWEVENT_CLOSE;
-        c.window.windowID = 1;
-        SDL_PushEvent(&c);
-        SDL_Event k = keyDown(SDLK_ESCAPE, KMOD_NONE);
-        SDL_PushEvent(&k);
-        if (DEV_READKEY() == 27) std::exit(7);
-        std::exit(8);
-      },
-      ::testing::ExitedWithCode(7), "cannot show the close prompt");
+// A close request is a question the program asks in its own window, with
+// keys (no window-system message box, which needs fonts the machine may
+// lack): Esc is No and the program goes on with the next key, Enter is Yes.
+TEST(SdlEventsDeathTest, CloseRequestIsAnsweredWithKeys) {
+  struct Case {
+    SDL_Keycode answer;
+    int exitCode;
+  };
+  for (const Case& c : {Case{SDLK_ESCAPE, 7}, Case{SDLK_RETURN, 0}}) {
+    EXPECT_EXIT(
+        {
+          setenv("SDL_VIDEODRIVER", "dummy", 1);
+          unsetenv("DISPLAY");
+          unsetenv("WAYLAND_DISPLAY");
+          WND_BACKEND = &WND_ON_DEMAND;
+          WND_REGISTER();
+          DEV_START();
+          DEV_INSTALL();
+          SDL_Event close{};
+          close.type = SDL_WINDOWEVENT;
+          close.window.event = SDL_WINDOWEVENT_CLOSE;
+          close.window.windowID = 1;
+          SDL_PushEvent(&close);
+          SDL_Event answer = keyDown(c.answer, KMOD_NONE);
+          SDL_PushEvent(&answer);
+          SDL_Event next = keyDown(SDLK_TAB, KMOD_NONE);
+          SDL_PushEvent(&next);
+          if (DEV_READKEY() == 9) std::exit(7);
+          std::exit(8);
+        },
+        ::testing::ExitedWithCode(c.exitCode), "");
+  }
 }
 
 }  // namespace
