@@ -10,3 +10,5 @@ for b in build/bench/bench_*; do
   echo "== $(basename "$b")"
   "$b" "$@"
 done
+# The batch process as a whole: start-up beside /bin/true and python + numpy.
+bash bench/startup.sh

@@ -15,6 +15,8 @@
 #include "frameplan/analysis/analysis_results.h"
 #include "frameplan/analysis/analysis_run.h"
 #include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/app/report_json.h"
+#include "frameplan/app/report_plot.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/model/frame_model.h"
@@ -24,15 +26,26 @@ namespace {
 
 const char kHelp[] =
     "Usage: frameplan [OPTION]...\n"
+    "       frameplan --analyse IN.RMA [-o OUT.RMA|-] [--json FILE|-]\n"
+    "                 [--plot FILE.svg|FILE.png [--diagrams LETTERS] [--size WxH]] [-v]\n"
     "Plane frame analysis by the finite element method (Kalvora, version 2.1).\n"
     "\n"
     "Without these options frameplan opens its window; any other parameter\n"
     "only skips the help screen at start-up.\n"
     "\n"
-    "  --analyse IN.RMA       analyse the scheme in IN.RMA and write the report in\n"
-    "                         the .RMA layout to standard output (CP866 with CR LF;\n"
-    "                         UTF-8 when standard output is a terminal)\n"
-    "  -o, --output OUT.RMA   with --analyse: write the report to OUT.RMA instead\n"
+    "  --analyse IN.RMA       analyse the scheme in IN.RMA; without -o, --json or\n"
+    "                         --plot the report goes to standard output in UTF-8\n"
+    "  -o, --output OUT.RMA   write the report as a .RMA file (CP866 with CR LF),\n"
+    "                         which the window program opens; '-' for standard\n"
+    "                         output in UTF-8\n"
+    "      --json FILE        write the results at full precision as JSON ('-' for\n"
+    "                         standard output); also written when the analysis\n"
+    "                         fails, with its outcome and no results\n"
+    "      --plot FILE        draw the scheme with its diagrams as FILE.svg or\n"
+    "                         FILE.png (the frame alone when there are no results)\n"
+    "      --diagrams LETTERS with --plot: N axial force, Q shear force, M moment,\n"
+    "                         D deformed line (default M)\n"
+    "      --size WxH         with --plot: picture size in pixels (default 1200x900)\n"
     "  -v, --verbose          with --analyse: also show the progress messages\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
@@ -43,7 +56,7 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 success; 1 the analysis failed (scheme error, mechanism,\n"
     "overflow, MAT.TMP failure, too many nodes); 2 wrong usage; 3 the input file\n"
-    "cannot be read or is malformed; 4 the report could not be written.\n";
+    "cannot be read or is malformed; 4 an output could not be written.\n";
 
 const char kVersion[] = "frameplan (Kalvora) 2.1\n";
 
@@ -104,35 +117,67 @@ std::string mechanismMotion() {
   return text;
 }
 
-// The report replaces an earlier one only when it was written completely.
-bool writeReportFile(const std::string& path, const std::string& text, std::string& error) {
-  const int err = writeFileSafely(path, text);
-  if (err != 0) error = std::strerror(err);
-  return err == 0;
+struct BatchOptions {
+  std::string input;
+  std::string report;  // -o: a file, "-" for standard output, empty for none
+  std::string json;    // --json: a file or "-"
+  std::string plot;    // --plot: FILE.svg or FILE.png
+  bool plotSvgFile = true;
+  PlotOptions picture;
+};
+
+// Every output replaces an earlier file only when it was written completely.
+bool writeOutput(const std::string& path, const std::string& bytes, const char* what) {
+  if (path == "-") {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "frameplan: cannot write the %s to standard output: %s\n", what, std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+  const int err = writeFileSafely(path, bytes);
+  if (err != 0) {
+    std::fprintf(stderr, "frameplan: cannot write %s: %s\n", path.c_str(), std::strerror(err));
+    return false;
+  }
+  return true;
 }
 
-int runBatch(const std::string& input, const std::string& output) {
+// The report for a text stream: UTF-8 with the line ends of the system.
+std::string reportForStream(const std::string& cp866Report) {
+  std::string text = cp866::toUtf8(cp866Report);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+int runBatch(const BatchOptions& o) {
   model = FrameModel{};
   setModelDefaults();
+  clearAnalysisResults();
 
   struct stat st;
-  if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", input.c_str());
+  if (stat(o.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", o.input.c_str());
     return kBadInput;
   }
-  std::ifstream in(input, std::ios::binary);
+  std::ifstream in(o.input, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "frameplan: cannot open %s: %s\n", input.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "frameplan: cannot open %s: %s\n", o.input.c_str(), std::strerror(errno));
     return kBadInput;
   }
   SchemeReadResult read = readScheme(in);
   if (!read.ok) {
-    std::fprintf(stderr, "frameplan: %s:%d: %s\n", input.c_str(), read.line,
+    std::fprintf(stderr, "frameplan: %s:%d: %s\n", o.input.c_str(), read.line,
                  cp866::toUtf8(read.message).c_str());
     return kBadInput;
   }
   if (!read.note.empty())
-    std::fprintf(stderr, "frameplan: %s: %s\n", input.c_str(), cp866::toUtf8(read.note).c_str());
+    std::fprintf(stderr, "frameplan: %s: %s\n", o.input.c_str(), cp866::toUtf8(read.note).c_str());
+  // The results the file carries belong to its last analysis, not this one.
+  clearAnalysisResults();
 
   createStore();
   if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
@@ -140,57 +185,90 @@ int runBatch(const std::string& input, const std::string& output) {
     ~StoreGuard() { destroyStore(); }
   } guard;
 
-  if (model.nodeCount > model.maxNodes) {
-    std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", input.c_str(),
+  AnalysisOutcome outcome = AnalysisOutcome::schemeError;
+  const bool tooManyNodes = model.nodeCount > model.maxNodes;
+  if (tooManyNodes) {
+    std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", o.input.c_str(),
                  model.nodeCount, model.maxNodes);
-    return kAnalysisFailed;
-  }
-
-  analysisHooks.statusLine = batchStatusLine;
-  analysisHooks.waitKey = batchWaitKey;
-  analysisHooks.pollKeys = batchPollKeys;
-  const AnalysisOutcome outcome = runAnalysis();
-  analysisHooks = AnalysisHooks{};
-  if (analysisResults.state == ResultsState::mechanism) {
-    std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", input.c_str(), mechanismMotion().c_str());
-    return kAnalysisFailed;
-  }
-  if (outcome == AnalysisOutcome::solved && verbose) {
-    if (analysisResults.heldRotationCount > 0) {
-      std::string nodes;
-      for (int k = 1; k <= analysisResults.heldRotationCount; ++k)
-        nodes += (k > 1 ? ", " : "") + std::to_string(analysisResults.heldRotation[k]);
-      std::fprintf(stderr, "frameplan: held rotations (no rigid bar end): node%s %s\n",
-                   analysisResults.heldRotationCount > 1 ? "s" : "", nodes.c_str());
+  } else {
+    analysisHooks.statusLine = batchStatusLine;
+    analysisHooks.waitKey = batchWaitKey;
+    analysisHooks.pollKeys = batchPollKeys;
+    outcome = runAnalysis();
+    analysisHooks = AnalysisHooks{};
+    if (analysisResults.state == ResultsState::mechanism) {
+      std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", o.input.c_str(),
+                   mechanismMotion().c_str());
+    } else if (outcome != AnalysisOutcome::solved) {
+      std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", o.input.c_str(), outcomeText(outcome));
+    } else if (verbose) {
+      if (analysisResults.heldRotationCount > 0) {
+        std::string nodes;
+        for (int k = 1; k <= analysisResults.heldRotationCount; ++k)
+          nodes += (k > 1 ? ", " : "") + std::to_string(analysisResults.heldRotation[k]);
+        std::fprintf(stderr, "frameplan: held rotations (no rigid bar end): node%s %s\n",
+                     analysisResults.heldRotationCount > 1 ? "s" : "", nodes.c_str());
+      }
+      std::fprintf(stderr, "frameplan: equilibrium: largest residual %.1e of the largest load\n",
+                   analysisResults.equilibriumResidual);
     }
-    std::fprintf(stderr, "frameplan: equilibrium: largest residual %.1e of the largest load\n",
-                 analysisResults.equilibriumResidual);
   }
-  if (outcome != AnalysisOutcome::solved) {
-    std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", input.c_str(), outcomeText(outcome));
-    return kAnalysisFailed;
-  }
+  const bool solved = !tooManyNodes && outcome == AnalysisOutcome::solved;
 
-  std::ostringstream report;
-  writeScheme(report, model.title);
-  if (!output.empty()) {
-    std::string error;
-    if (!writeReportFile(output, report.str(), error)) {
-      std::fprintf(stderr, "frameplan: cannot write %s: %s\n", output.c_str(), error.c_str());
-      return kNoOutput;
+  bool written = true;
+  // The report only of a solved scheme; the JSON and the picture also tell
+  // what failed.
+  if (solved && !o.report.empty()) {
+    std::ostringstream report;
+    writeScheme(report, model.title);
+    written &= writeOutput(o.report, o.report == "-" ? reportForStream(report.str()) : report.str(), "report");
+  }
+  if (!o.json.empty()) written &= writeOutput(o.json, resultsJson(outcomeKey(outcome, tooManyNodes)), "JSON");
+  if (!o.plot.empty()) {
+    std::string bytes, error;
+    if (o.plotSvgFile) {
+      bytes = plotSvg(o.picture, solved);
+    } else if (!plotPng(o.picture, solved, bytes, error)) {
+      std::fprintf(stderr, "frameplan: cannot draw %s: %s\n", o.plot.c_str(), error.c_str());
+      written = false;
+      bytes.clear();
     }
-    return kOk;
+    if (!bytes.empty()) written &= writeOutput(o.plot, bytes, "picture");
   }
-  // A terminal shows UTF-8; a pipe or a file gets the .RMA bytes themselves.
-  const std::string text = isatty(STDOUT_FILENO) ? cp866::toUtf8(report.str()) : report.str();
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "frameplan: cannot write the report to standard output\n");
-    return kNoOutput;
-  }
-  return kOk;
+  if (!written) return kNoOutput;
+  return solved ? kOk : kAnalysisFailed;
+}
+
+bool parseSize(const char* text, int16_t& w, int16_t& h) {
+  int vw = 0, vh = 0;
+  const char* p = text;
+  auto number = [&p](int& v) {
+    if (*p < '0' || *p > '9') return false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      v = v * 10 + (*p - '0');
+      if (v > 4096) return false;
+    }
+    return true;
+  };
+  if (!number(vw) || (*p != 'x' && *p != 'X')) return false;
+  ++p;
+  if (!number(vh) || *p != 0 || vw < 16 || vh < 16) return false;
+  w = static_cast<int16_t>(vw);
+  h = static_cast<int16_t>(vh);
+  return true;
 }
 
 bool is(const char* a, const char* name) { return std::strcmp(a, name) == 0; }
+
+// Options that take a value; the value may also follow after '='.
+struct ValueOption {
+  const char* name;
+  int slot;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--analyse", 0}, {"--analyze", 0}, {"-o", 1},     {"--output", 1},
+    {"--json", 2},    {"--plot", 3},    {"--diagrams", 4}, {"--size", 5},
+};
 
 }  // namespace
 
@@ -200,8 +278,9 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
   // value after an option that takes one is a name, not an option.
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (is(a, "--analyse") || is(a, "--analyze") || is(a, "-o") || is(a, "--output") || is(a, "--script") ||
-        is(a, "--size")) {
+    bool takesValue = is(a, "--script");
+    for (const ValueOption& v : kValueOptions) takesValue |= is(a, v.name);
+    if (takesValue) {
       ++i;
     } else if (is(a, "--help") || is(a, "-h")) {
       std::fputs(kHelp, stdout);
@@ -220,25 +299,36 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
       batch = true;
   if (!batch) return false;
 
-  std::string input, output;
+  std::string value[6];
+  bool given[6] = {};
   verbose = false;
-  bool haveInput = false, haveOutput = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (is(a, "--analyse") || is(a, "--analyze") || is(a, "-o") || is(a, "--output")) {
-      const bool isInput = a[1] == '-' && a[2] == 'a';
-      if (i + 1 >= argc) {
-        exitCode = usage((std::string("option ") + a + " needs a file name").c_str());
+    const ValueOption* found = nullptr;
+    const char* inlineValue = nullptr;
+    for (const ValueOption& v : kValueOptions) {
+      const std::size_t n = std::strlen(v.name);
+      if (is(a, v.name)) found = &v;
+      else if (v.name[1] == '-' && std::strncmp(a, v.name, n) == 0 && a[n] == '=') {
+        found = &v;
+        inlineValue = a + n + 1;
+      }
+      if (found) break;
+    }
+    if (found) {
+      if (!inlineValue) {
+        if (i + 1 >= argc) {
+          exitCode = usage((std::string("option ") + a + " needs a value").c_str());
+          return true;
+        }
+        inlineValue = argv[++i];
+      }
+      if (given[found->slot]) {
+        exitCode = usage((std::string("option ") + found->name + " given twice").c_str());
         return true;
       }
-      (isInput ? input : output) = argv[++i];
-      (isInput ? haveInput : haveOutput) = true;
-    } else if (std::strncmp(a, "--analyse=", 10) == 0 || std::strncmp(a, "--analyze=", 10) == 0) {
-      input = a + 10;
-      haveInput = true;
-    } else if (std::strncmp(a, "--output=", 9) == 0) {
-      output = a + 9;
-      haveOutput = true;
+      value[found->slot] = inlineValue;
+      given[found->slot] = true;
     } else if (is(a, "-v") || is(a, "--verbose")) {
       verbose = true;
     } else {
@@ -246,14 +336,46 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
       return true;
     }
   }
-  if (!haveInput || input.empty()) {
+  BatchOptions o;
+  o.input = value[0];
+  o.report = value[1];
+  o.json = value[2];
+  o.plot = value[3];
+  if (o.input.empty()) {
     exitCode = usage("--analyse needs the name of a .RMA file");
     return true;
   }
-  if (haveOutput && output.empty()) {
-    exitCode = usage("-o needs a file name");
+  if (given[1] && o.report.empty()) {
+    exitCode = usage("-o needs a file name, or - for standard output");
     return true;
   }
-  exitCode = runBatch(input, output);
+  if (given[2] && o.json.empty()) {
+    exitCode = usage("--json needs a file name, or - for standard output");
+    return true;
+  }
+  if (o.report == "-" && o.json == "-") {
+    exitCode = usage("-o - and --json - cannot both use standard output");
+    return true;
+  }
+  if (given[3] && !plotKindOf(o.plot, o.plotSvgFile)) {
+    exitCode = usage((std::string("--plot needs a file name ending in .svg or .png: ") + o.plot).c_str());
+    return true;
+  }
+  if ((given[4] || given[5]) && !given[3]) {
+    exitCode = usage(given[4] ? "--diagrams is only used with --plot" : "--size is only used with --plot");
+    return true;
+  }
+  std::string why;
+  if (given[4] && !parsePlotDiagrams(value[4], o.picture, why)) {
+    exitCode = usage(why.c_str());
+    return true;
+  }
+  if (given[5] && !parseSize(value[5].c_str(), o.picture.width, o.picture.height)) {
+    exitCode = usage(("bad --size \"" + value[5] + "\" (WxH with 16..4096 each expected)").c_str());
+    return true;
+  }
+  // Nothing else asked for: the report on standard output, as always.
+  if (!given[1] && !given[2] && !given[3]) o.report = "-";
+  exitCode = runBatch(o);
   return true;
 }

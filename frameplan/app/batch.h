@@ -1,4 +1,5 @@
-// Command-line batch mode: frameplan --analyse IN.RMA [-o OUT.RMA],
+// Command-line batch mode: frameplan --analyse IN.RMA [-o OUT.RMA|-]
+// [--json FILE|-] [--plot FILE.svg|FILE.png [--diagrams NQMD] [--size WxH]],
 // --help and --version. Everything else belongs to the window program.
 #pragma once
 

@@ -1,18 +1,68 @@
 #include "frameplan/device/backend.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frameplan/device/headless_backend.h"
-#include "frameplan/device/sdl_backend.h"
 
-const WndBackend* WND_BACKEND = &SDL_BACKEND;
+const WndBackend* WND_BACKEND = &WND_ON_DEMAND;
 
 namespace {
+
+const WndBackend* loadedModule = nullptr;
+std::string loadError;
+
+// The directory of the running program, from the kernel's own link (the
+// program may have been started through a symbolic link or from PATH).
+std::string programDirectory() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ".";
+  path[n] = 0;
+  char* slash = std::strrchr(path, '/');
+  if (!slash) return ".";
+  *slash = 0;
+  return path[0] ? std::string(path) : std::string("/");
+}
+
+void sleepMs(long ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+void onDemandCreate() {
+  std::string why;
+  const WndBackend* b = WND_LOADMODULE(why);
+  if (!b) {
+    std::fprintf(stderr,
+                 "frameplan: cannot open the window: %s\n"
+                 "frameplan: the window needs SDL2 (Debian: apt-get install libsdl2-2.0-0) and %s next to "
+                 "the program; --analyse and --script work without them\n",
+                 why.c_str(), WND_MODULE_FILE);
+    std::exit(DEV_EXIT_NO_DISPLAY);
+  }
+  WND_BACKEND = b;
+  b->create();
+}
+
+// Until a window exists nothing is pending and there is nothing to show.
+void onDemandNothing() {}
+void onDemandWait() { sleepMs(100); }
+void onDemandCursor(int16_t, int16_t) {}
+void onDemandConfine(bool, int16_t, int16_t, int16_t, int16_t) {}
+void onDemandPointer(bool) {}
+void onDemandDelay(int16_t ms) {
+  if (ms > 0) sleepMs(ms);
+}
 
 // "WxH" with sides from 1 to 4096; `tooLarge` tells a well-formed size with
 // a larger side from a malformed one.
@@ -96,6 +146,29 @@ bool readScript(const char* path, std::string& text, std::string& error) {
 }
 
 }  // namespace
+
+const WndBackend WND_ON_DEMAND = {onDemandCreate, onDemandNothing, onDemandWait,   onDemandNothing,
+                                  onDemandNothing, onDemandCursor, onDemandConfine, onDemandPointer,
+                                  onDemandDelay,  onDemandNothing};
+
+const WndBackend* WND_LOADMODULE(std::string& error) {
+  if (loadedModule || !loadError.empty()) {
+    error = loadError;
+    return loadedModule;
+  }
+  const std::string file = programDirectory() + "/" + WND_MODULE_FILE;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    loadError = why ? why : (file + ": cannot be loaded");
+  } else if (auto* entry = reinterpret_cast<WndModuleEntry*>(dlsym(handle, WND_MODULE_ENTRY)); !entry) {
+    loadError = file + ": no entry " + WND_MODULE_ENTRY + " (not a frameplan window module)";
+  } else if (!(loadedModule = entry(WND_BACKEND_ABI))) {
+    loadError = file + ": built for another version of frameplan";
+  }
+  error = loadError;
+  return loadedModule;
+}
 
 bool DEV_CONFIGURE(int argc, char** argv, int& otherParams, std::string& error) {
   otherParams = 0;

@@ -36,5 +36,27 @@ struct WndBackend {
   void (*destroy)();                        // close the window before the program ends
 };
 
-// The backend in use; set by DEV_CONFIGURE / HEADLESS_OPEN, SDL2 otherwise.
+// The backend in use; set by DEV_CONFIGURE / HEADLESS_OPEN, the window
+// backend loaded on demand otherwise.
 extern const WndBackend* WND_BACKEND;
+
+// The SDL2 window backend is the module WND_MODULE_FILE in the program's own
+// directory, loaded only when a window is opened, so that batch runs and the
+// headless backend never map SDL and the many libraries it pulls in. The
+// module exports one C function of this name and type; it returns its table
+// when it was built for this layout of WndBackend (WND_BACKEND_ABI), else null.
+inline constexpr int WND_BACKEND_ABI = 1;
+inline constexpr char WND_MODULE_FILE[] = "libframeplan-sdl.so";
+inline constexpr char WND_MODULE_ENTRY[] = "frameplan_window_backend";
+extern "C" {
+typedef const WndBackend* WndModuleEntry(int abi);
+}
+
+// The default backend: its create loads the module and hands over to it. A
+// module or an SDL library that cannot be loaded ends the program with a
+// message and DEV_EXIT_NO_DISPLAY, as a window that cannot be opened does.
+extern const WndBackend WND_ON_DEMAND;
+
+// Loads the module once and returns its table; null with the reason (file
+// and loader message) when it cannot be loaded. Later calls give the same.
+const WndBackend* WND_LOADMODULE(std::string& error);

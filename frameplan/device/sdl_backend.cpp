@@ -288,3 +288,8 @@ void sdlDestroy() {
 
 const WndBackend SDL_BACKEND = {sdlCreate, sdlPump, sdlWait, sdlIdle, sdlPresent,
                                 sdlSetCursor, sdlConfine, sdlShowPointer, sdlDelay, sdlDestroy};
+
+// The module's entry: the program finds the table by this name.
+extern "C" __attribute__((visibility("default"))) const WndBackend* frameplan_window_backend(int abi) {
+  return abi == WND_BACKEND_ABI ? &SDL_BACKEND : nullptr;
+}

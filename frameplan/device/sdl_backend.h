@@ -4,4 +4,6 @@
 
 #include "frameplan/device/backend.h"
 
+// Built as the window module (WND_MODULE_FILE), loaded on demand through
+// WND_LOADMODULE; its entry WND_MODULE_ENTRY hands out this table.
 extern const WndBackend SDL_BACKEND;

@@ -33,3 +33,6 @@ void setSurfacePixel(int16_t x, int16_t y, uint32_t rgb);
 // chunk, so the same picture always gives the same bytes). On failure
 // returns false with a readable reason in error.
 bool writePng(const std::string& path, std::string& error);
+
+// The same PNG bytes in memory, for a caller that writes the file itself.
+bool encodePng(std::string& bytes, std::string& error);

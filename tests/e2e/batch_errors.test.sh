@@ -32,7 +32,7 @@ MODULUS=3e38 AREA=3e38 scheme 3 "1 1 1 0 0" "2 1 2 0 0" "3 1 3 0 0" >overflow.RM
   echo "1 1 1 0 0"; echo "2 1 2 0 0"; echo "3 1 3 0 0"; echo h; echo "1 72000"; echo =
 } | iconv -f utf-8 -t cp866 | crlf >eight.RMA
 
-"$FRAMEPLAN" --analyse good.RMA >good.out || fail "the good scheme fails"
+"$FRAMEPLAN" --analyse good.RMA -o good.out || fail "the good scheme fails"
 
 # case table: exit code | expected text on stderr | command...
 check() {

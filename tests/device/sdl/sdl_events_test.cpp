@@ -1,5 +1,6 @@
 // The SDL2 backend's translation of window events, on SDL's dummy video
 // driver (no display needed): synthetic events go through the real pump.
+// The backend is the window module, loaded on demand as in the program.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "frameplan/device/dev_table.h"
-#include "frameplan/device/sdl_backend.h"
+#include "frameplan/device/backend.h"
 #include "frameplan/device/surface.h"
 #include "frameplan/device/window_shell.h"
 
@@ -17,7 +18,7 @@ class SdlEvents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    WND_BACKEND = &SDL_BACKEND;
+    WND_BACKEND = &WND_ON_DEMAND;
     WND_REGISTER();
     DEV_START();
     DEV_INSTALL();
@@ -232,7 +233,7 @@ TEST(SdlEventsDeathTest, QuitSignalEndsWithZero) {
   EXPECT_EXIT(
       {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        WND_BACKEND = &SDL_BACKEND;
+        WND_BACKEND = &WND_ON_DEMAND;
         WND_REGISTER();
         DEV_START();
         DEV_INSTALL();
@@ -259,7 +260,7 @@ TEST(SdlEventsDeathTest, CloseRequestIsAnsweredWithKeys) {
           setenv("SDL_VIDEODRIVER", "dummy", 1);
           unsetenv("DISPLAY");
           unsetenv("WAYLAND_DISPLAY");
-          WND_BACKEND = &SDL_BACKEND;
+          WND_BACKEND = &WND_ON_DEMAND;
           WND_REGISTER();
           DEV_START();
           DEV_INSTALL();

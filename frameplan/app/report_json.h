@@ -1,0 +1,18 @@
+// The results of the last analysis as JSON for scripts (batch --json): at
+// full precision from the unrounded solution, nodes, elements and supports
+// in file order, and how the analysis ended.
+#pragma once
+
+#include <string>
+
+#include "frameplan/analysis/analysis_run.h"
+
+// How an analysis ended, as the "outcome" key gives it: "solved",
+// "mechanism", "scheme_error", "zero_length", "zero_pivot", "overflow",
+// "file_error", or "too_many_nodes" (the store cannot take the scheme).
+const char* outcomeKey(AnalysisOutcome outcome, bool tooManyNodes);
+
+// The JSON text of the model and analysisResults. Without results (any
+// outcome but solved) the result keys are null and the mechanism, when one
+// was found, is named.
+std::string resultsJson(const char* outcome);

@@ -1,0 +1,32 @@
+// Pictures of the analysed scheme for calculation reports (batch --plot):
+// the figures of the window drawn through a vector pen into an SVG file or
+// into the pixel surface for a PNG file, on white with dark lines, fitted
+// with a margin, at scales chosen from the scheme itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PlotOptions {
+  bool axial = false;     // N
+  bool shear = false;     // Q
+  bool moment = true;     // M
+  bool deformed = false;  // D, the deformed line
+  int16_t width = 1200;
+  int16_t height = 900;
+};
+
+// The diagrams from letters N, Q, M, D (either case, in any order, each at
+// most once). False with the reason for any other letter or an empty text.
+bool parsePlotDiagrams(const std::string& letters, PlotOptions& options, std::string& error);
+
+// Kind of picture by the file name's extension (.svg or .png, either case);
+// false for any other name.
+bool plotKindOf(const std::string& path, bool& svg);
+
+// The picture of the model as it is now: with its results when the last
+// analysis solved it (solved), otherwise the frame alone, or the
+// mechanism's motion when one was found. SVG text, or PNG bytes through
+// the pixel surface.
+std::string plotSvg(const PlotOptions& options, bool solved);
+bool plotPng(const PlotOptions& options, bool solved, std::string& bytes, std::string& error);
