@@ -129,7 +129,7 @@ for kind in file link dangling directory; do
     directory) mkdir "$dir/MAT.TMP"; echo inside > "$dir/MAT.TMP/kept" ;;
   esac
   before=$(cd "$dir" && ls -lAR --time-style=+%s.%N . && cat notes.txt && { [ -d MAT.TMP ] || cat MAT.TMP 2>/dev/null || true; })
-  (cd "$dir" && KALVORA_MATRIX_BLOCKS=176 "$FRAMEPLAN" --analyse "$W/in/big1.RMA" > report.RMA) ||
+  (cd "$dir" && KALVORA_MATRIX_BLOCKS=176 "$FRAMEPLAN" --analyse "$W/in/big1.RMA" -o report.RMA) ||
     fail "$kind MAT.TMP: the run failed"
   cmp -s "$dir/report.RMA" lone/big1.RMA || fail "$kind MAT.TMP: the report differs from the lone run"
   rm "$dir/report.RMA"
