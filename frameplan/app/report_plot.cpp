@@ -244,7 +244,15 @@ void penColour(int16_t c) {
   if (plot.target == Target::png) DEV_SETCOLOR(paperColour(c));
 }
 
-const FigurePen ReportPen{penMove, penLine, penMarker, penArrow, penColour, true};
+// A report picture of a scheme in large units (metres) keeps its load
+// arrows: the limit is one pixel of the picture where that is less than a
+// unit, and nothing while the bounds are being found.
+long double smallestSymbol() {
+  if (plot.target == Target::bounds) return 0;
+  return plot.scale > 1 ? 1 / static_cast<long double>(plot.scale) : 1;
+}
+
+const FigurePen ReportPen{penMove, penLine, penMarker, penArrow, penColour, true, smallestSymbol};
 
 // The whole picture through the report pen, one layer.
 void layer(int which) {

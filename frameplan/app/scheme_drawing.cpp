@@ -25,6 +25,7 @@ void screenColour(int16_t c) { DEV_SETCOLOR(c); }
 // the screen a scheme measured in large units (metres) would then lose every
 // arrow, so there the limit is one pixel when a pixel is less than a unit.
 long double smallestDrawn(const FigurePen& pen) {
+  if (pen.smallestSymbol) return pen.smallestSymbol();
   if (pen.moveTo == screenMove && ViewScaleX > 0 && ViewScaleX < 1) return ViewScaleX;
   return 1;
 }

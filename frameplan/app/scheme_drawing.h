@@ -17,6 +17,9 @@ struct FigurePen {
   void (*arrow)(float x1, float y1, float x2, float y2);     // arrow from 1 to 2
   void (*setColour)(int16_t colour);
   bool plotter;
+  // Shortest load or moment symbol drawn, in world units; none: one unit
+  // (the screen pen uses one pixel when a pixel is less than a unit).
+  long double (*smallestSymbol)() = nullptr;
 };
 
 // The screen pen (MoveToWorld, LineToWorld, MarkerAt 0, ArrowWorld, DEV_SETCOLOR).

@@ -102,6 +102,29 @@ TEST(ReportPlot, ThePictureLeavesTheModelAsItWas) {
   EXPECT_EQ(png.compare(0, 4, "\x89PNG"), 0);
 }
 
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Loads of a scheme measured in metres are arrows far shorter than one
+// unit; the picture still shows them, since each is many pixels long.
+TEST(ReportPlot, LoadArrowsOfASchemeInMetresAreDrawn) {
+  FrameModel m{};
+  setModelDefaults();
+  m = model;
+  addNode(m, 0, 0);
+  addNode(m, 4, 0);
+  addElement(m, 1, 2, 10, 1000);
+  model = m;
+  const std::size_t unloaded = count(plotSvg(PlotOptions{}, false), "<polygon");
+  model.nodalLoad[equationNumber(2, 2)] = -20;
+  model.nodalLoad[equationNumber(2, 1)] = 5;
+  const std::size_t loaded = count(plotSvg(PlotOptions{}, false), "<polygon");
+  EXPECT_EQ(loaded, unloaded + 2) << "one arrowhead for each load";
+}
+
 TEST(ReportPlot, AnEmptySchemeGivesAnEmptyPicture) {
   model = FrameModel{};
   setModelDefaults();
