@@ -203,8 +203,11 @@ void refineSolution(int n, const Constraints& held) {
 
 // Largest nodal residual of equilibrium (element end forces as reported,
 // reactions and loads, in the wide format) relative to the largest load:
-// forces against the largest force, moments against the largest moment (or
-// the largest force times the size of the scheme when no moment acts).
+// forces against the largest force or the largest moment over the size of
+// the scheme, moments against the largest moment or the largest force
+// times that size. A frame under moments alone has force reactions that
+// are zero but for rounding, and one under forces alone such moment
+// reactions: neither is a scale of its own.
 long double equilibriumResidual(int n) {
   WideVector sum{};
   for (int e = 1; e <= model.elementCount; ++e) {
@@ -245,10 +248,11 @@ long double equilibriumResidual(int n) {
       widen(size, static_cast<long double>(model.nodeX[q]) - model.nodeX[p]);
       widen(size, static_cast<long double>(model.nodeY[q]) - model.nodeY[p]);
     }
-  if (moment == 0) moment = force * size;
+  const long double forceScale = size > 0 ? std::max(force, moment / size) : force;
+  const long double momentScale = std::max(moment, force * size);
   long double worst = 0;
   for (int i = 1; i <= n; ++i) {
-    const long double ref = i % 3 == 0 ? moment : force;
+    const long double ref = i % 3 == 0 ? momentScale : forceScale;
     if (sum[i] != 0) widen(worst, ref > 0 ? sum[i] / ref : sum[i]);
   }
   return worst;

@@ -21,6 +21,14 @@ constexpr double kDependent = 1e-6;
 // Components of a mode below this fraction of its largest are rounding.
 constexpr double kMoving = 1e-6;
 
+// An entry of a row that is this small against the sum of the terms it
+// was added from is what is left of their cancellation: exactly zero. A
+// true value there is far larger (the products of float coordinates do not
+// cancel closer than 1e-14) or, below 1e-6, dependent all the same. Left
+// in, such a remainder scaled to unit size would hold a motion that
+// nothing holds.
+constexpr double kCancelled = 1e-12;
+
 }  // namespace
 
 int16_t freeRotationNodes(const HeldEquations& held, std::array<int16_t, kMaxNodes + 1>& nodes) {
@@ -102,15 +110,23 @@ bool findMechanism(int n, const HeldEquations& held) {
   // every held equation.
   std::vector<Eigen::RowVectorXd> rows;
   auto addRow = [&](const std::array<int, 6>& eq, const std::array<long double, 6>& a) {
-    Eigen::RowVectorXd row = Eigen::RowVectorXd::Zero(columns);
+    Eigen::RowVectorXd row = Eigen::RowVectorXd::Zero(columns), terms = row;
     for (int k = 0; k < 6; ++k)
-      if (a[k] != 0) row += static_cast<double>(a[k]) * T.row(eq[k] - 1);
+      if (a[k] != 0) {
+        row += static_cast<double>(a[k]) * T.row(eq[k] - 1);
+        terms += std::fabs(static_cast<double>(a[k])) * T.row(eq[k] - 1).cwiseAbs();
+      }
+    for (int j = 0; j < columns; ++j)
+      if (std::fabs(row(j)) <= kCancelled * terms(j)) row(j) = 0;
     const double norm = row.norm();
     if (norm > 0) rows.push_back(row / norm);
   };
   for (int e = 1; e <= model.elementCount; ++e) {
     WideGeometry g;
     if (link[e] || !elementGeometryWide(e, g) || g.n1 > nodes || g.n2 > nodes) continue;
+    // A bar between two nodes of one body: the body's motions strain it
+    // not at all, whatever its hinges.
+    if (root(g.n1) == root(g.n2)) continue;
     const float E = elementModulus(e);
     const std::array<int, 6> eq = {3 * g.n1 - 2, 3 * g.n1 - 1, 3 * g.n1, 3 * g.n2 - 2, 3 * g.n2 - 1, 3 * g.n2};
     const long double c = g.c, s = g.s, r = reference / g.length;

@@ -125,6 +125,24 @@ Reference solveReference() {
   if (f > 0 && !lu.isInvertible()) return r;
   const Eigen::VectorXd uf = f > 0 ? Eigen::VectorXd(lu.solve(rhs)) : Eigen::VectorXd();
   for (int a = 0; a < f; ++a) u(freeEq[a]) = uf(a);
+  // A few steps of refinement, the residual in long double bar by bar: the
+  // assembled sum of a stiff and a soft bar has lost the soft one's digits,
+  // which the forces in the stiff bar of a frame of contrasts need.
+  for (int step = 0; step < 4 && f > 0; ++step) {
+    std::vector<long double> residual(n, 0);
+    for (int i = 0; i < n; ++i) residual[i] = p(i);
+    for (int e = 1; e <= model.elementCount; ++e) {
+      const Bar b = barOf(e);
+      const Eigen::Matrix<double, 6, 6> kg = b.T.transpose() * b.local * b.T;
+      const int g[6] = {3 * b.n1 - 3, 3 * b.n1 - 2, 3 * b.n1 - 1, 3 * b.n2 - 3, 3 * b.n2 - 2, 3 * b.n2 - 1};
+      for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) residual[g[i]] -= static_cast<long double>(kg(i, j)) * u(g[j]);
+    }
+    Eigen::VectorXd rf(f);
+    for (int a = 0; a < f; ++a) rf(a) = static_cast<double>(residual[freeEq[a]]);
+    const Eigen::VectorXd du = lu.solve(rf);
+    for (int a = 0; a < f; ++a) u(freeEq[a]) += du(a);
+  }
   r.u = u;
   r.n.assign(model.elementCount + 1, 0);
   r.q = r.m1 = r.m2 = r.n;
@@ -454,6 +472,20 @@ TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
          model.nodalLoad[equationNumber(2, 2)] = 1;
        },
        " Механизм: узел 1 (поворот), узел 2 (X, Y), узел 3 (поворот)"},
+      {"braced triangle on two rollers",
+       [] {
+         frames::reset();
+         addNode(model, 12.3f, 45.6f);
+         addNode(model, 310.7f, 80.1f);
+         addNode(model, 150.2f, 290.9f);
+         addElement(model, 1, 2, 10, 100);
+         addElement(model, 2, 3, 10, 100);
+         addElement(model, -1, -3, 10, 100);
+         addSupport(model, 1, 1);
+         addSupport(model, 2, 2);
+         model.nodalLoad[equationNumber(3, 1)] = 1;
+       },
+       " Механизм: узел 1 (Y, поворот), узел 2 (X, поворот), узел 3 (X, Y, поворот)"},
       {"one support, E 72000",
        [] {
          frames::reset();
@@ -591,6 +623,45 @@ TEST_F(TrustTest, AMomentOnAHeldRotationIsAnEquilibriumWarning) {
   EXPECT_TRUE(warned);
 }
 
+TEST_F(TrustTest, FramesUnderMomentsAloneAreInEquilibrium) {
+  // Their force reactions are zero but for rounding: no scale to measure
+  // the residual of the forces against, and no warning.
+  const struct {
+    const char* name;
+    void (*build)();
+  } cases[] = {
+      {"inclined cantilever, moment at its tip",
+       [] {
+         frames::reset();
+         addNode(model, 12.3f, 45.6f);
+         addNode(model, 310.7f, 180.1f);
+         addElement(model, 1, 2, 100, 1000);
+         frames::fix(1);
+         model.nodalLoad[equationNumber(2, 3)] = -250;
+       }},
+      {"L-frame, moment at its free end",
+       [] {
+         frames::reset();
+         addNode(model, 0, 0);
+         addNode(model, 0.3f, 300.7f);
+         addNode(model, 250.9f, 310.2f);
+         addElement(model, 1, 2, 100, 1000);
+         addElement(model, 2, 3, 10, 100);
+         frames::fix(1);
+         model.nodalLoad[equationNumber(3, 3)] = 333.3f;
+       }},
+  };
+  for (const auto& c : cases) {
+    c.build();
+    logged = Log{};
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
+    EXPECT_LT(analysisResults.equilibriumResidual, 1e-12) << c.name;
+    EXPECT_EQ(logged.keys, 0) << c.name;
+    expectAsReference(solveReference(), c.name);
+    expectStatics(c.name);
+  }
+}
+
 TEST_F(TrustTest, RefinedRunsAreBitIdenticalInMemoryAndSpilling) {
   pinnedTruss17(false);
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
@@ -704,6 +775,112 @@ TEST_F(TrustTest, KinematicTestAgreesWithTheRankOfTheStiffness) {
   }
   EXPECT_GT(mechanisms, 20);  // both kinds were met
   EXPECT_GT(solved, 20);
+}
+
+// The compatibility of the bars on every free equation of the model (no
+// bodies joined first), rows and columns of unit size: its smallest
+// singular value against its largest, 0 when it has fewer rows than
+// columns. Free: not held by a support record, and for a rotation, some
+// rigid bar end at the node.
+double referenceCompatibilityMargin() {
+  const int n = 3 * model.nodeCount;
+  std::vector<bool> fixed(n, false), rigidEnd(model.nodeCount + 1, false);
+  std::vector<Eigen::VectorXd> rows;
+  for (int e = 1; e <= model.elementCount; ++e) {
+    const Bar b = barOf(e);
+    const int a0 = 3 * b.n1 - 3, b0 = 3 * b.n2 - 3;
+    Eigen::VectorXd stretch = Eigen::VectorXd::Zero(n), chord = stretch;
+    stretch(a0) = -b.c, stretch(a0 + 1) = -b.s, stretch(b0) = b.c, stretch(b0 + 1) = b.s;
+    chord(a0) = b.s / b.L, chord(a0 + 1) = -b.c / b.L, chord(b0) = -b.s / b.L, chord(b0 + 1) = b.c / b.L;
+    rows.push_back(stretch);
+    for (auto [hinged, at] : {std::pair{b.h1, a0}, std::pair{b.h2, b0}})
+      if (!hinged && model.elementInertia[e] != 0) {
+        Eigen::VectorXd turn = -chord;
+        turn(at + 2) += 1;
+        rows.push_back(turn);
+      }
+    if (!b.h1) rigidEnd[b.n1] = true;
+    if (!b.h2) rigidEnd[b.n2] = true;
+  }
+  for (int s = 1; s <= model.supportCount; ++s) fixed[model.supportDof[s] - 1] = true;
+  for (int p = 1; p <= model.nodeCount; ++p)
+    if (!rigidEnd[p]) fixed[3 * p - 1] = true;
+  std::vector<int> freeEq;
+  for (int i = 0; i < n; ++i)
+    if (!fixed[i]) freeEq.push_back(i);
+  const int cols = static_cast<int>(freeEq.size());
+  if (static_cast<int>(rows.size()) < cols) return 0;
+  Eigen::MatrixXd c(static_cast<Eigen::Index>(rows.size()), cols);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (int j = 0; j < cols; ++j) c(static_cast<Eigen::Index>(r), j) = rows[r](freeEq[j]);
+  for (Eigen::Index r = 0; r < c.rows(); ++r)
+    if (c.row(r).norm() > 0) c.row(r).normalize();
+  for (Eigen::Index j = 0; j < c.cols(); ++j)
+    if (c.col(j).norm() > 0) c.col(j).normalize();
+  const Eigen::VectorXd sv = Eigen::JacobiSVD<Eigen::MatrixXd>(c).singularValues();
+  return sv.size() > 0 ? sv(sv.size() - 1) / sv(0) : 1;
+}
+
+TEST_F(TrustTest, KinematicTestAgreesWithTheCompatibilityOfRandomFrames) {
+  // Frames as users draw them: decimal coordinates that floats do not hold,
+  // bars closing loops, random hinges, stiffnesses four orders apart, two to
+  // six support records, loads also at supports. A frame is a mechanism
+  // exactly when the compatibility of its bars has a null motion; where the
+  // two verdicts would hang on a threshold the frame is left out.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> coord(0, 800), load(-1000, 1000);
+  auto pick = [&rng](int count) { return static_cast<int>(rng() % static_cast<unsigned>(count)); };
+  const std::array<float, 4> areas = {10, 100, 2000, 1e5f}, inertias = {100, 1000, 4e6f, 1e8f};
+  int mechanisms = 0, solved = 0;
+  for (int k = 0; k < 300; ++k) {
+    frames::reset();
+    model.materialModulus[2] = 210000;
+    model.materialCount = 2;
+    const int nodes = 3 + pick(10);
+    for (int p = 1; p <= nodes; ++p)
+      addNode(model, std::round(coord(rng) * 10) / 10, std::round(coord(rng) * 10) / 10);
+    auto end = [&](int p) { return pick(7) == 0 ? -p : p; };
+    auto bar = [&](int a, int b) {
+      if (a == b || (model.nodeX[a] == model.nodeX[b] && model.nodeY[a] == model.nodeY[b])) return;
+      if (addElement(model, end(a), end(b), areas[pick(4)], inertias[pick(4)]))
+        model.elementMaterial[model.elementCount] = static_cast<uint8_t>(1 + pick(2));
+    };
+    for (int p = 2; p <= nodes; ++p) bar(1 + pick(p - 1), p);  // a tree over the nodes
+    for (int extra = pick(nodes + 1); extra > 0; --extra) bar(1 + pick(nodes), 1 + pick(nodes));
+    for (int s = 2 + pick(5); s > 0; --s) {
+      const int dof = supportDofOf(1 + pick(nodes), 1 + pick(3));
+      bool known = false;
+      for (int t = 1; t <= model.supportCount; ++t) known = known || model.supportDof[t] == dof;
+      if (!known) addSupport(model, supportNode(dof), supportDirection(dof));
+    }
+    for (int l = 1 + pick(4); l > 0; --l)
+      model.nodalLoad[equationNumber(1 + pick(nodes), 1 + pick(3))] = std::round(load(rng) * 10) / 10;
+    const std::string name = "random frame " + std::to_string(k);
+    const double margin = referenceCompatibilityMargin();
+    if (margin > 1e-10 && margin < 1e-7) continue;
+    const AnalysisOutcome outcome = runAnalysis();
+    if (margin <= 1e-10) {
+      ++mechanisms;
+      EXPECT_EQ(outcome, AnalysisOutcome::singular) << name;
+      EXPECT_EQ(analysisResults.state, ResultsState::mechanism) << name;
+    } else {
+      ++solved;
+      ASSERT_EQ(outcome, AnalysisOutcome::solved) << name;
+      expectAsReference(solveReference(), name);
+      // A moment on a held rotation has nothing to act on (a warning then).
+      // Otherwise far below the warning, though not at the level of the
+      // frames above: bars 1e7 times stiffer than others, and the refinement
+      // stops once the printed digits settle.
+      bool idleMoment = false;
+      for (int h = 1; h <= analysisResults.heldRotationCount; ++h)
+        idleMoment = idleMoment || model.nodalLoad[equationNumber(analysisResults.heldRotation[h], 3)] != 0;
+      if (!idleMoment) {
+        EXPECT_LT(analysisResults.equilibriumResidual, 1e-7) << name;
+      }
+    }
+  }
+  EXPECT_GT(mechanisms, 50);  // both kinds were met
+  EXPECT_GT(solved, 50);
 }
 
 }  // namespace
