@@ -86,9 +86,12 @@ bool createStoreWithBlocks(int16_t blocks) {
   if (blocks < 0) blocks = 0;
   if (blocks > kMaxBlocks) blocks = kMaxBlocks;
   // The blocks are obtained in one piece; a failed allocation leaves none.
+  // They are not cleared here: every analysis clears the rows it uses before
+  // it reads them, and pages never touched are never mapped in (a small
+  // scheme uses a few of the 1.17 MB).
   int16_t b = blocks;
   if (b > 0) {
-    store.memory.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(b) * kBlockBytes]());
+    store.memory.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(b) * kBlockBytes]);
     if (!store.memory) b = 0;
   }
   store.blockCount = b;

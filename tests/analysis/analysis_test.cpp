@@ -590,4 +590,28 @@ TEST_F(AnalysisTest, SpillingIntoTheFileGivesBitIdenticalResults) {
   EXPECT_GT(model.nodalDisplacement[equationNumber(100, 1)], 0);
 }
 
+// The store is not cleared when it is created: whatever its memory and its
+// file held before, the analysis clears what it reads first.
+TEST_F(AnalysisTest, LeftoverStoreContentsChangeNothing) {
+  frames::tower();
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const FrameModel clean = model;
+  for (int16_t blocks : {380, 20}) {
+    ASSERT_TRUE(createStoreWithBlocks(blocks)) << blocks;
+    // Every entry a nonzero Real48 of some size, in memory and in the file.
+    const std::size_t bytes = static_cast<std::size_t>(store.capacity) * 6;
+    for (std::size_t i = 0; i < bytes; ++i) store.memory[i] = static_cast<uint8_t>(0x5A + i % 7);
+    const std::vector<uint8_t> junk(6 * 320 * 320, 0x77);
+    ASSERT_EQ(pwrite(store.fileHandle, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+    frames::tower();
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << blocks;
+    EXPECT_EQ(store.fault, StoreFault::none) << blocks;
+    EXPECT_EQ(model.nodalDisplacement, clean.nodalDisplacement) << blocks;
+    EXPECT_EQ(model.supportReaction, clean.supportReaction) << blocks;
+    EXPECT_EQ(model.elementAxialForce, clean.elementAxialForce) << blocks;
+    EXPECT_EQ(model.elementShearForce, clean.elementShearForce) << blocks;
+    EXPECT_EQ(model.elementMidMoment, clean.elementMidMoment) << blocks;
+  }
+}
+
 }  // namespace

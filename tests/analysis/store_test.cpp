@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,17 @@ TEST_F(StoreTest, MaxNodesFollowsTheBlockCount) {
     EXPECT_EQ(maxNodes(), c.nodes) << c.blocks;
     EXPECT_EQ(model.maxNodes, c.nodes) << c.blocks;
   }
+}
+
+// The blocks are not cleared at creation: a run touches only the pages of
+// the rows its scheme uses, so creating the full store maps in almost none.
+TEST_F(StoreTest, CreatingTheStoreTouchesFewOfItsPages) {
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  ASSERT_TRUE(createStoreWithBlocks(380));
+  getrusage(RUSAGE_SELF, &after);
+  const long pages = 380L * kBlockBytes / 4096;  // 285
+  EXPECT_LT(after.ru_minflt - before.ru_minflt, pages / 4);
 }
 
 TEST(StoreBlocks, FromFreeMemoryWithTheReserve) {
