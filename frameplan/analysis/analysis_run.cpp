@@ -462,6 +462,7 @@ AnalysisOutcome runAnalysis() {
     return AnalysisOutcome::schemeError;
   }
 
+  prepareRows(n + model.supportCount);
   clearMatrix(n);
   if (faulted()) return stopOnFault();
   for (int e = 1; e <= model.elementCount; ++e) {

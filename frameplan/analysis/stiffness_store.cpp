@@ -1,8 +1,10 @@
 #include "frameplan/analysis/stiffness_store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +125,23 @@ int16_t maxNodes() {
 }
 
 void setRowLength(int16_t n) { store.rowLength = n; }
+
+void prepareRows(int rows) {
+#ifdef MADV_POPULATE_WRITE
+  if (!store.memory || rows <= 0 || store.rowLength <= 0) return;
+  const int64_t entries = std::min<int64_t>(static_cast<int64_t>(store.rowLength) * rows + 1, store.capacity);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return;
+  // Whole pages inside the blocks only; a page cut by either end comes in
+  // on its first write.
+  const uintptr_t from = reinterpret_cast<uintptr_t>(store.memory.get());
+  const uintptr_t to = from + static_cast<uintptr_t>(6 * entries);
+  const uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)rows;
+#endif
+}
 
 Real48 fileEntry(int32_t record) {
   Real48 r = kReal48Zero;

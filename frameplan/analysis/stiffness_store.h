@@ -56,6 +56,13 @@ int16_t maxNodes();
 
 void setRowLength(int16_t n);
 
+// The analysis is about to write rows 1 .. rows at the current row length:
+// the memory they lie in is mapped in by one request rather than a page
+// fault for every page on its first write (about 140 pages for 100 nodes).
+// Changes no entry; where the system cannot do it, the pages come in one
+// by one as before.
+void prepareRows(int rows);
+
 Real48 fileEntry(int32_t record);
 void putFileEntry(int32_t record, Real48 v);
 
