@@ -17,6 +17,9 @@ struct AnalysisHooks {
   uint8_t (*waitKey)() = nullptr;
   // Handles a waiting key, if any, without waiting (view commands keep working).
   void (*pollKeys)() = nullptr;
+  // Whether the progress of the elimination goes to the status line (the
+  // batch shows it only when asked for).
+  bool progress = true;
 };
 
 extern AnalysisHooks analysisHooks;

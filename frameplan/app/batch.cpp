@@ -194,6 +194,7 @@ int runBatch(const BatchOptions& o) {
     analysisHooks.statusLine = batchStatusLine;
     analysisHooks.waitKey = batchWaitKey;
     analysisHooks.pollKeys = batchPollKeys;
+    analysisHooks.progress = verbose;
     outcome = runAnalysis();
     analysisHooks = AnalysisHooks{};
     if (analysisResults.state == ResultsState::mechanism) {
