@@ -1,7 +1,9 @@
 #include "frameplan/model/scheme_file.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -62,26 +64,36 @@ class Reader {
 
   // Reads the next line (without its CR LF or LF). False at the end of the
   // file, or when the line or the file is too long (the fault then noted).
+  // The stream is read in blocks; each line is found with one search.
   bool next(std::string& line) {
     if (failed()) return false;
     line.clear();
-    std::streambuf* b = in_.rdbuf();
     bool any = false;
     for (;;) {
-      const int c = b ? b->sbumpc() : std::char_traits<char>::eof();
-      if (c == std::char_traits<char>::eof()) break;
+      if (pos_ == end_ && !refill()) break;
       any = true;
-      if (++bytes_ > kMaxFileBytes) {
+      const char* from = buffer_ + pos_;
+      const std::size_t avail = end_ - pos_;
+      const char* nl = static_cast<const char*>(std::memchr(from, '\n', avail));
+      const std::size_t n = nl ? static_cast<std::size_t>(nl - from) + 1 : avail;  // bytes taken
+      const std::size_t content = nl ? n - 1 : n;                                 // bytes kept
+      // The first byte beyond the file limit and the first kept byte beyond
+      // the line limit; the file limit is checked first for the same byte.
+      const std::size_t overFile = static_cast<std::size_t>(kMaxFileBytes - bytes_);
+      const std::size_t overLine = kMaxLineBytes - line.size();
+      if (overFile < n && !(overLine < content && overLine < overFile)) {
         ++lineNo_;
         tooLarge();
         return false;
       }
-      if (c == '\n') break;
-      if (line.size() >= kMaxLineBytes) {
+      if (overLine < content) {
         fault_ = ReadFault{lineNo_ + 1, std::string("строка длиннее 64 КБ; это не файл схемы"_cp)};
         return false;
       }
-      line.push_back(static_cast<char>(c));
+      line.append(from, content);
+      bytes_ += static_cast<std::streamoff>(n);
+      pos_ += n;
+      if (nl) break;
     }
     if (!any) return false;
     ++lineNo_;
@@ -105,7 +117,17 @@ class Reader {
  private:
   void tooLarge() { fault_ = ReadFault{lineNo_ > 0 ? lineNo_ : 1, std::string("файл больше 16 МБ; это не файл схемы"_cp)}; }
 
+  bool refill() {
+    std::streambuf* b = in_.rdbuf();
+    const std::streamsize got = b ? b->sgetn(buffer_, sizeof buffer_) : 0;
+    pos_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return end_ > 0;
+  }
+
   std::istream& in_;
+  char buffer_[16384];
+  std::size_t pos_ = 0, end_ = 0;
   std::streamoff bytes_ = 0;
   int lineNo_ = 0;
   ReadFault fault_{0, {}};
@@ -119,16 +141,17 @@ class Fields {
   // it is split at the column where the row number field ends, provided the
   // digits there are the row's own number `row` (otherwise a hand-edited
   // line without its row number would lose digits of its first value).
+  // The line must outlive the fields.
   Fields(Reader& r, const std::string& line, std::size_t needed, std::size_t rowWidth = 0, long row = 0)
-      : r_(r) {
+      : r_(r), line_(line) {
     std::size_t i = 0;
     while (i < line.size()) {
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
       std::size_t b = i;
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-      if (i > b) tokens_.push_back({b, i});
+      if (i > b) add(b, i);
     }
-    if (rowWidth > 0 && tokens_.size() + 1 == needed && !tokens_.empty()) {
+    if (rowWidth > 0 && count_ + 1 == needed && count_ > 0) {
       auto [b, e] = tokens_[0];
       if (b < rowWidth && e > rowWidth) {
         long number = 0;
@@ -138,20 +161,22 @@ class Fields {
           number = 10 * number + (line[k] - '0');
         }
         if (digits && number == row) {
+          // The tokens beyond those kept are only counted, never read.
+          for (std::size_t k = std::min(count_, kKept - 1); k > 1; --k) tokens_[k] = tokens_[k - 1];
           tokens_[0] = {b, rowWidth};
-          tokens_.insert(tokens_.begin() + 1, {rowWidth, e});
+          tokens_[1] = {rowWidth, e};
+          ++count_;
         }
       }
     }
-    line_ = line;
-    if (tokens_.size() < needed)
+    if (count_ < needed)
       r_.fail(std::string("не хватает чисел в строке: нужно "_cp) + std::to_string(needed) +
-              std::string(", есть "_cp) + std::to_string(tokens_.size()));
+              std::string(", есть "_cp) + std::to_string(count_));
   }
 
   std::string_view token(std::size_t k) const {
-    if (k >= tokens_.size()) return {};
-    return std::string_view(line_).substr(tokens_[k].first, tokens_[k].second - tokens_[k].first);
+    if (k >= count_ || k >= kKept) return {};
+    return line_.substr(tokens_[k].first, tokens_[k].second - tokens_[k].first);
   }
 
   // Integer field k; false (with the fault recorded) when it is not one.
@@ -198,9 +223,17 @@ class Fields {
   }
 
  private:
+  // No line needs more than 9 numbers; more are counted, not kept.
+  static constexpr std::size_t kKept = 12;
+  void add(std::size_t b, std::size_t e) {
+    if (count_ < kKept) tokens_[count_] = {b, e};
+    ++count_;
+  }
+
   Reader& r_;
-  std::string line_;
-  std::vector<std::pair<std::size_t, std::size_t>> tokens_;
+  std::string_view line_;
+  std::array<std::pair<std::size_t, std::size_t>, kKept> tokens_;
+  std::size_t count_ = 0;
 };
 
 // True when `s` is valid UTF-8 with at least one letter beyond ASCII (or,
@@ -221,14 +254,21 @@ bool isUtf8Cyrillic(const std::string& s, bool orAscii = false) {
   return wide || orAscii;
 }
 
-bool inRange(Reader& r, long v, long lo, long hi, std::string_view what) {
+// `what` names the value for the message; it is only called when the value
+// is out of range.
+template <class Name>
+bool inRange(Reader& r, long v, long lo, long hi, Name what) {
   if (r.failed()) return false;
   if (v < lo || v > hi) {
-    r.fail(std::string(what) + " " + std::to_string(v) + std::string(" вне пределов "_cp) +
+    r.fail(std::string(what()) + " " + std::to_string(v) + std::string(" вне пределов "_cp) +
            std::to_string(lo) + ".." + std::to_string(hi));
     return false;
   }
   return true;
+}
+
+auto named(std::string_view what) {
+  return [what] { return std::string(what); };
 }
 
 // One load-case block. `store` is false for the extra cases a file may hold:
@@ -262,10 +302,12 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
     f.integer(2, end);
     for (std::size_t k = 0; k < 5; ++k) f.real(3 + k, v[k]);
     f.integer(8, material);
-    std::string elem = std::string("элемент "_cp) + std::to_string(e) + ": ";
-    inRange(r, start, -kMaxNodes, kMaxNodes, elem + std::string("ссылка на узел"_cp));
-    inRange(r, end, -kMaxNodes, kMaxNodes, elem + std::string("ссылка на узел"_cp));
-    inRange(r, material, 0, kMaxMaterials, elem + std::string("номер материала"_cp));
+    auto elem = [e](std::string_view what) {
+      return [e, what] { return std::string("элемент "_cp) + std::to_string(e) + ": " + std::string(what); };
+    };
+    inRange(r, start, -kMaxNodes, kMaxNodes, elem("ссылка на узел"_cp));
+    inRange(r, end, -kMaxNodes, kMaxNodes, elem("ссылка на узел"_cp));
+    inRange(r, material, 0, kMaxMaterials, elem("номер материала"_cp));
     if (r.failed() || !store) continue;
     s.elementStart[e] = static_cast<int8_t>(start);
     s.elementEnd[e] = static_cast<int8_t>(end);
@@ -289,9 +331,11 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
     f.integer(2, dir);
     f.real(3, disp);
     f.real(4, reaction);
-    std::string sup = std::string("опора "_cp) + std::to_string(k) + ": ";
-    inRange(r, node, 0, kMaxNodes, sup + std::string("узел"_cp));
-    inRange(r, dir, 1, 3, sup + std::string("направление"_cp));
+    auto sup = [k](std::string_view what) {
+      return [k, what] { return std::string("опора "_cp) + std::to_string(k) + ": " + std::string(what); };
+    };
+    inRange(r, node, 0, kMaxNodes, sup("узел"_cp));
+    inRange(r, dir, 1, 3, sup("направление"_cp));
     if (r.failed() || !store) continue;
     s.supportDof[k] = supportDofOf(static_cast<int>(node), static_cast<int>(dir));
     s.supportDisplacement[k] = disp;
@@ -409,11 +453,11 @@ SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
       for (std::size_t k = 0; k < 5; ++k) f.integer(k, counts[k]);
     }
   }
-  inRange(r, counts[0], 0, kMaxNodes, std::string("число узлов"_cp));
-  inRange(r, counts[1], 0, kMaxElements, std::string("число элементов"_cp));
-  inRange(r, counts[2], 0, kMaxSupports, std::string("число опор"_cp));
-  inRange(r, counts[3], 0, 32767, std::string("число случаев нагружения"_cp));
-  inRange(r, counts[4], 0, kMaxMaterials, std::string("число материалов"_cp));
+  inRange(r, counts[0], 0, kMaxNodes, named("число узлов"_cp));
+  inRange(r, counts[1], 0, kMaxElements, named("число элементов"_cp));
+  inRange(r, counts[2], 0, kMaxSupports, named("число опор"_cp));
+  inRange(r, counts[3], 0, 32767, named("число случаев нагружения"_cp));
+  inRange(r, counts[4], 0, kMaxMaterials, named("число материалов"_cp));
   if (!r.failed()) {
     s.nodeCount = static_cast<int16_t>(counts[0]);
     s.elementCount = static_cast<int16_t>(counts[1]);

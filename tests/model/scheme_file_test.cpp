@@ -278,6 +278,48 @@ TEST(SchemeFile, OversizedInputIsRefusedWithoutReadingIt) {
   EXPECT_NE(cp866::toUtf8(res.message).find("64 КБ"), std::string::npos) << cp866::toUtf8(res.message);
 }
 
+// The reader takes the stream in blocks: a line may end (its CR, its LF)
+// on either side of a block boundary, and the 64 KiB line limit holds to
+// the byte wherever the line lies.
+TEST(SchemeFile, LinesAcrossBlockBoundariesAndTheLineLimit) {
+  FrameModel base;
+  std::istringstream plain(fileText(kSampleLines));
+  ASSERT_TRUE(readScheme(plain, base).ok);
+  // The limit counts a CR before the LF as part of the line.
+  const struct {
+    std::size_t titleBytes;  // the title line without its line end
+    bool okCrLf, okLf;
+  } cases[] = {{16382, true, true},  {16383, true, true},  {16384, true, true},   {16385, true, true},
+               {32767, true, true},  {65535, true, true},  {65536, false, true},  {65537, false, false},
+               {200000, false, false}};
+  for (const auto& c : cases) {
+    for (const char* eol : {"\r\n", "\n"}) {
+      const bool ok = eol[0] == '\r' ? c.okCrLf : c.okLf;
+      std::vector<std::string> lines = kSampleLines;
+      lines[0] = std::string(c.titleBytes, 'T');
+      std::istringstream in(fileText(lines, eol));
+      FrameModel m;
+      const SchemeReadResult res = readScheme(in, m);
+      EXPECT_EQ(res.ok, ok) << c.titleBytes << (eol[0] == '\r' ? " CR LF" : " LF");
+      if (!ok) {
+        EXPECT_EQ(res.line, 1) << c.titleBytes;
+        EXPECT_NE(cp866::toUtf8(res.message).find("64 КБ"), std::string::npos) << c.titleBytes;
+        continue;
+      }
+      EXPECT_EQ(m.title, std::string(kMaxTitleLength, 'T')) << c.titleBytes;
+      EXPECT_EQ(written(m, "x"), written(base, "x")) << c.titleBytes;
+    }
+  }
+  // The same over-long line further down names its own line number.
+  std::vector<std::string> lines = kSampleLines;
+  lines[4] = std::string(70000, ' ') + lines[4];
+  std::istringstream in(fileText(lines));
+  FrameModel m;
+  const SchemeReadResult res = readScheme(in, m);
+  EXPECT_FALSE(res.ok);
+  EXPECT_EQ(res.line, 5);
+}
+
 TEST(SchemeFile, GarbledFilesNeverHalfRead) {
   // Every cut and a few thousand byte changes of the sample: each read either
   // succeeds or names a line of the file and leaves the model as it was.
