@@ -16,16 +16,6 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
-// ---------------------------------------------------------------- numbers
-
-// A field written "with no blank" after the previous one must still be a
-// separate token when the value fills its width, or the file could not be
-// read back: such a value gets one leading blank.
-std::string glued(std::string text) {
-  if (!text.empty() && text[0] != ' ') text.insert(text.begin(), ' ');
-  return text;
-}
-
 // --------------------------------------------------------------- reading
 
 struct ReadFault {
@@ -345,17 +335,92 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
 
 }  // namespace
 
-std::string fixedText(double v, int width, int decimals) {
+namespace {
+
+// The digits of v with `decimals` decimals into buf (at least 32 bytes), as
+// std::to_chars writes them: the exact value rounded half to even, with the
+// sign of a negative value even when it rounds to zero. A float times 10^d
+// (d <= 9) is exact in a double, so for a float the digits come from one
+// integer; false for other values, which take the general way.
+bool floatFixed(double v, int decimals, char* buf, char*& end) {
+  static constexpr double kPower[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals < 0 || decimals > 9 || !std::isfinite(v) || static_cast<double>(static_cast<float>(v)) != v)
+    return false;
+  const double y = std::fabs(v) * kPower[decimals];
+  if (!(y < 9007199254740992.0)) return false;  // 2^53: beyond it the integer is not exact
+  uint64_t q = static_cast<uint64_t>(y);
+  const double rest = y - static_cast<double>(q);
+  if (rest > 0.5 || (rest == 0.5 && (q & 1) != 0)) ++q;
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  while (n < decimals + 1) digits[n++] = '0';
+  char* p = buf;
+  if (std::signbit(v)) *p++ = '-';
+  for (int k = n - 1; k >= 0; --k) {
+    *p++ = digits[k];
+    if (k == decimals && decimals > 0) *p++ = '.';
+  }
+  end = p;
+  return true;
+}
+
+// Appends v right-aligned in `width` columns.
+void putFixed(std::string& s, double v, int width, int decimals) {
   char buf[400];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  std::string s = ec == std::errc() ? std::string(buf, p) : std::string("?");
-  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  char* p = nullptr;
+  if (!floatFixed(v, decimals, buf, p)) {
+    auto [q, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) {
+      buf[0] = '?';
+      q = buf + 1;
+    }
+    p = q;
+  }
+  const int n = static_cast<int>(p - buf);
+  if (n < width) s.append(static_cast<std::size_t>(width - n), ' ');
+  s.append(buf, p);
+}
+
+void putInt(std::string& s, long v, int width) {
+  char buf[24];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  const int n = static_cast<int>(p - buf);
+  if (n < width) s.append(static_cast<std::size_t>(width - n), ' ');
+  s.append(buf, p);
+}
+
+// The same glued to the previous field: one blank when the value fills its width.
+void putGluedFixed(std::string& s, double v, int width, int decimals) {
+  const std::size_t at = s.size();
+  putFixed(s, v, width, decimals);
+  if (s.size() > at && s[at] != ' ') s.insert(at, 1, ' ');
+}
+void putGluedInt(std::string& s, long v, int width) {
+  const std::size_t at = s.size();
+  putInt(s, v, width);
+  if (s.size() > at && s[at] != ' ') s.insert(at, 1, ' ');
+}
+// A blank, then the value in `width` columns.
+void putField(std::string& s, double v, int width, int decimals) {
+  s += ' ';
+  putFixed(s, v, width, decimals);
+}
+
+}  // namespace
+
+std::string fixedText(double v, int width, int decimals) {
+  std::string s;
+  putFixed(s, v, width, decimals);
   return s;
 }
 
 std::string intText(long v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  std::string s;
+  putInt(s, v, width);
   return s;
 }
 
@@ -367,13 +432,13 @@ bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m) {
   for (char& c : t)
     if (c == '\r' || c == '\n') c = ' ';
   std::string s;
-  s.reserve(1024);
+  s.reserve(static_cast<std::size_t>(400 + 90 * (std::max<int>(m.nodeCount, 0) + std::max<int>(m.elementCount, 0)) +
+                                     60 * std::max<int>(m.supportCount, 0)));
   s += t;
   s += kEol;
   s += " Узлов Элементов Опор Р.сл.  Материалов"_cp;
   s += kEol;
-  for (int c : {m.nodeCount, m.elementCount, m.supportCount, m.loadCaseCount, m.materialCount})
-    s += intText(c, 6);
+  for (int c : {m.nodeCount, m.elementCount, m.supportCount, m.loadCaseCount, m.materialCount}) putInt(s, c, 6);
   s += kEol;
   const int nodes = std::clamp<int>(m.nodeCount, 0, kMaxNodes);
   const int elements = std::clamp<int>(m.elementCount, 0, kMaxElements);
@@ -383,41 +448,45 @@ bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m) {
     s += " Узел      X      Y       PX       PY       MZ       UX       UY       AZ"_cp;
     s += kEol;
     for (int p = 1; p <= nodes; ++p) {
-      s += intText(p, 5);
-      s += glued(fixedText(m.nodeX[p], 7, 1));
-      s += ' ' + fixedText(m.nodeY[p], 6, 1);
-      for (int d = 0; d < 3; ++d) s += ' ' + fixedText(m.nodalLoad[3 * p - 2 + d], 8, 1);
-      s += ' ' + fixedText(m.nodalDisplacement[3 * p - 2], 8, 4);
-      s += ' ' + fixedText(m.nodalDisplacement[3 * p - 1], 8, 4);
-      s += ' ' + fixedText(m.nodalDisplacement[3 * p], 8, 5);
+      putInt(s, p, 5);
+      putGluedFixed(s, m.nodeX[p], 7, 1);
+      putField(s, m.nodeY[p], 6, 1);
+      for (int d = 0; d < 3; ++d) putField(s, m.nodalLoad[3 * p - 2 + d], 8, 1);
+      putField(s, m.nodalDisplacement[3 * p - 2], 8, 4);
+      putField(s, m.nodalDisplacement[3 * p - 1], 8, 4);
+      putField(s, m.nodalDisplacement[3 * p], 8, 5);
       s += kEol;
     }
     s += " Элемент     Узлы        F          J         N         Q         M   Материал"_cp;
     s += kEol;
     for (int e = 1; e <= elements; ++e) {
-      s += intText(e, 6) + intText(m.elementStart[e], 6) + intText(m.elementEnd[e], 6);
-      s += ' ' + fixedText(m.elementArea[e], 9, 2);
-      s += ' ' + fixedText(m.elementInertia[e], 9, 2);
-      s += ' ' + fixedText(m.elementAxialForce[e], 10, 2);
-      s += ' ' + fixedText(m.elementShearForce[e], 10, 2);
-      s += ' ' + fixedText(m.elementMidMoment[e], 10, 2);
-      s += glued(intText(m.elementMaterial[e], 6));
+      putInt(s, e, 6);
+      putInt(s, m.elementStart[e], 6);
+      putInt(s, m.elementEnd[e], 6);
+      putField(s, m.elementArea[e], 9, 2);
+      putField(s, m.elementInertia[e], 9, 2);
+      putField(s, m.elementAxialForce[e], 10, 2);
+      putField(s, m.elementShearForce[e], 10, 2);
+      putField(s, m.elementMidMoment[e], 10, 2);
+      putGluedInt(s, m.elementMaterial[e], 6);
       s += kEol;
     }
     s += " Опора  Узел  Направление  Смещение  Реакция "_cp;
     s += kEol;
     for (int k = 1; k <= supports; ++k) {
-      s += intText(k, 6) + intText(supportNode(m.supportDof[k]), 6) +
-           intText(supportDirection(m.supportDof[k]), 6);
-      s += ' ' + fixedText(m.supportDisplacement[k], 11, 2);
-      s += ' ' + fixedText(m.supportReaction[k], 12, 2);
+      putInt(s, k, 6);
+      putInt(s, supportNode(m.supportDof[k]), 6);
+      putInt(s, supportDirection(m.supportDof[k]), 6);
+      putField(s, m.supportDisplacement[k], 11, 2);
+      putField(s, m.supportReaction[k], 12, 2);
       s += kEol;
     }
   }
   s += " Материал  Модуль упругости "_cp;
   s += kEol;
   for (int k = 1; k <= materials; ++k) {
-    s += intText(k, 6) + glued(fixedText(m.materialModulus[k], 12, 2));
+    putInt(s, k, 6);
+    putGluedFixed(s, m.materialModulus[k], 12, 2);
     s += kEol;
   }
   s += "===============================================";
