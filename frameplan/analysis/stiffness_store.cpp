@@ -83,7 +83,16 @@ bool createStore() {
   return ok;
 }
 
-bool createStoreWithBlocks(int16_t blocks) {
+void createStoreWithFileOnDemand() {
+  std::string warning;
+  int16_t blocks = blocksForFreeMemory(freeMemory(), blocksFromEnvironment(warning));
+  createStoreWithBlocks(blocks, false);
+  store.blocksWarning = warning;
+}
+
+bool createStoreWithBlocks(int16_t blocks) { return createStoreWithBlocks(blocks, true); }
+
+bool createStoreWithBlocks(int16_t blocks, bool fileNow) {
   destroyStore();
   if (blocks < 0) blocks = 0;
   if (blocks > kMaxBlocks) blocks = kMaxBlocks;
@@ -104,6 +113,10 @@ bool createStoreWithBlocks(int16_t blocks) {
   store.blocksWarning.clear();
   model.maxNodes = maxNodes();
 
+  if (!fileNow) {
+    store.fileDeferred = true;
+    return true;
+  }
   store.fileHandle = openOverflowFile();
   return store.fileHandle >= 0;
 }
@@ -117,6 +130,7 @@ void destroyStore() {
     ::close(store.fileHandle);
     store.fileHandle = -1;
   }
+  store.fileDeferred = false;
 }
 
 int16_t maxNodes() {
@@ -143,7 +157,19 @@ void prepareRows(int rows) {
 #endif
 }
 
+namespace {
+
+void openDeferredFile() {
+  if (store.fileDeferred) {
+    store.fileDeferred = false;
+    store.fileHandle = openOverflowFile();
+  }
+}
+
+}  // namespace
+
 Real48 fileEntry(int32_t record) {
+  openDeferredFile();
   Real48 r = kReal48Zero;
   if (store.fileHandle < 0 || record < 0) {
     noteStoreFault(store.fileHandle < 0 ? StoreFault::fileMissing : StoreFault::fileRead);
@@ -157,6 +183,7 @@ Real48 fileEntry(int32_t record) {
 }
 
 void putFileEntry(int32_t record, Real48 v) {
+  openDeferredFile();
   if (store.fileHandle < 0 || record < 0) {
     noteStoreFault(store.fileHandle < 0 ? StoreFault::fileMissing : StoreFault::fileWrite);
     return;

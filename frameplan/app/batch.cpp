@@ -179,7 +179,7 @@ int runBatch(const BatchOptions& o) {
   // The results the file carries belong to its last analysis, not this one.
   clearAnalysisResults();
 
-  createStore();
+  createStoreWithFileOnDemand();
   if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
   struct StoreGuard {
     ~StoreGuard() { destroyStore(); }
