@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "frameplan/analysis/analysis_results.h"
 #include "frameplan/analysis/element_stiffness.h"
@@ -469,6 +470,11 @@ void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b
 
 AnalysisOutcome runAnalysis() {
   clearStoreFault();
+  // The element matrices kept for this run only, whichever way it ends.
+  struct ElementMatricesGuard {
+    ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
+    ~ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
+  } elementMatrices;
   if (model.nodeCount < 0 || model.nodeCount > kMaxNodes || model.elementCount < 0 ||
       model.elementCount > kMaxElements || model.supportCount < 0 ||
       model.supportCount > kMaxSupports) {
@@ -494,7 +500,7 @@ AnalysisOutcome runAnalysis() {
   for (int e = 1; e <= model.elementCount; ++e) {
     poll();
     if (model.elementMaterial[e] == 0) model.elementMaterial[e] = 1;
-    ElementMatrix k;
+    ElementMatrix& k = analysisRun.elementMatrix[e];
     if (!elementStiffness(e, k)) {
       status(0, std::string(" ***   nulewaq dlina stervnq "_cp) + std::to_string(e) +
                     std::string("   ***"_cp));
@@ -503,6 +509,7 @@ AnalysisOutcome runAnalysis() {
       return AnalysisOutcome::zeroLength;
     }
     assembleElement(e, k);
+    analysisRun.elementMatrices = static_cast<int16_t>(e);
     if (faulted()) return stopOnFault();
   }
 
@@ -522,9 +529,16 @@ AnalysisOutcome runAnalysis() {
     valid[s] = true;
     // The row as assembled is kept as reaction row n + s before it becomes
     // the identity row of the prescribed displacement.
-    for (int j = 1; j <= n; ++j) {
-      putEntry(n + s, j, getEntry(d, j));
-      putEntry(d, j, kReal48Zero);
+    const StoreView m = storeView();
+    const int32_t from = m.index(d, 1), to = m.index(n + s, 1);
+    if (from >= 0 && to + n <= m.capacity) {  // both rows in memory: one copy, one clear
+      std::memcpy(m.memory + 6 * to, m.memory + 6 * from, 6 * static_cast<std::size_t>(n));
+      std::memset(m.memory + 6 * from, 0, 6 * static_cast<std::size_t>(n));
+    } else {
+      for (int j = 1; j <= n; ++j) {
+        putEntry(n + s, j, getEntry(d, j));
+        putEntry(d, j, kReal48Zero);
+      }
     }
     bool overflow = false;
     putEntry(d, d, toReal48(1.0L, overflow));

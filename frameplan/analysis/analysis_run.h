@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/model/frame_model.h"
 
 struct AnalysisHooks {
@@ -56,6 +57,11 @@ struct AnalysisRunState {
   std::array<int16_t, kMaxEquations + 1> lastColumn{};
   // Equations of the elimination the store holds (0: none).
   int16_t factored = 0;
+  // While an analysis runs, the matrices of elements 1 .. elementMatrices as
+  // they were assembled: the refinement and the reactions multiply by them
+  // again. 0 outside an analysis, when the model may have changed.
+  std::array<ElementMatrix, kMaxElements + 1> elementMatrix;
+  int16_t elementMatrices = 0;
 };
 
 extern AnalysisRunState analysisRun;
