@@ -14,8 +14,9 @@
 #include "frameplan/common/cp866.h"
 #include "frameplan/model/frame_model.h"
 
-AnalysisHooks analysisHooks;
-AnalysisRunState analysisRun;
+constinit AnalysisHooks analysisHooks;
+// Constant-initialised: the tables lie in zero pages that a run touches only where it writes.
+constinit AnalysisRunState analysisRun;
 
 namespace {
 

@@ -60,7 +60,7 @@ struct AnalysisRunState {
   // While an analysis runs, the matrices of elements 1 .. elementMatrices as
   // they were assembled: the refinement and the reactions multiply by them
   // again. 0 outside an analysis, when the model may have changed.
-  std::array<ElementMatrix, kMaxElements + 1> elementMatrix;
+  std::array<ElementMatrix, kMaxElements + 1> elementMatrix{};
   int16_t elementMatrices = 0;
 };
 
