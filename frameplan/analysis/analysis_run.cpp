@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "frameplan/analysis/analysis_results.h"
 #include "frameplan/analysis/element_stiffness.h"
@@ -13,8 +14,9 @@
 #include "frameplan/common/cp866.h"
 #include "frameplan/model/frame_model.h"
 
-AnalysisHooks analysisHooks;
-AnalysisRunState analysisRun;
+constinit AnalysisHooks analysisHooks;
+// Constant-initialised: the tables lie in zero pages that a run touches only where it writes.
+constinit AnalysisRunState analysisRun;
 
 namespace {
 
@@ -352,11 +354,33 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     }
     return true;
   };
-  const std::string counted = std::string(" Прямой ход. Уравнений "_cp) + num(n, 4) +
-                              std::string(" Уравнение "_cp);
+  // The pivot row's entries as the elimination of the rows below reads them
+  // (as stored, rounded to Real48; 0 where the scaling took one to zero).
+  std::array<long double, kMaxEquations + 1> pivotRow;
+  // A row has no entry left of its first nonzero one, and the elimination
+  // never puts one there (row r changes row i only right of column r, and
+  // only where entry (i, r) is not zero). So only the rows that begin at or
+  // before column r can have a multiplier in column r: the others are
+  // passed over without reading their entry, which lies on another page for
+  // every row.
+  std::array<int16_t, kMaxEquations + 1> firstColumn;
+  std::array<int16_t, kMaxEquations + 1> reach{};  // the last row that begins at or before column r
+  for (int i = 1; i <= n; ++i) {
+    const int32_t rowStart = m.index(i, 0);
+    Real48 e;
+    int j = 1;
+    while (j < i && m.loadAt(rowStart + j, e)) ++j;
+    firstColumn[i] = static_cast<int16_t>(j);
+    reach[j] = std::max(reach[j], static_cast<int16_t>(i));
+  }
+  for (int r = 2; r <= n; ++r) reach[r] = std::max(reach[r], reach[r - 1]);
+  const bool progress = analysisHooks.statusLine && analysisHooks.progress;
+  const std::string counted = progress ? std::string(" Прямой ход. Уравнений "_cp) + num(n, 4) +
+                                             std::string(" Уравнение "_cp)
+                                       : std::string();
   for (int r = 1; r <= n - 1; ++r) {
     poll();
-    if (analysisHooks.statusLine) status(0, counted + num(r, 4));
+    if (progress) status(0, counted + num(r, 4));
     long double f;
     if (!pivotReciprocal(m.value(r, r), f)) return false;
     reciprocal[r] = f;
@@ -370,11 +394,13 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     for (int j = r; j <= n; ++j)
       if (!m.loadAt(rowStart + j, e)) {
         m.putValueAt(rowStart + j, real48ToDouble(e) * f);
+        pivotRow[count] = m.valueAt(rowStart + j);
         columns[count++] = static_cast<int16_t>(j);
       }
     x[r] = f * x[r];
     analysisRun.lastColumn[r] = columns[count - 1];
-    for (int i = r + 1; i <= n; ++i) {
+    for (int i = r + 1; i <= reach[r]; ++i) {
+      if (firstColumn[i] > r) continue;
       const int32_t below = m.rowLength * (i - r);  // from row r to row i
       Real48 te;
       if (m.loadAt(rowStart + below + r, te)) continue;
@@ -382,9 +408,11 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
       if (analysisRun.firstMultiplier[i] == 0) analysisRun.firstMultiplier[i] = static_cast<int16_t>(r);
       // The entry under the pivot keeps its multiplier for later right-hand
       // sides (the refinement); it is not read as part of the matrix again.
+      const int32_t target = rowStart + below;
       for (int c = 1; c < count; ++c) {
-        const int32_t k = rowStart + columns[c];
-        if (!m.loadAt(k, e)) m.putValueAt(k + below, m.valueAt(k + below) - t * real48ToDouble(e));
+        if (pivotRow[c] == 0) continue;
+        const int32_t k = target + columns[c];
+        m.putValueAt(k, m.valueAt(k) - t * pivotRow[c]);
       }
       x[i] = x[i] - t * x[r];
     }
@@ -398,11 +426,11 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     x[n] = f * x[n];
     m.putValue(n, n, p * f);
   }
-  const std::string back = std::string(" Обратный ход. Уравнение "_cp);
+  const std::string back = progress ? std::string(" Обратный ход. Уравнение "_cp) : std::string();
   for (int r = 1; r <= n - 1; ++r) {
     poll();
     const int i = n - r;
-    if (analysisHooks.statusLine) status(0, back + num(i + 1, 4));
+    if (progress) status(0, back + num(i + 1, 4));
     Real48 e;
     const int32_t rowStart = m.index(i, 0);
     // Zero entries change nothing; beyond the row's last column all are
@@ -447,6 +475,11 @@ void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b
 
 AnalysisOutcome runAnalysis() {
   clearStoreFault();
+  // The element matrices kept for this run only, whichever way it ends.
+  struct ElementMatricesGuard {
+    ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
+    ~ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
+  } elementMatrices;
   if (model.nodeCount < 0 || model.nodeCount > kMaxNodes || model.elementCount < 0 ||
       model.elementCount > kMaxElements || model.supportCount < 0 ||
       model.supportCount > kMaxSupports) {
@@ -466,12 +499,13 @@ AnalysisOutcome runAnalysis() {
     return AnalysisOutcome::schemeError;
   }
 
+  prepareRows(n + model.supportCount);
   clearMatrix(n);
   if (faulted()) return stopOnFault();
   for (int e = 1; e <= model.elementCount; ++e) {
     poll();
     if (model.elementMaterial[e] == 0) model.elementMaterial[e] = 1;
-    ElementMatrix k;
+    ElementMatrix& k = analysisRun.elementMatrix[e];
     if (!elementStiffness(e, k)) {
       status(0, std::string(" ***   nulewaq dlina stervnq "_cp) + std::to_string(e) +
                     std::string("   ***"_cp));
@@ -480,6 +514,7 @@ AnalysisOutcome runAnalysis() {
       return AnalysisOutcome::zeroLength;
     }
     assembleElement(e, k);
+    analysisRun.elementMatrices = static_cast<int16_t>(e);
     if (faulted()) return stopOnFault();
   }
 
@@ -499,9 +534,16 @@ AnalysisOutcome runAnalysis() {
     valid[s] = true;
     // The row as assembled is kept as reaction row n + s before it becomes
     // the identity row of the prescribed displacement.
-    for (int j = 1; j <= n; ++j) {
-      putEntry(n + s, j, getEntry(d, j));
-      putEntry(d, j, kReal48Zero);
+    const StoreView m = storeView();
+    const int32_t from = m.index(d, 1), to = m.index(n + s, 1);
+    if (from >= 0 && to + n <= m.capacity) {  // both rows in memory: one copy, one clear
+      std::memcpy(m.memory + 6 * to, m.memory + 6 * from, 6 * static_cast<std::size_t>(n));
+      std::memset(m.memory + 6 * from, 0, 6 * static_cast<std::size_t>(n));
+    } else {
+      for (int j = 1; j <= n; ++j) {
+        putEntry(n + s, j, getEntry(d, j));
+        putEntry(d, j, kReal48Zero);
+      }
     }
     bool overflow = false;
     putEntry(d, d, toReal48(1.0L, overflow));

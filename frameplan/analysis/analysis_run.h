@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/model/frame_model.h"
 
 struct AnalysisHooks {
@@ -17,6 +18,9 @@ struct AnalysisHooks {
   uint8_t (*waitKey)() = nullptr;
   // Handles a waiting key, if any, without waiting (view commands keep working).
   void (*pollKeys)() = nullptr;
+  // Whether the progress of the elimination goes to the status line (the
+  // batch shows it only when asked for).
+  bool progress = true;
 };
 
 extern AnalysisHooks analysisHooks;
@@ -53,6 +57,11 @@ struct AnalysisRunState {
   std::array<int16_t, kMaxEquations + 1> lastColumn{};
   // Equations of the elimination the store holds (0: none).
   int16_t factored = 0;
+  // While an analysis runs, the matrices of elements 1 .. elementMatrices as
+  // they were assembled: the refinement and the reactions multiply by them
+  // again. 0 outside an analysis, when the model may have changed.
+  std::array<ElementMatrix, kMaxElements + 1> elementMatrix{};
+  int16_t elementMatrices = 0;
 };
 
 extern AnalysisRunState analysisRun;

@@ -51,8 +51,13 @@ ElementForces elementForcesFor(int e, const WideVector& u) {
 void stiffnessTimes(int n, const WideVector& u, WideVector& ku) {
   for (int i = 0; i <= n; ++i) ku[i] = 0;
   for (int e = 1; e <= model.elementCount; ++e) {
-    ElementMatrix k;
-    if (!elementStiffness(e, k)) continue;
+    ElementMatrix own;
+    const ElementMatrix* m = &own;
+    if (e <= analysisRun.elementMatrices)
+      m = &analysisRun.elementMatrix[e];
+    else if (!elementStiffness(e, own))
+      continue;
+    const ElementMatrix& k = *m;
     const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
     const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
     for (int i = 0; i < 6; ++i) {

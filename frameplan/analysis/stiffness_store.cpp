@@ -1,8 +1,10 @@
 #include "frameplan/analysis/stiffness_store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -81,14 +83,26 @@ bool createStore() {
   return ok;
 }
 
-bool createStoreWithBlocks(int16_t blocks) {
+void createStoreWithFileOnDemand() {
+  std::string warning;
+  int16_t blocks = blocksForFreeMemory(freeMemory(), blocksFromEnvironment(warning));
+  createStoreWithBlocks(blocks, false);
+  store.blocksWarning = warning;
+}
+
+bool createStoreWithBlocks(int16_t blocks) { return createStoreWithBlocks(blocks, true); }
+
+bool createStoreWithBlocks(int16_t blocks, bool fileNow) {
   destroyStore();
   if (blocks < 0) blocks = 0;
   if (blocks > kMaxBlocks) blocks = kMaxBlocks;
   // The blocks are obtained in one piece; a failed allocation leaves none.
+  // They are not cleared here: every analysis clears the rows it uses before
+  // it reads them, and pages never touched are never mapped in (a small
+  // scheme uses a few of the 1.17 MB).
   int16_t b = blocks;
   if (b > 0) {
-    store.memory.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(b) * kBlockBytes]());
+    store.memory.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(b) * kBlockBytes]);
     if (!store.memory) b = 0;
   }
   store.blockCount = b;
@@ -99,6 +113,10 @@ bool createStoreWithBlocks(int16_t blocks) {
   store.blocksWarning.clear();
   model.maxNodes = maxNodes();
 
+  if (!fileNow) {
+    store.fileDeferred = true;
+    return true;
+  }
   store.fileHandle = openOverflowFile();
   return store.fileHandle >= 0;
 }
@@ -112,6 +130,7 @@ void destroyStore() {
     ::close(store.fileHandle);
     store.fileHandle = -1;
   }
+  store.fileDeferred = false;
 }
 
 int16_t maxNodes() {
@@ -121,7 +140,36 @@ int16_t maxNodes() {
 
 void setRowLength(int16_t n) { store.rowLength = n; }
 
+void prepareRows(int rows) {
+#ifdef MADV_POPULATE_WRITE
+  if (!store.memory || rows <= 0 || store.rowLength <= 0) return;
+  const int64_t entries = std::min<int64_t>(static_cast<int64_t>(store.rowLength) * rows + 1, store.capacity);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return;
+  // Whole pages inside the blocks only; a page cut by either end comes in
+  // on its first write.
+  const uintptr_t from = reinterpret_cast<uintptr_t>(store.memory.get());
+  const uintptr_t to = from + static_cast<uintptr_t>(6 * entries);
+  const uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)rows;
+#endif
+}
+
+namespace {
+
+void openDeferredFile() {
+  if (store.fileDeferred) {
+    store.fileDeferred = false;
+    store.fileHandle = openOverflowFile();
+  }
+}
+
+}  // namespace
+
 Real48 fileEntry(int32_t record) {
+  openDeferredFile();
   Real48 r = kReal48Zero;
   if (store.fileHandle < 0 || record < 0) {
     noteStoreFault(store.fileHandle < 0 ? StoreFault::fileMissing : StoreFault::fileRead);
@@ -135,6 +183,7 @@ Real48 fileEntry(int32_t record) {
 }
 
 void putFileEntry(int32_t record, Real48 v) {
+  openDeferredFile();
   if (store.fileHandle < 0 || record < 0) {
     noteStoreFault(store.fileHandle < 0 ? StoreFault::fileMissing : StoreFault::fileWrite);
     return;

@@ -29,6 +29,9 @@ struct StiffnessStore {
   int16_t dimensionLimit = 0;
   int16_t rowLength = 0;
   int fileHandle = -1;  // the overflow file (MAT.TMP), open for the life of the program
+  // The overflow file is made on the first entry beyond the memory (see
+  // createStore); cleared once it has been tried.
+  bool fileDeferred = false;
   StoreFault fault = StoreFault::none;
   // Set when KALVORA_MATRIX_BLOCKS held something unusable (UTF-8, for the log).
   std::string blocksWarning;
@@ -40,8 +43,16 @@ extern StiffnessStore store;
 // creates MAT.TMP; also sets model.maxNodes. Returns false when MAT.TMP could
 // not be created (the store then works as long as nothing spills).
 bool createStore();
+// The same for a run whose current directory stays as it is (the batch):
+// MAT.TMP is only made when an entry first lies beyond the memory, so a
+// scheme that fits creates no file at all. A file that cannot be made then
+// is the same store fault as one missing from the start.
+void createStoreWithFileOnDemand();
 // The same with a given block count (tests and benchmarks).
 bool createStoreWithBlocks(int16_t blocks);
+// With `fileNow` false the overflow file waits for the first entry beyond
+// the memory, as with createStoreWithFileOnDemand.
+bool createStoreWithBlocks(int16_t blocks, bool fileNow);
 // Frees the blocks and closes the overflow file (which has no name, so
 // nothing is left in the directory). Called at a normal exit.
 void destroyStore();
@@ -55,6 +66,13 @@ int16_t blocksForFreeMemory(int64_t freeBytes, int16_t limit = kMaxBlocks);
 int16_t maxNodes();
 
 void setRowLength(int16_t n);
+
+// The analysis is about to write rows 1 .. rows at the current row length:
+// the memory they lie in is mapped in by one request rather than a page
+// fault for every page on its first write (about 140 pages for 100 nodes).
+// Changes no entry; where the system cannot do it, the pages come in one
+// by one as before.
+void prepareRows(int rows);
 
 Real48 fileEntry(int32_t record);
 void putFileEntry(int32_t record, Real48 v);

@@ -146,11 +146,11 @@ bool writeOutput(const std::string& path, const std::string& bytes, const char* 
 // The report for a text stream: UTF-8 with the line ends of the system.
 std::string reportForStream(const std::string& cp866Report) {
   std::string text = cp866::toUtf8(cp866Report);
-  std::string out;
-  out.reserve(text.size());
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  return out;
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+  text.resize(kept);
+  return text;
 }
 
 int runBatch(const BatchOptions& o) {
@@ -179,7 +179,7 @@ int runBatch(const BatchOptions& o) {
   // The results the file carries belong to its last analysis, not this one.
   clearAnalysisResults();
 
-  createStore();
+  createStoreWithFileOnDemand();
   if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
   struct StoreGuard {
     ~StoreGuard() { destroyStore(); }
@@ -194,6 +194,7 @@ int runBatch(const BatchOptions& o) {
     analysisHooks.statusLine = batchStatusLine;
     analysisHooks.waitKey = batchWaitKey;
     analysisHooks.pollKeys = batchPollKeys;
+    analysisHooks.progress = verbose;
     outcome = runAnalysis();
     analysisHooks = AnalysisHooks{};
     if (analysisResults.state == ResultsState::mechanism) {

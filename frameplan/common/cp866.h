@@ -74,21 +74,26 @@ inline std::string fromUtf8(std::string_view s, char bad = '?') {
 
 // CP866 → UTF-8, for the terminal and the window system.
 inline std::string toUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() * 2);
+  // Every CP866 character takes at most three bytes (U+0800..U+FFFF).
+  std::string out(s.size() * 3, '\0');
+  char* p = out.data();
   for (char ch : s) {
-    char32_t c = toUnicode(static_cast<unsigned char>(ch));
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      *p++ = ch;
+      continue;
+    }
+    const char32_t c = kHigh[b - 128];
+    if (c < 0x800) {
+      *p++ = static_cast<char>(0xC0 | (c >> 6));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *p++ = static_cast<char>(0xE0 | (c >> 12));
+      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
 

@@ -1,7 +1,9 @@
 #include "frameplan/model/scheme_file.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -13,16 +15,6 @@
 namespace {
 
 constexpr std::string_view kEol = "\r\n";
-
-// ---------------------------------------------------------------- numbers
-
-// A field written "with no blank" after the previous one must still be a
-// separate token when the value fills its width, or the file could not be
-// read back: such a value gets one leading blank.
-std::string glued(std::string text) {
-  if (!text.empty() && text[0] != ' ') text.insert(text.begin(), ' ');
-  return text;
-}
 
 // --------------------------------------------------------------- reading
 
@@ -62,26 +54,36 @@ class Reader {
 
   // Reads the next line (without its CR LF or LF). False at the end of the
   // file, or when the line or the file is too long (the fault then noted).
+  // The stream is read in blocks; each line is found with one search.
   bool next(std::string& line) {
     if (failed()) return false;
     line.clear();
-    std::streambuf* b = in_.rdbuf();
     bool any = false;
     for (;;) {
-      const int c = b ? b->sbumpc() : std::char_traits<char>::eof();
-      if (c == std::char_traits<char>::eof()) break;
+      if (pos_ == end_ && !refill()) break;
       any = true;
-      if (++bytes_ > kMaxFileBytes) {
+      const char* from = buffer_ + pos_;
+      const std::size_t avail = end_ - pos_;
+      const char* nl = static_cast<const char*>(std::memchr(from, '\n', avail));
+      const std::size_t n = nl ? static_cast<std::size_t>(nl - from) + 1 : avail;  // bytes taken
+      const std::size_t content = nl ? n - 1 : n;                                 // bytes kept
+      // The first byte beyond the file limit and the first kept byte beyond
+      // the line limit; the file limit is checked first for the same byte.
+      const std::size_t overFile = static_cast<std::size_t>(kMaxFileBytes - bytes_);
+      const std::size_t overLine = kMaxLineBytes - line.size();
+      if (overFile < n && !(overLine < content && overLine < overFile)) {
         ++lineNo_;
         tooLarge();
         return false;
       }
-      if (c == '\n') break;
-      if (line.size() >= kMaxLineBytes) {
+      if (overLine < content) {
         fault_ = ReadFault{lineNo_ + 1, std::string("строка длиннее 64 КБ; это не файл схемы"_cp)};
         return false;
       }
-      line.push_back(static_cast<char>(c));
+      line.append(from, content);
+      bytes_ += static_cast<std::streamoff>(n);
+      pos_ += n;
+      if (nl) break;
     }
     if (!any) return false;
     ++lineNo_;
@@ -105,7 +107,17 @@ class Reader {
  private:
   void tooLarge() { fault_ = ReadFault{lineNo_ > 0 ? lineNo_ : 1, std::string("файл больше 16 МБ; это не файл схемы"_cp)}; }
 
+  bool refill() {
+    std::streambuf* b = in_.rdbuf();
+    const std::streamsize got = b ? b->sgetn(buffer_, sizeof buffer_) : 0;
+    pos_ = 0;
+    end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    return end_ > 0;
+  }
+
   std::istream& in_;
+  char buffer_[16384];
+  std::size_t pos_ = 0, end_ = 0;
   std::streamoff bytes_ = 0;
   int lineNo_ = 0;
   ReadFault fault_{0, {}};
@@ -119,16 +131,17 @@ class Fields {
   // it is split at the column where the row number field ends, provided the
   // digits there are the row's own number `row` (otherwise a hand-edited
   // line without its row number would lose digits of its first value).
+  // The line must outlive the fields.
   Fields(Reader& r, const std::string& line, std::size_t needed, std::size_t rowWidth = 0, long row = 0)
-      : r_(r) {
+      : r_(r), line_(line) {
     std::size_t i = 0;
     while (i < line.size()) {
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
       std::size_t b = i;
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-      if (i > b) tokens_.push_back({b, i});
+      if (i > b) add(b, i);
     }
-    if (rowWidth > 0 && tokens_.size() + 1 == needed && !tokens_.empty()) {
+    if (rowWidth > 0 && count_ + 1 == needed && count_ > 0) {
       auto [b, e] = tokens_[0];
       if (b < rowWidth && e > rowWidth) {
         long number = 0;
@@ -138,20 +151,22 @@ class Fields {
           number = 10 * number + (line[k] - '0');
         }
         if (digits && number == row) {
+          // The tokens beyond those kept are only counted, never read.
+          for (std::size_t k = std::min(count_, kKept - 1); k > 1; --k) tokens_[k] = tokens_[k - 1];
           tokens_[0] = {b, rowWidth};
-          tokens_.insert(tokens_.begin() + 1, {rowWidth, e});
+          tokens_[1] = {rowWidth, e};
+          ++count_;
         }
       }
     }
-    line_ = line;
-    if (tokens_.size() < needed)
+    if (count_ < needed)
       r_.fail(std::string("не хватает чисел в строке: нужно "_cp) + std::to_string(needed) +
-              std::string(", есть "_cp) + std::to_string(tokens_.size()));
+              std::string(", есть "_cp) + std::to_string(count_));
   }
 
   std::string_view token(std::size_t k) const {
-    if (k >= tokens_.size()) return {};
-    return std::string_view(line_).substr(tokens_[k].first, tokens_[k].second - tokens_[k].first);
+    if (k >= count_ || k >= kKept) return {};
+    return line_.substr(tokens_[k].first, tokens_[k].second - tokens_[k].first);
   }
 
   // Integer field k; false (with the fault recorded) when it is not one.
@@ -198,9 +213,17 @@ class Fields {
   }
 
  private:
+  // No line needs more than 9 numbers; more are counted, not kept.
+  static constexpr std::size_t kKept = 12;
+  void add(std::size_t b, std::size_t e) {
+    if (count_ < kKept) tokens_[count_] = {b, e};
+    ++count_;
+  }
+
   Reader& r_;
-  std::string line_;
-  std::vector<std::pair<std::size_t, std::size_t>> tokens_;
+  std::string_view line_;
+  std::array<std::pair<std::size_t, std::size_t>, kKept> tokens_;
+  std::size_t count_ = 0;
 };
 
 // True when `s` is valid UTF-8 with at least one letter beyond ASCII (or,
@@ -221,14 +244,21 @@ bool isUtf8Cyrillic(const std::string& s, bool orAscii = false) {
   return wide || orAscii;
 }
 
-bool inRange(Reader& r, long v, long lo, long hi, std::string_view what) {
+// `what` names the value for the message; it is only called when the value
+// is out of range.
+template <class Name>
+bool inRange(Reader& r, long v, long lo, long hi, Name what) {
   if (r.failed()) return false;
   if (v < lo || v > hi) {
-    r.fail(std::string(what) + " " + std::to_string(v) + std::string(" вне пределов "_cp) +
+    r.fail(std::string(what()) + " " + std::to_string(v) + std::string(" вне пределов "_cp) +
            std::to_string(lo) + ".." + std::to_string(hi));
     return false;
   }
   return true;
+}
+
+auto named(std::string_view what) {
+  return [what] { return std::string(what); };
 }
 
 // One load-case block. `store` is false for the extra cases a file may hold:
@@ -262,10 +292,12 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
     f.integer(2, end);
     for (std::size_t k = 0; k < 5; ++k) f.real(3 + k, v[k]);
     f.integer(8, material);
-    std::string elem = std::string("элемент "_cp) + std::to_string(e) + ": ";
-    inRange(r, start, -kMaxNodes, kMaxNodes, elem + std::string("ссылка на узел"_cp));
-    inRange(r, end, -kMaxNodes, kMaxNodes, elem + std::string("ссылка на узел"_cp));
-    inRange(r, material, 0, kMaxMaterials, elem + std::string("номер материала"_cp));
+    auto elem = [e](std::string_view what) {
+      return [e, what] { return std::string("элемент "_cp) + std::to_string(e) + ": " + std::string(what); };
+    };
+    inRange(r, start, -kMaxNodes, kMaxNodes, elem("ссылка на узел"_cp));
+    inRange(r, end, -kMaxNodes, kMaxNodes, elem("ссылка на узел"_cp));
+    inRange(r, material, 0, kMaxMaterials, elem("номер материала"_cp));
     if (r.failed() || !store) continue;
     s.elementStart[e] = static_cast<int8_t>(start);
     s.elementEnd[e] = static_cast<int8_t>(end);
@@ -289,9 +321,11 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
     f.integer(2, dir);
     f.real(3, disp);
     f.real(4, reaction);
-    std::string sup = std::string("опора "_cp) + std::to_string(k) + ": ";
-    inRange(r, node, 0, kMaxNodes, sup + std::string("узел"_cp));
-    inRange(r, dir, 1, 3, sup + std::string("направление"_cp));
+    auto sup = [k](std::string_view what) {
+      return [k, what] { return std::string("опора "_cp) + std::to_string(k) + ": " + std::string(what); };
+    };
+    inRange(r, node, 0, kMaxNodes, sup("узел"_cp));
+    inRange(r, dir, 1, 3, sup("направление"_cp));
     if (r.failed() || !store) continue;
     s.supportDof[k] = supportDofOf(static_cast<int>(node), static_cast<int>(dir));
     s.supportDisplacement[k] = disp;
@@ -301,17 +335,92 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
 
 }  // namespace
 
-std::string fixedText(double v, int width, int decimals) {
+namespace {
+
+// The digits of v with `decimals` decimals into buf (at least 32 bytes), as
+// std::to_chars writes them: the exact value rounded half to even, with the
+// sign of a negative value even when it rounds to zero. A float times 10^d
+// (d <= 9) is exact in a double, so for a float the digits come from one
+// integer; false for other values, which take the general way.
+bool floatFixed(double v, int decimals, char* buf, char*& end) {
+  static constexpr double kPower[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals < 0 || decimals > 9 || !std::isfinite(v) || static_cast<double>(static_cast<float>(v)) != v)
+    return false;
+  const double y = std::fabs(v) * kPower[decimals];
+  if (!(y < 9007199254740992.0)) return false;  // 2^53: beyond it the integer is not exact
+  uint64_t q = static_cast<uint64_t>(y);
+  const double rest = y - static_cast<double>(q);
+  if (rest > 0.5 || (rest == 0.5 && (q & 1) != 0)) ++q;
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  while (n < decimals + 1) digits[n++] = '0';
+  char* p = buf;
+  if (std::signbit(v)) *p++ = '-';
+  for (int k = n - 1; k >= 0; --k) {
+    *p++ = digits[k];
+    if (k == decimals && decimals > 0) *p++ = '.';
+  }
+  end = p;
+  return true;
+}
+
+// Appends v right-aligned in `width` columns.
+void putFixed(std::string& s, double v, int width, int decimals) {
   char buf[400];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  std::string s = ec == std::errc() ? std::string(buf, p) : std::string("?");
-  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  char* p = nullptr;
+  if (!floatFixed(v, decimals, buf, p)) {
+    auto [q, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) {
+      buf[0] = '?';
+      q = buf + 1;
+    }
+    p = q;
+  }
+  const int n = static_cast<int>(p - buf);
+  if (n < width) s.append(static_cast<std::size_t>(width - n), ' ');
+  s.append(buf, p);
+}
+
+void putInt(std::string& s, long v, int width) {
+  char buf[24];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  const int n = static_cast<int>(p - buf);
+  if (n < width) s.append(static_cast<std::size_t>(width - n), ' ');
+  s.append(buf, p);
+}
+
+// The same glued to the previous field: one blank when the value fills its width.
+void putGluedFixed(std::string& s, double v, int width, int decimals) {
+  const std::size_t at = s.size();
+  putFixed(s, v, width, decimals);
+  if (s.size() > at && s[at] != ' ') s.insert(at, 1, ' ');
+}
+void putGluedInt(std::string& s, long v, int width) {
+  const std::size_t at = s.size();
+  putInt(s, v, width);
+  if (s.size() > at && s[at] != ' ') s.insert(at, 1, ' ');
+}
+// A blank, then the value in `width` columns.
+void putField(std::string& s, double v, int width, int decimals) {
+  s += ' ';
+  putFixed(s, v, width, decimals);
+}
+
+}  // namespace
+
+std::string fixedText(double v, int width, int decimals) {
+  std::string s;
+  putFixed(s, v, width, decimals);
   return s;
 }
 
 std::string intText(long v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  std::string s;
+  putInt(s, v, width);
   return s;
 }
 
@@ -323,13 +432,13 @@ bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m) {
   for (char& c : t)
     if (c == '\r' || c == '\n') c = ' ';
   std::string s;
-  s.reserve(1024);
+  s.reserve(static_cast<std::size_t>(400 + 90 * (std::max<int>(m.nodeCount, 0) + std::max<int>(m.elementCount, 0)) +
+                                     60 * std::max<int>(m.supportCount, 0)));
   s += t;
   s += kEol;
   s += " Узлов Элементов Опор Р.сл.  Материалов"_cp;
   s += kEol;
-  for (int c : {m.nodeCount, m.elementCount, m.supportCount, m.loadCaseCount, m.materialCount})
-    s += intText(c, 6);
+  for (int c : {m.nodeCount, m.elementCount, m.supportCount, m.loadCaseCount, m.materialCount}) putInt(s, c, 6);
   s += kEol;
   const int nodes = std::clamp<int>(m.nodeCount, 0, kMaxNodes);
   const int elements = std::clamp<int>(m.elementCount, 0, kMaxElements);
@@ -339,41 +448,45 @@ bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m) {
     s += " Узел      X      Y       PX       PY       MZ       UX       UY       AZ"_cp;
     s += kEol;
     for (int p = 1; p <= nodes; ++p) {
-      s += intText(p, 5);
-      s += glued(fixedText(m.nodeX[p], 7, 1));
-      s += ' ' + fixedText(m.nodeY[p], 6, 1);
-      for (int d = 0; d < 3; ++d) s += ' ' + fixedText(m.nodalLoad[3 * p - 2 + d], 8, 1);
-      s += ' ' + fixedText(m.nodalDisplacement[3 * p - 2], 8, 4);
-      s += ' ' + fixedText(m.nodalDisplacement[3 * p - 1], 8, 4);
-      s += ' ' + fixedText(m.nodalDisplacement[3 * p], 8, 5);
+      putInt(s, p, 5);
+      putGluedFixed(s, m.nodeX[p], 7, 1);
+      putField(s, m.nodeY[p], 6, 1);
+      for (int d = 0; d < 3; ++d) putField(s, m.nodalLoad[3 * p - 2 + d], 8, 1);
+      putField(s, m.nodalDisplacement[3 * p - 2], 8, 4);
+      putField(s, m.nodalDisplacement[3 * p - 1], 8, 4);
+      putField(s, m.nodalDisplacement[3 * p], 8, 5);
       s += kEol;
     }
     s += " Элемент     Узлы        F          J         N         Q         M   Материал"_cp;
     s += kEol;
     for (int e = 1; e <= elements; ++e) {
-      s += intText(e, 6) + intText(m.elementStart[e], 6) + intText(m.elementEnd[e], 6);
-      s += ' ' + fixedText(m.elementArea[e], 9, 2);
-      s += ' ' + fixedText(m.elementInertia[e], 9, 2);
-      s += ' ' + fixedText(m.elementAxialForce[e], 10, 2);
-      s += ' ' + fixedText(m.elementShearForce[e], 10, 2);
-      s += ' ' + fixedText(m.elementMidMoment[e], 10, 2);
-      s += glued(intText(m.elementMaterial[e], 6));
+      putInt(s, e, 6);
+      putInt(s, m.elementStart[e], 6);
+      putInt(s, m.elementEnd[e], 6);
+      putField(s, m.elementArea[e], 9, 2);
+      putField(s, m.elementInertia[e], 9, 2);
+      putField(s, m.elementAxialForce[e], 10, 2);
+      putField(s, m.elementShearForce[e], 10, 2);
+      putField(s, m.elementMidMoment[e], 10, 2);
+      putGluedInt(s, m.elementMaterial[e], 6);
       s += kEol;
     }
     s += " Опора  Узел  Направление  Смещение  Реакция "_cp;
     s += kEol;
     for (int k = 1; k <= supports; ++k) {
-      s += intText(k, 6) + intText(supportNode(m.supportDof[k]), 6) +
-           intText(supportDirection(m.supportDof[k]), 6);
-      s += ' ' + fixedText(m.supportDisplacement[k], 11, 2);
-      s += ' ' + fixedText(m.supportReaction[k], 12, 2);
+      putInt(s, k, 6);
+      putInt(s, supportNode(m.supportDof[k]), 6);
+      putInt(s, supportDirection(m.supportDof[k]), 6);
+      putField(s, m.supportDisplacement[k], 11, 2);
+      putField(s, m.supportReaction[k], 12, 2);
       s += kEol;
     }
   }
   s += " Материал  Модуль упругости "_cp;
   s += kEol;
   for (int k = 1; k <= materials; ++k) {
-    s += intText(k, 6) + glued(fixedText(m.materialModulus[k], 12, 2));
+    putInt(s, k, 6);
+    putGluedFixed(s, m.materialModulus[k], 12, 2);
     s += kEol;
   }
   s += "===============================================";
@@ -409,11 +522,11 @@ SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
       for (std::size_t k = 0; k < 5; ++k) f.integer(k, counts[k]);
     }
   }
-  inRange(r, counts[0], 0, kMaxNodes, std::string("число узлов"_cp));
-  inRange(r, counts[1], 0, kMaxElements, std::string("число элементов"_cp));
-  inRange(r, counts[2], 0, kMaxSupports, std::string("число опор"_cp));
-  inRange(r, counts[3], 0, 32767, std::string("число случаев нагружения"_cp));
-  inRange(r, counts[4], 0, kMaxMaterials, std::string("число материалов"_cp));
+  inRange(r, counts[0], 0, kMaxNodes, named("число узлов"_cp));
+  inRange(r, counts[1], 0, kMaxElements, named("число элементов"_cp));
+  inRange(r, counts[2], 0, kMaxSupports, named("число опор"_cp));
+  inRange(r, counts[3], 0, 32767, named("число случаев нагружения"_cp));
+  inRange(r, counts[4], 0, kMaxMaterials, named("число материалов"_cp));
   if (!r.failed()) {
     s.nodeCount = static_cast<int16_t>(counts[0]);
     s.elementCount = static_cast<int16_t>(counts[1]);

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -376,6 +378,62 @@ TEST_F(AnalysisTest, SolverScalesByTheReciprocalRoundedToReal48) {
   }
 }
 
+// The elimination passes over the rows that cannot have an entry in the
+// pivot column and reads each pivot row once; the solution must stay the
+// one of the plain method, bit for bit: for every row r, every row i below
+// it with t = entry(i, r) not zero, every column j > r. Sparse rows of
+// irregular reach (rows beginning after later ones, an identity row, fill-in
+// left of a row's band), in memory and with rows in the file.
+TEST_F(AnalysisTest, EliminationMatchesThePlainMethodBitForBit) {
+  constexpr int n = 48;
+  std::mt19937 random(14);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::vector<long double> a((n + 1) * (n + 1), 0.0L);
+  std::vector<long double> b(n + 1, 0.0L);
+  bool overflow = false;
+  auto r48 = [&overflow](long double v) { return static_cast<long double>(real48ToDouble(toReal48(v, overflow))); };
+  for (int i = 1; i <= n; ++i) {
+    // Entries from a column that jumps about, plus a few far to the left.
+    const int first = std::max(1, i - static_cast<int>(random() % 9) - (i % 7 == 0 ? 20 : 0));
+    for (int j = first; j <= std::min(n, i + static_cast<int>(random() % 6)); ++j)
+      if (random() % 3 != 0) a[i * (n + 1) + j] = r48(value(random) * 3);
+    a[i * (n + 1) + i] = r48(12 + value(random));
+    if (i == 20)
+      for (int j = 1; j <= n; ++j) a[i * (n + 1) + j] = j == i ? 1.0L : 0.0L;
+    b[i] = static_cast<float>(value(random) * 100);
+  }
+  // The plain method on the same entries.
+  std::vector<long double> k = a, x = b;
+  for (int r = 1; r <= n; ++r) {
+    const long double f = r48(1 / k[r * (n + 1) + r]);
+    for (int j = r + 1; j <= n; ++j) k[r * (n + 1) + j] = r48(k[r * (n + 1) + j] * f);
+    x[r] = f * x[r];
+    for (int i = r + 1; i <= n; ++i) {
+      const long double t = k[i * (n + 1) + r];
+      if (t == 0) continue;
+      for (int j = r + 1; j <= n; ++j)
+        if (k[r * (n + 1) + j] != 0) k[i * (n + 1) + j] = r48(k[i * (n + 1) + j] - t * k[r * (n + 1) + j]);
+      x[i] = x[i] - t * x[r];
+    }
+  }
+  for (int i = n - 1; i >= 1; --i)
+    for (int j = i + 1; j <= n; ++j) x[i] -= k[i * (n + 1) + j] * x[j];
+  ASSERT_FALSE(overflow);
+
+  for (int16_t blocks : {380, 4}) {  // 4 blocks: rows from 43 on lie in the file
+    ASSERT_TRUE(createStoreWithBlocks(blocks));
+    setRowLength(n);
+    clearMatrix(n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j)
+        if (a[i * (n + 1) + j] != 0) putValue(i, j, a[i * (n + 1) + j]);
+    for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = static_cast<float>(b[i]);
+    ASSERT_TRUE(solveEquations(n, 1)) << blocks;
+    EXPECT_EQ(store.fault, StoreFault::none);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(analysisRun.solution[i], x[i]) << "equation " << i << ", " << blocks;
+  }
+}
+
 TEST_F(AnalysisTest, SchemeErrorsAreShownAndChangeNoResult) {
   const struct {
     const char* name;
@@ -588,6 +646,30 @@ TEST_F(AnalysisTest, SpillingIntoTheFileGivesBitIdenticalResults) {
   EXPECT_EQ(model.elementMidMoment, inMemory.elementMidMoment);
   // The results are real: the tower sways under the wind.
   EXPECT_GT(model.nodalDisplacement[equationNumber(100, 1)], 0);
+}
+
+// The store is not cleared when it is created: whatever its memory and its
+// file held before, the analysis clears what it reads first.
+TEST_F(AnalysisTest, LeftoverStoreContentsChangeNothing) {
+  frames::tower();
+  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const FrameModel clean = model;
+  for (int16_t blocks : {380, 20}) {
+    ASSERT_TRUE(createStoreWithBlocks(blocks)) << blocks;
+    // Every entry a nonzero Real48 of some size, in memory and in the file.
+    const std::size_t bytes = static_cast<std::size_t>(store.capacity) * 6;
+    for (std::size_t i = 0; i < bytes; ++i) store.memory[i] = static_cast<uint8_t>(0x5A + i % 7);
+    const std::vector<uint8_t> junk(6 * 320 * 320, 0x77);
+    ASSERT_EQ(pwrite(store.fileHandle, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+    frames::tower();
+    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << blocks;
+    EXPECT_EQ(store.fault, StoreFault::none) << blocks;
+    EXPECT_EQ(model.nodalDisplacement, clean.nodalDisplacement) << blocks;
+    EXPECT_EQ(model.supportReaction, clean.supportReaction) << blocks;
+    EXPECT_EQ(model.elementAxialForce, clean.elementAxialForce) << blocks;
+    EXPECT_EQ(model.elementShearForce, clean.elementShearForce) << blocks;
+    EXPECT_EQ(model.elementMidMoment, clean.elementMidMoment) << blocks;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,47 @@ TEST_F(StoreTest, MaxNodesFollowsTheBlockCount) {
     EXPECT_EQ(maxNodes(), c.nodes) << c.blocks;
     EXPECT_EQ(model.maxNodes, c.nodes) << c.blocks;
   }
+}
+
+// The blocks are not cleared at creation: a run touches only the pages of
+// the rows its scheme uses, so creating the full store maps in almost none.
+TEST_F(StoreTest, CreatingTheStoreTouchesFewOfItsPages) {
+  rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  ASSERT_TRUE(createStoreWithBlocks(380));
+  getrusage(RUSAGE_SELF, &after);
+  const long pages = 380L * kBlockBytes / 4096;  // 285
+  EXPECT_LT(after.ru_minflt - before.ru_minflt, pages / 4);
+}
+
+// The batch makes the overflow file only when an entry first lies beyond
+// the memory: none for a scheme that fits, the same records when it spills,
+// and the usual fault when it cannot be made then.
+TEST_F(StoreTest, OverflowFileOnDemand) {
+  ASSERT_TRUE(createStoreWithBlocks(1, false));
+  setRowLength(100);
+  bool overflow = false;
+  putEntry(5, 3, toReal48(1.5, overflow));  // k = 403 < C = 512
+  EXPECT_EQ(real48ToDouble(getEntry(5, 3)), 1.5);
+  EXPECT_LT(store.fileHandle, 0) << "a file for a matrix that fits";
+  putEntry(30, 7, toReal48(2.5, overflow));  // beyond C
+  EXPECT_GE(store.fileHandle, 0);
+  EXPECT_EQ(real48ToDouble(getEntry(30, 7)), 2.5);
+  EXPECT_EQ(store.fault, StoreFault::none);
+  destroyStore();
+
+  // The directory is gone by the time the matrix spills.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  const std::string gone = std::string(here) + "/gone_later";
+  ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  ASSERT_TRUE(createStoreWithBlocks(1, false));
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  setRowLength(100);
+  putEntry(30, 7, toReal48(2.5, overflow));
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(store.fault, StoreFault::fileMissing);
 }
 
 TEST(StoreBlocks, FromFreeMemoryWithTheReserve) {

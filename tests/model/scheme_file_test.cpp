@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <charconv>
 
 #include <algorithm>
 #include <random>
@@ -276,6 +279,77 @@ TEST(SchemeFile, OversizedInputIsRefusedWithoutReadingIt) {
   EXPECT_FALSE(res.ok);
   EXPECT_EQ(res.line, 1);
   EXPECT_NE(cp866::toUtf8(res.message).find("64 КБ"), std::string::npos) << cp866::toUtf8(res.message);
+}
+
+// The reader takes the stream in blocks: a line may end (its CR, its LF)
+// on either side of a block boundary, and the 64 KiB line limit holds to
+// the byte wherever the line lies.
+TEST(SchemeFile, LinesAcrossBlockBoundariesAndTheLineLimit) {
+  FrameModel base;
+  std::istringstream plain(fileText(kSampleLines));
+  ASSERT_TRUE(readScheme(plain, base).ok);
+  // The limit counts a CR before the LF as part of the line.
+  const struct {
+    std::size_t titleBytes;  // the title line without its line end
+    bool okCrLf, okLf;
+  } cases[] = {{16382, true, true},  {16383, true, true},  {16384, true, true},   {16385, true, true},
+               {32767, true, true},  {65535, true, true},  {65536, false, true},  {65537, false, false},
+               {200000, false, false}};
+  for (const auto& c : cases) {
+    for (const char* eol : {"\r\n", "\n"}) {
+      const bool ok = eol[0] == '\r' ? c.okCrLf : c.okLf;
+      std::vector<std::string> lines = kSampleLines;
+      lines[0] = std::string(c.titleBytes, 'T');
+      std::istringstream in(fileText(lines, eol));
+      FrameModel m;
+      const SchemeReadResult res = readScheme(in, m);
+      EXPECT_EQ(res.ok, ok) << c.titleBytes << (eol[0] == '\r' ? " CR LF" : " LF");
+      if (!ok) {
+        EXPECT_EQ(res.line, 1) << c.titleBytes;
+        EXPECT_NE(cp866::toUtf8(res.message).find("64 КБ"), std::string::npos) << c.titleBytes;
+        continue;
+      }
+      EXPECT_EQ(m.title, std::string(kMaxTitleLength, 'T')) << c.titleBytes;
+      EXPECT_EQ(written(m, "x"), written(base, "x")) << c.titleBytes;
+    }
+  }
+  // The same over-long line further down names its own line number.
+  std::vector<std::string> lines = kSampleLines;
+  lines[4] = std::string(70000, ' ') + lines[4];
+  std::istringstream in(fileText(lines));
+  FrameModel m;
+  const SchemeReadResult res = readScheme(in, m);
+  EXPECT_FALSE(res.ok);
+  EXPECT_EQ(res.line, 5);
+}
+
+// Report numbers come from a float's exact value rounded half to even, the
+// digits std::to_chars gives: checked against it for the halves, the signs
+// of values rounding to zero, the edges of the range and many random floats
+// and doubles of every size, with 0 to 9 decimals.
+TEST(SchemeFile, FixedTextIsTheCorrectlyRoundedValue) {
+  std::vector<double> values = {0.0,     -0.0,    0.125, 0.375, -0.125, 2.5,   3.5,    -2.5,   0.04,
+                                -0.04,   -0.05f,  0.05f, 1e-45, -1e-45, 1e-38, 1e15,   -1e15,  9007199254740991.0,
+                                3.4e38,  -3.4e38, 1e10f, 0.1f,  1.0 / 3, 1e300, -1e-300, 123456.789};
+  std::mt19937_64 random(14);
+  for (int k = 0; k < 20000; ++k) {
+    const uint32_t bits = static_cast<uint32_t>(random());
+    float f;
+    std::memcpy(&f, &bits, 4);
+    if (std::isfinite(f)) values.push_back(f);
+    // Floats of the sizes a scheme has, with halves on the decimals.
+    values.push_back(static_cast<float>(std::ldexp(static_cast<double>(random() % 100000) - 50000, -static_cast<int>(random() % 12))));
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 80) - 60));
+  }
+  for (double v : values)
+    for (int d = 0; d <= 9; ++d) {
+      char buf[400];
+      auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+      ASSERT_EQ(ec, std::errc());
+      ASSERT_EQ(fixedText(v, 0, d), std::string(buf, p)) << v << " with " << d << " decimals";
+    }
+  EXPECT_EQ(fixedText(-1.5, 8, 1), "    -1.5");
+  EXPECT_EQ(fixedText(12345.25f, 3, 1), "12345.2");
 }
 
 TEST(SchemeFile, GarbledFilesNeverHalfRead) {
