@@ -95,80 +95,29 @@ bool writeRows(std::string& out, PngErrorState& st) {
 
 }  // namespace
 
-bool writePng(const std::string& path, std::string& error) {
-  if (SCREEN_SURFACE.width <= 0 || SCREEN_SURFACE.height <= 0) {
-    error = "cannot write " + path + ": the picture is empty";
-    return false;
-  }
-  PngErrorState st{};
-  std::string bytes;
-  if (!writeRows(bytes, st)) {
-    error = "cannot write " + path + ": " + st.message;
-    return false;
-  }
-  if (const int err = writeFileSafely(path, bytes); err != 0) {
-    error = "cannot write " + path + ": " + std::strerror(err);
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-struct PngBuffer {
-  PngErrorState st{};
-  std::string* out = nullptr;
-};
-
-void appendPng(png_structp png, png_bytep data, png_size_t length) {
-  auto* b = static_cast<PngBuffer*>(png_get_io_ptr(png));
-  b->out->append(reinterpret_cast<const char*>(data), length);
-}
-
-void flushNothing(png_structp) {}
-
-bool encodeRows(PngBuffer& b) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &b.st, pngError, pngWarning);
-  if (!png) {
-    std::snprintf(b.st.message, sizeof b.st.message, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    std::snprintf(b.st.message, sizeof b.st.message, "out of memory");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &b, appendPng, flushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(SCREEN_SURFACE.width),
-               static_cast<png_uint_32>(SCREEN_SURFACE.height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(png, 6);
-  png_write_info(png, info);
-  for (int16_t y = 0; y < SCREEN_SURFACE.height; ++y)
-    png_write_row(png, &SCREEN_SURFACE.rgb[static_cast<size_t>(y) * SCREEN_SURFACE.width * 3]);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-}  // namespace
-
 bool encodePng(std::string& bytes, std::string& error) {
   bytes.clear();
   if (SCREEN_SURFACE.width <= 0 || SCREEN_SURFACE.height <= 0) {
     error = "the picture is empty";
     return false;
   }
-  PngBuffer b;
-  b.out = &bytes;
-  if (!encodeRows(b)) {
-    error = b.st.message;
+  PngErrorState st{};
+  if (!writeRows(bytes, st)) {
+    error = st.message;
     bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+bool writePng(const std::string& path, std::string& error) {
+  std::string bytes;
+  if (!encodePng(bytes, error)) {
+    error = "cannot write " + path + ": " + error;
+    return false;
+  }
+  if (const int err = writeFileSafely(path, bytes); err != 0) {
+    error = "cannot write " + path + ": " + std::strerror(err);
     return false;
   }
   return true;
