@@ -1,6 +1,6 @@
 // The headless script parser: any text is parsed or refused with its line
-// number, never a crash. A parsed script without snapshots or close requests
-// is then run through the key queue to its end.
+// number, never a crash. A parsed script without snapshots, close requests
+// or holds is then run through the key queue to its end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(error.rfind("line ", 0) == 0);
     return 0;
   }
-  // snap writes files and close yes ends the program: those are parsed only.
-  if (text.find("snap") != std::string::npos || text.find("close") != std::string::npos) return 0;
+  // snap writes files, close yes ends the program and hold waits a minute in
+  // real time for a signal: those are parsed only.
+  if (text.find("snap") != std::string::npos || text.find("close") != std::string::npos ||
+      text.find("hold") != std::string::npos)
+    return 0;
   long reads = 0;
   while (HEADLESS_REMAINING() > 0 || DEV_KEYPRESSED()) {
     if (DEV_KEYPRESSED()) DEV_READKEY();
