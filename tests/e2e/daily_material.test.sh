@@ -35,7 +35,7 @@ input_workdir
   echo "key 3"; echo "key 8"; echo "key H"
   echo "snap table.png"                          # element 1: material 2, E 7200
   echo "key Esc"; echo "key Esc"; echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text mat1"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "mat1"
   # The same modulus for all elements: the prompt offers 7200.
   echo "key 1"; echo "key 9"; echo "key 6"; echo "key Enter"; echo "key A"
   echo "key Esc"; echo "key Esc"

@@ -13,7 +13,7 @@ input_workdir
   echo "key Enter Enter Enter"
   echo "key Enter"
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text minus"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "minus"
   echo "key Esc"
 } > "$dir/script.txt"
 

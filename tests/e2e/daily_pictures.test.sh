@@ -43,7 +43,7 @@ input_workdir
   echo "idle"
   echo "snap labels_m.png"
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text portal"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "portal"
   echo "key Esc"
 } > "$dir/script.txt"
 

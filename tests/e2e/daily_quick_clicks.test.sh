@@ -17,7 +17,7 @@ input_workdir
   echo "click 400 50"           # node 3, 150 pixels up from node 2
   echo "key Enter"
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text quick"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "quick"
   echo "key Esc"
 } > "$dir/script.txt"
 

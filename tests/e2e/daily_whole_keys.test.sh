@@ -14,7 +14,7 @@ start() {
 }
 finish() {
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text $1"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "$1"
   echo "key Esc"
 }
 # The hinge question answered with Up: no hinge, and the bar chain goes on

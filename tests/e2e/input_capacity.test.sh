@@ -29,7 +29,7 @@ input_workdir
   echo "key Q"                      # the 17th: refused
   echo "key Enter"
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text full"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "full"
   echo "key Esc"
 } > "$dir/script.txt"
 
@@ -66,7 +66,7 @@ expect_row "$t" S 16 0 99 2 0
   echo "key 2"; value 1; value 1; echo "key N"
   echo "key Space"                  # ends the refusal's key wait
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text full2"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "full2"
   echo "key Esc"
 } > "$dir/script2.txt"
 

@@ -97,6 +97,10 @@ repeat() {
   done
 }
 
+# save_as NAME: the File menu's save under NAME.RMA with an empty title,
+# back in the main menu afterwards.
+save_as() { printf 'key 4\nkey 1\ntext %s\nkey Enter\nkey Enter\nkey Esc\n' "$1"; }
+
 # analyse: the main menu's analysis, followed by harmless mouse moves. The
 # analysis polls the keyboard between its steps and a poll that finds the
 # key queue empty runs the script up to the next input: each poll uses up

@@ -21,7 +21,7 @@ input_workdir
   echo "move 300 150"; echo "click 300 150"          # node 4, element 1
   echo "key Enter Enter"
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text clicks"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "clicks"
   echo "key Esc"
 } > "$dir/script.txt"
 

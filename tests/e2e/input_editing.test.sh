@@ -35,7 +35,7 @@ input_workdir
   # New scheme? N: nothing changes, back to the scheme menu.
   echo "key 5"; echo "snap question.png"; echo "key N"
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text edit1"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "edit1"
   # New scheme? Y; then two new nodes.
   echo "key 1"; echo "key 9"; echo "key 5"; echo "key Y"
   echo "key 1"; kpoint 5 5; kpoint 6 6; echo "key Enter"

@@ -42,7 +42,7 @@ input_workdir
   echo "snap refused.png"             # the prompt for node 2 is shown again
   echo "key Right"; echo "key Q"; echo "key Enter"; echo "key Enter"
   echo "key Esc"
-  echo "key 4"; echo "key 1"; echo "text bars"; echo "key Enter"; echo "key Enter"; echo "key Esc"
+  save_as "bars"
   echo "key Esc"
 } > "$dir/script.txt"
 
