@@ -169,9 +169,10 @@ for ((i = 0; i < 24; i++)); do
   sleep "$delay"
   kill -$s $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
-  # Nothing can remove a named temporary after SIGKILL; the unnamed ones and
-  # the overflow file leave nothing even then.
-  [ $s = KILL ] && ((i % 2)) && rm -f "$dir"/.out.RMA.??????
+  # Nothing can remove a named temporary after SIGKILL, nor a named overflow
+  # file killed in the instant between its creation and its unlinking (seen
+  # on a loaded machine); the unnamed ones leave nothing even then.
+  [ $s = KILL ] && ((i % 2)) && rm -f "$dir"/.out.RMA.?????? "$dir"/.MAT.TMP.*
   only_files "$dir" out.RMA
   if ! cmp -s "$dir/out.RMA" lone/big1.RMA && [ "$(cat "$dir/out.RMA")" != "earlier report" ]; then
     fail "SIG$s after ${delay}s: the report is neither the earlier one nor the new one"
