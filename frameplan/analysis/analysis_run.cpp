@@ -324,7 +324,9 @@ int16_t checkScheme() {
   return errors;
 }
 
-bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
+bool solveEquations(int16_t n, int16_t h) { return solveEquations(n, h, nullptr); }
+
+bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/, const RowBounds* bounds) {
   analysisRun.factored = 0;
   if (n < 0 || n > kMaxEquations) return false;
   auto& x = analysisRun.solution;
@@ -366,14 +368,28 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
   std::array<int16_t, kMaxEquations + 1> firstColumn;
   std::array<int16_t, kMaxEquations + 1> reach{};  // the last row that begins at or before column r
   for (int i = 1; i <= n; ++i) {
-    const int32_t rowStart = m.index(i, 0);
-    Real48 e;
     int j = 1;
-    while (j < i && m.loadAt(rowStart + j, e)) ++j;
+    if (bounds != nullptr) {
+      j = std::clamp<int>(bounds->first[i], 1, i);
+    } else {
+      const int32_t rowStart = m.index(i, 0);
+      Real48 e;
+      while (j < i && m.loadAt(rowStart + j, e)) ++j;
+    }
     firstColumn[i] = static_cast<int16_t>(j);
     reach[j] = std::max(reach[j], static_cast<int16_t>(i));
   }
   for (int r = 2; r <= n; ++r) reach[r] = std::max(reach[r], reach[r - 1]);
+  // The last column row r can reach when it becomes the pivot row: its own
+  // last entry, or one a pivot row above it brought in. Row r is changed
+  // only by the pivot rows k with entry (r, k) not zero, so k >= first(r),
+  // and then only within row k's reach.
+  std::array<int16_t, kMaxEquations + 1> rowEnd;
+  for (int i = 1; i <= n; ++i) {
+    int end = bounds != nullptr ? std::clamp<int>(bounds->last[i], i, n) : n;
+    for (int k = firstColumn[i]; k < i && end < n; ++k) end = std::max<int>(end, rowEnd[k]);
+    rowEnd[i] = static_cast<int16_t>(end);
+  }
   const bool progress = analysisHooks.statusLine && analysisHooks.progress;
   const std::string counted = progress ? std::string(" Прямой ход. Уравнений "_cp) + num(n, 4) +
                                              std::string(" Уравнение "_cp)
@@ -391,7 +407,7 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/) {
     Real48 e;
     int16_t count = 0;
     const int32_t rowStart = m.index(r, 0);  // entry (r, j) is rowStart + j
-    for (int j = r; j <= n; ++j)
+    for (int j = r; j <= rowEnd[r]; ++j)
       if (!m.loadAt(rowStart + j, e)) {
         m.putValueAt(rowStart + j, real48ToDouble(e) * f);
         pivotRow[count] = m.valueAt(rowStart + j);
@@ -520,6 +536,21 @@ AnalysisOutcome runAnalysis() {
 
   for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = model.nodalLoad[i];
 
+  // The entries of a row lie in the columns of the nodes its elements join
+  // (and the diagonal); a support row keeps its diagonal only.
+  RowBounds bounds;
+  for (int i = 1; i <= n; ++i) bounds.first[i] = bounds.last[i] = static_cast<int16_t>(i);
+  for (int e = 1; e <= model.elementCount; ++e) {
+    const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
+    const int16_t lo = static_cast<int16_t>(3 * std::min(n1, n2) - 2);
+    const int16_t hi = static_cast<int16_t>(3 * std::max(n1, n2));
+    for (int p : {n1, n2})
+      for (int d = 3 * p - 2; d <= 3 * p; ++d) {
+        bounds.first[d] = std::min(bounds.first[d], lo);
+        bounds.last[d] = std::max(bounds.last[d], hi);
+      }
+  }
+
   std::array<bool, kMaxSupports + 1> valid{};
   Constraints held;
   for (int s = 1; s <= model.supportCount; ++s) {
@@ -547,6 +578,7 @@ AnalysisOutcome runAnalysis() {
     }
     bool overflow = false;
     putEntry(d, d, toReal48(1.0L, overflow));
+    bounds.first[d] = bounds.last[d] = static_cast<int16_t>(d);
   }
   for (int s = 1; s <= model.supportCount; ++s)
     if (valid[s]) {
@@ -581,7 +613,7 @@ AnalysisOutcome runAnalysis() {
     return AnalysisOutcome::singular;
   }
 
-  if (!solveEquations(n, model.loadCaseCount)) {
+  if (!solveEquations(n, model.loadCaseCount, &bounds)) {
     if (faulted()) return stopOnFault();
     clearResults();
     analysisResults.state = ResultsState::failed;

@@ -75,6 +75,19 @@ extern AnalysisRunState analysisRun;
 // left in the lower triangle of the store, which nothing else reads.
 bool solveEquations(int16_t n, int16_t h);
 
+// Where the entries of every row can lie before the elimination: none of
+// row i left of first[i] or right of last[i] (first[i] <= i <= last[i]).
+// Given by the analysis from the elements' nodes, they spare the
+// elimination its search for the band in rows that are mostly zeros; bounds
+// that are too wide cost time only, never a different result.
+struct RowBounds {
+  std::array<int16_t, kMaxEquations + 1> first;
+  std::array<int16_t, kMaxEquations + 1> last;
+};
+// The same elimination within the bounds (without them: the store is
+// searched for the first entry of every row, and rows reach to column n).
+bool solveEquations(int16_t n, int16_t h, const RowBounds* bounds);
+
 // Solves K·x = b once more with the elimination the store holds (after a
 // successful solveEquations of n equations); b becomes x.
 void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b);

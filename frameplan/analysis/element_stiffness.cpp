@@ -130,11 +130,13 @@ bool elementStiffness(int e, ElementMatrix& k) {
 void clearMatrix(int n) {
   // With the row length n the entries are the linear indices 1 .. n²: the
   // part in memory is one run of bytes; the file part is written in order.
+  // Blocks never written since they were obtained are zero already.
+  const bool untouched = store.untouched;
   const StoreView m = storeView();
   if (m.rowLength == n && n > 0) {
     const int32_t last = n * n;
     const int32_t inMemory = std::min(last, m.capacity - 1);
-    if (inMemory >= 1) std::memset(m.memory + 6, 0, 6 * static_cast<std::size_t>(inMemory));
+    if (inMemory >= 1 && !untouched) std::memset(m.memory + 6, 0, 6 * static_cast<std::size_t>(inMemory));
     for (int32_t k = std::max(inMemory + 1, 1); k <= last; ++k) putFileEntry(k - m.capacity, kReal48Zero);
     return;
   }

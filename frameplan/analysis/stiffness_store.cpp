@@ -96,15 +96,17 @@ bool createStoreWithBlocks(int16_t blocks, bool fileNow) {
   destroyStore();
   if (blocks < 0) blocks = 0;
   if (blocks > kMaxBlocks) blocks = kMaxBlocks;
-  // The blocks are obtained in one piece; a failed allocation leaves none.
-  // They are not cleared here: every analysis clears the rows it uses before
-  // it reads them, and pages never touched are never mapped in (a small
-  // scheme uses a few of the 1.17 MB).
+  // The blocks are obtained in one piece, zeroed; a failed allocation
+  // leaves none. Memory this large comes fresh from the system, zero
+  // without being written, so pages never touched are never mapped in (a
+  // small scheme uses a few of the 1.17 MB) and the first analysis has
+  // nothing to clear.
   int16_t b = blocks;
   if (b > 0) {
-    store.memory.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(b) * kBlockBytes]);
+    store.memory.reset(static_cast<uint8_t*>(std::calloc(static_cast<std::size_t>(b), kBlockBytes)));
     if (!store.memory) b = 0;
   }
+  store.untouched = b > 0;
   store.blockCount = b;
   store.capacity = static_cast<int32_t>(b) * kBlockSlots;
   store.dimensionLimit = static_cast<int16_t>(std::trunc(std::sqrt(static_cast<double>(store.capacity))));
@@ -132,6 +134,8 @@ void destroyStore() {
   }
   store.fileDeferred = false;
 }
+
+void freeBlocks(uint8_t* blocks) { std::free(blocks); }
 
 int16_t maxNodes() {
   int16_t n = static_cast<int16_t>(store.dimensionLimit / 3);

@@ -20,10 +20,16 @@ inline constexpr int32_t kHeapReserve = 6000;
 // between its steps and stops.
 enum class StoreFault : uint8_t { none, fileMissing, fileRead, fileWrite, overflow };
 
+void freeBlocks(uint8_t* blocks);
+
 struct StiffnessStore {
   // The blocks lie back to back in one allocation, so slot k of the whole
   // store (block k div 512, slot k mod 512) is at byte 6k.
-  std::unique_ptr<uint8_t[]> memory;
+  std::unique_ptr<uint8_t[], void (*)(uint8_t*)> memory{nullptr, freeBlocks};
+  // No entry in memory has been written since the blocks were obtained
+  // (zeroed): the first analysis need not clear them. Every way of writing
+  // (putEntry, storeView) clears it.
+  bool untouched = false;
   int16_t blockCount = 0;
   int32_t capacity = 0;  // C
   int16_t dimensionLimit = 0;
@@ -96,6 +102,7 @@ inline Real48 getEntry(int row, int col) {
 inline void putEntry(int row, int col, Real48 v) {
   const int32_t k = static_cast<int32_t>(store.rowLength) * (row - 1) + col;
   if (k >= 0 && k < store.capacity) {
+    store.untouched = false;
     std::memcpy(store.memory.get() + 6 * k, v.b, 6);
     return;
   }
@@ -161,4 +168,7 @@ struct StoreView {
   }
 };
 
-inline StoreView storeView() { return StoreView{store.memory.get(), store.capacity, store.rowLength}; }
+inline StoreView storeView() {
+  store.untouched = false;  // the view writes
+  return StoreView{store.memory.get(), store.capacity, store.rowLength};
+}

@@ -390,16 +390,22 @@ TEST_F(AnalysisTest, EliminationMatchesThePlainMethodBitForBit) {
   std::uniform_real_distribution<double> value(-1.0, 1.0);
   std::vector<long double> a((n + 1) * (n + 1), 0.0L);
   std::vector<long double> b(n + 1, 0.0L);
+  RowBounds bounds;  // where the entries of each row were put
   bool overflow = false;
   auto r48 = [&overflow](long double v) { return static_cast<long double>(real48ToDouble(toReal48(v, overflow))); };
   for (int i = 1; i <= n; ++i) {
     // Entries from a column that jumps about, plus a few far to the left.
     const int first = std::max(1, i - static_cast<int>(random() % 9) - (i % 7 == 0 ? 20 : 0));
-    for (int j = first; j <= std::min(n, i + static_cast<int>(random() % 6)); ++j)
+    const int last = std::min(n, i + static_cast<int>(random() % 6));
+    for (int j = first; j <= last; ++j)
       if (random() % 3 != 0) a[i * (n + 1) + j] = r48(value(random) * 3);
     a[i * (n + 1) + i] = r48(12 + value(random));
-    if (i == 20)
+    bounds.first[i] = static_cast<int16_t>(first);
+    bounds.last[i] = static_cast<int16_t>(last);
+    if (i == 20) {
       for (int j = 1; j <= n; ++j) a[i * (n + 1) + j] = j == i ? 1.0L : 0.0L;
+      bounds.first[i] = bounds.last[i] = static_cast<int16_t>(i);
+    }
     b[i] = static_cast<float>(value(random) * 100);
   }
   // The plain method on the same entries.
@@ -420,18 +426,26 @@ TEST_F(AnalysisTest, EliminationMatchesThePlainMethodBitForBit) {
     for (int j = i + 1; j <= n; ++j) x[i] -= k[i * (n + 1) + j] * x[j];
   ASSERT_FALSE(overflow);
 
-  for (int16_t blocks : {380, 4}) {  // 4 blocks: rows from 43 on lie in the file
-    ASSERT_TRUE(createStoreWithBlocks(blocks));
-    setRowLength(n);
-    clearMatrix(n);
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j)
-        if (a[i * (n + 1) + j] != 0) putValue(i, j, a[i * (n + 1) + j]);
-    for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = static_cast<float>(b[i]);
-    ASSERT_TRUE(solveEquations(n, 1)) << blocks;
-    EXPECT_EQ(store.fault, StoreFault::none);
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(analysisRun.solution[i], x[i]) << "equation " << i << ", " << blocks;
+  // Without bounds, with the bounds of the entries and with wider ones.
+  RowBounds wider = bounds;
+  for (int i = 1; i <= n; ++i) {
+    wider.first[i] = static_cast<int16_t>(std::max(1, wider.first[i] - 3));
+    wider.last[i] = static_cast<int16_t>(std::min(n, wider.last[i] + 3));
   }
+  for (const RowBounds* given : std::array<const RowBounds*, 3>{nullptr, &bounds, &wider})
+    for (int16_t blocks : {380, 4}) {  // 4 blocks: rows from 43 on lie in the file
+      const std::string run = std::to_string(blocks) + (given == nullptr ? "" : given == &bounds ? ", bounds" : ", wider");
+      ASSERT_TRUE(createStoreWithBlocks(blocks));
+      setRowLength(n);
+      clearMatrix(n);
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+          if (a[i * (n + 1) + j] != 0) putValue(i, j, a[i * (n + 1) + j]);
+      for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = static_cast<float>(b[i]);
+      ASSERT_TRUE(solveEquations(n, 1, given)) << run;
+      EXPECT_EQ(store.fault, StoreFault::none);
+      for (int i = 1; i <= n; ++i) EXPECT_EQ(analysisRun.solution[i], x[i]) << "equation " << i << ", " << run;
+    }
 }
 
 TEST_F(AnalysisTest, SchemeErrorsAreShownAndChangeNoResult) {
@@ -648,8 +662,9 @@ TEST_F(AnalysisTest, SpillingIntoTheFileGivesBitIdenticalResults) {
   EXPECT_GT(model.nodalDisplacement[equationNumber(100, 1)], 0);
 }
 
-// The store is not cleared when it is created: whatever its memory and its
-// file held before, the analysis clears what it reads first.
+// Only a store whose memory nothing has written since it was obtained is
+// taken as clear: whatever an earlier use left in its memory and in its
+// file, the analysis clears what it reads first.
 TEST_F(AnalysisTest, LeftoverStoreContentsChangeNothing) {
   frames::tower();
   ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
@@ -657,8 +672,9 @@ TEST_F(AnalysisTest, LeftoverStoreContentsChangeNothing) {
   for (int16_t blocks : {380, 20}) {
     ASSERT_TRUE(createStoreWithBlocks(blocks)) << blocks;
     // Every entry a nonzero Real48 of some size, in memory and in the file.
-    const std::size_t bytes = static_cast<std::size_t>(store.capacity) * 6;
-    for (std::size_t i = 0; i < bytes; ++i) store.memory[i] = static_cast<uint8_t>(0x5A + i % 7);
+    setRowLength(1);  // entry k is (k + 1, 0)
+    for (int32_t k = 0; k < store.capacity; ++k)
+      putEntry(k + 1, 0, Real48{{static_cast<uint8_t>(0x5A + k % 7), 1, 2, 3, 4, static_cast<uint8_t>(k)}});
     const std::vector<uint8_t> junk(6 * 320 * 320, 0x77);
     ASSERT_EQ(pwrite(store.fileHandle, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
     frames::tower();
