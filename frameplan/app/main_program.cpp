@@ -304,6 +304,7 @@ int frameplanMain(int argc, char** argv) {
     std::fprintf(stderr, "frameplan: %s\n", error.c_str());
     return DEV_EXIT_BAD_SCRIPT;
   }
+  WND_HANDOFF(argv);
 
   KernelStart();
   WND_REGISTER();

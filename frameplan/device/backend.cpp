@@ -1,6 +1,5 @@
 #include "frameplan/device/backend.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -14,15 +13,10 @@
 #include "frameplan/device/headless_backend.h"
 
 const WndBackend* WND_BACKEND = &WND_ON_DEMAND;
+const WndBackend* (*WND_MODULELOADER)(std::string& error) = nullptr;
+const char* WND_WINDOWPROGRAM = nullptr;
 
-namespace {
-
-const WndBackend* loadedModule = nullptr;
-std::string loadError;
-
-// The directory of the running program, from the kernel's own link (the
-// program may have been started through a symbolic link or from PATH).
-std::string programDirectory() {
+std::string WND_PROGRAMDIRECTORY() {
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return ".";
@@ -33,6 +27,8 @@ std::string programDirectory() {
   return path[0] ? std::string(path) : std::string("/");
 }
 
+namespace {
+
 void sleepMs(long ms) {
   timespec t{ms / 1000, (ms % 1000) * 1000000L};
   while (nanosleep(&t, &t) != 0 && errno == EINTR) {
@@ -40,16 +36,9 @@ void sleepMs(long ms) {
 }
 
 void onDemandCreate() {
-  std::string why;
-  const WndBackend* b = WND_LOADMODULE(why);
-  if (!b) {
-    std::fprintf(stderr,
-                 "frameplan: cannot open the window: %s\n"
-                 "frameplan: the window needs SDL2 (Debian: apt-get install libsdl2-2.0-0) and %s next to "
-                 "the program; --analyse and --script work without them\n",
-                 why.c_str(), WND_MODULE_FILE);
-    std::exit(DEV_EXIT_NO_DISPLAY);
-  }
+  std::string why = "this program opens no window itself";
+  const WndBackend* b = WND_MODULELOADER ? WND_MODULELOADER(why) : nullptr;
+  if (!b) WND_NOWINDOW(why);
   WND_BACKEND = b;
   b->create();
 }
@@ -151,23 +140,22 @@ const WndBackend WND_ON_DEMAND = {onDemandCreate, onDemandNothing, onDemandWait,
                                   onDemandNothing, onDemandCursor, onDemandConfine, onDemandPointer,
                                   onDemandDelay,  onDemandNothing};
 
-const WndBackend* WND_LOADMODULE(std::string& error) {
-  if (loadedModule || !loadError.empty()) {
-    error = loadError;
-    return loadedModule;
-  }
-  const std::string file = programDirectory() + "/" + WND_MODULE_FILE;
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    loadError = why ? why : (file + ": cannot be loaded");
-  } else if (auto* entry = reinterpret_cast<WndModuleEntry*>(dlsym(handle, WND_MODULE_ENTRY)); !entry) {
-    loadError = file + ": no entry " + WND_MODULE_ENTRY + " (not a frameplan window module)";
-  } else if (!(loadedModule = entry(WND_BACKEND_ABI))) {
-    loadError = file + ": built for another version of frameplan";
-  }
-  error = loadError;
-  return loadedModule;
+void WND_NOWINDOW(const std::string& why) {
+  const std::string parts = WND_WINDOWPROGRAM ? std::string(WND_WINDOWPROGRAM) + " and " + WND_MODULE_FILE
+                                              : std::string(WND_MODULE_FILE);
+  std::fprintf(stderr,
+               "frameplan: cannot open the window: %s\n"
+               "frameplan: the window needs SDL2 (Debian: apt-get install libsdl2-2.0-0) and %s next to "
+               "the program; --analyse and --script work without them\n",
+               why.c_str(), parts.c_str());
+  std::exit(DEV_EXIT_NO_DISPLAY);
+}
+
+void WND_HANDOFF(char** argv) {
+  if (!WND_WINDOWPROGRAM || WND_BACKEND != &WND_ON_DEMAND) return;
+  const std::string file = WND_PROGRAMDIRECTORY() + "/" + WND_WINDOWPROGRAM;
+  ::execv(file.c_str(), argv);
+  WND_NOWINDOW(file + ": " + std::strerror(errno));
 }
 
 bool DEV_CONFIGURE(int argc, char** argv, int& otherParams, std::string& error) {

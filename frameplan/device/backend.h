@@ -52,11 +52,35 @@ extern "C" {
 typedef const WndBackend* WndModuleEntry(int abi);
 }
 
-// The default backend: its create loads the module and hands over to it. A
-// module or an SDL library that cannot be loaded ends the program with a
-// message and DEV_EXIT_NO_DISPLAY, as a window that cannot be opened does.
+// The default backend: its create loads the module through WND_MODULELOADER
+// and hands over to it. A module or an SDL library that cannot be loaded
+// ends the program with a message and DEV_EXIT_NO_DISPLAY, as a window that
+// cannot be opened does.
 extern const WndBackend WND_ON_DEMAND;
 
 // Loads the module once and returns its table; null with the reason (file
 // and loader message) when it cannot be loaded. Later calls give the same.
+// (window_module.cpp: only a dynamically linked program can load it.)
 const WndBackend* WND_LOADMODULE(std::string& error);
+// The loader WND_ON_DEMAND uses: WND_LOADMODULE in a program that loads
+// the module itself, null in one that hands a window over (below).
+extern const WndBackend* (*WND_MODULELOADER)(std::string& error);
+
+// A statically linked program starts at once but cannot load the module: it
+// names here the program of its own directory that opens its windows (the
+// same program, linked dynamically). Null in the program that loads the
+// module itself.
+extern const char* WND_WINDOWPROGRAM;
+// When a window is going to be used (WND_ON_DEMAND still the backend after
+// DEV_CONFIGURE) and WND_WINDOWPROGRAM is set, the window program replaces
+// this process, with the same arguments, before anything else is done;
+// one that cannot be started ends the program as WND_NOWINDOW. Otherwise
+// it returns at once.
+void WND_HANDOFF(char** argv);
+// Ends the program for a window that cannot be had: the reason, what a
+// window needs, and that the batch works without it; DEV_EXIT_NO_DISPLAY.
+[[noreturn]] void WND_NOWINDOW(const std::string& why);
+
+// The directory of the running program, from the kernel's own link (the
+// program may have been started through a symbolic link or from PATH).
+std::string WND_PROGRAMDIRECTORY();

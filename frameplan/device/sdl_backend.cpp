@@ -58,6 +58,11 @@ void sdlCreate() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the window shell handles SIGTERM and SIGINT
+  // The window's class is the program's name whichever of its two files
+  // opened it (frameplan hands a window over to frameplan-window); a class
+  // the user set is kept.
+  setenv("SDL_VIDEO_X11_WMCLASS", "frameplan", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "frameplan", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::string msg = std::string("cannot open the window: ") + SDL_GetError();
     fatal(msg.c_str());

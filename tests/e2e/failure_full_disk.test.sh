@@ -59,7 +59,7 @@ export KALVORA_FULL_DIR=$PWD/full
 run_full() {  # run_full CODE SCRIPT: frameplan with the failing directory
   local want=$1 script=$2 got
   set +e
-  LD_PRELOAD=$SHIM timeout 60 "$FRAMEPLAN" --script "$script" 2>frameplan.err
+  LD_PRELOAD=$SHIM timeout 60 "$FRAMEPLAN_DYNAMIC" --script "$script" 2>frameplan.err
   got=$?
   set -e
   ! grep -q "cannot be preloaded" frameplan.err || fail "the write-failure library was not loaded"

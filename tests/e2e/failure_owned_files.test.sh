@@ -144,7 +144,7 @@ done
 mkdir oldfs
 : > shim.log
 (cd oldfs && SHIM_NO_TMPFILE=1 SHIM_LOG="$W/shim.log" LD_PRELOAD=$SHIM KALVORA_MATRIX_BLOCKS=176 \
-  "$FRAMEPLAN" --analyse "$W/in/big1.RMA" -o out.RMA) || fail "the run without unnamed files failed"
+  "$FRAMEPLAN_DYNAMIC" --analyse "$W/in/big1.RMA" -o out.RMA) || fail "the run without unnamed files failed"
 [ -s shim.log ] || fail "the test library did not refuse the unnamed files"
 cmp -s oldfs/out.RMA lone/big1.RMA || fail "the run without unnamed files gave another report"
 only_files oldfs out.RMA
@@ -162,9 +162,10 @@ for ((i = 0; i < 24; i++)); do
   echo "earlier report" > "$dir/out.RMA"
   delay=$(printf '0.%03d' $((RANDOM % 60)))
   env=()
-  ((i % 2)) && env=(SHIM_NO_TMPFILE=1 LD_PRELOAD=$SHIM)
+  program=$FRAMEPLAN
+  ((i % 2)) && env=(SHIM_NO_TMPFILE=1 LD_PRELOAD=$SHIM) && program=$FRAMEPLAN_DYNAMIC
   # (a job started with & ignores SIGINT unless told otherwise)
-  (cd "$dir" && exec env --default-signal=INT "${env[@]}" KALVORA_MATRIX_BLOCKS=176 "$FRAMEPLAN" --analyse "$W/in/big1.RMA" -o out.RMA 2>/dev/null) &
+  (cd "$dir" && exec env --default-signal=INT "${env[@]}" KALVORA_MATRIX_BLOCKS=176 "$program" --analyse "$W/in/big1.RMA" -o out.RMA 2>/dev/null) &
   pid=$!
   sleep "$delay"
   kill -$s $pid 2>/dev/null || true
@@ -189,7 +190,7 @@ for mode in unnamed named; do
     echo "earlier report" > "$dir/out.RMA"
     env=(SHIM_SLOW_DIR="$dir" LD_PRELOAD=$SHIM)
     [ $mode = named ] && env+=(SHIM_NO_TMPFILE=1)
-    (cd "$dir" && exec env --default-signal=INT "${env[@]}" "$FRAMEPLAN" --analyse "$W/in/truss.RMA" -o out.RMA 2>/dev/null) &
+    (cd "$dir" && exec env --default-signal=INT "${env[@]}" "$FRAMEPLAN_DYNAMIC" --analyse "$W/in/truss.RMA" -o out.RMA 2>/dev/null) &
     pid=$!
     seen=""
     for ((t = 0; t < 100; t++)); do

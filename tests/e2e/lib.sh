@@ -15,6 +15,14 @@ e2e_tmpdir() { echo "$E2E_TMP"; }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Where frameplan is linked statically, frameplan-window beside it is the
+# same program linked dynamically: a test library preloaded to inject
+# faults (LD_PRELOAD) reaches only that one.
+FRAMEPLAN_DYNAMIC=${FRAMEPLAN:-}
+if [ -n "${FRAMEPLAN:-}" ] && [ -x "$(dirname "$FRAMEPLAN")/frameplan-window" ]; then
+  FRAMEPLAN_DYNAMIC=$(dirname "$FRAMEPLAN")/frameplan-window
+fi
+
 # compare_golden ACTUAL NAME: byte-compares ACTUAL with golden/NAME.
 compare_golden() {
   local actual=$1 name=$2 golden="$GOLDEN_DIR/$2"

@@ -14,6 +14,9 @@
 
 namespace {
 
+// This program loads the window module itself, as the window program does.
+const bool moduleLoader = (WND_MODULELOADER = WND_LOADMODULE, true);
+
 class SdlEvents : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

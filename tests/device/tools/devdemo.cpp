@@ -66,6 +66,7 @@ void picture() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  WND_MODULELOADER = WND_LOADMODULE;
   int others = 0;
   std::string error;
   if (!DEV_CONFIGURE(argc, argv, others, error)) {
