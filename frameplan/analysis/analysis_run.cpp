@@ -425,10 +425,25 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/, const RowBoun
       // The entry under the pivot keeps its multiplier for later right-hand
       // sides (the refinement); it is not read as part of the matrix again.
       const int32_t target = rowStart + below;
-      for (int c = 1; c < count; ++c) {
-        if (pivotRow[c] == 0) continue;
-        const int32_t k = target + columns[c];
-        m.putValueAt(k, m.valueAt(k) - t * pivotRow[c]);
+      if (target + rowEnd[r] < m.capacity) {
+        // Every entry of row i this pivot row reaches lies in memory.
+        uint8_t* const row = m.memory + 6 * static_cast<std::size_t>(target);
+        for (int c = 1; c < count; ++c) {
+          if (pivotRow[c] == 0) continue;
+          uint8_t* const p = row + 6 * columns[c];
+          bool overflow = false;
+          const Real48 v = toReal48(real48ValueAt(p) - t * pivotRow[c], overflow);
+          if (overflow)
+            noteStoreFault(StoreFault::overflow);
+          else
+            std::memcpy(p, v.b, 6);
+        }
+      } else {
+        for (int c = 1; c < count; ++c) {
+          if (pivotRow[c] == 0) continue;
+          const int32_t k = target + columns[c];
+          m.putValueAt(k, m.valueAt(k) - t * pivotRow[c]);
+        }
       }
       x[i] = x[i] - t * x[r];
     }

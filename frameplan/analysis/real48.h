@@ -28,6 +28,17 @@ inline double real48ToDouble(Real48 r) {
   return std::bit_cast<double>(bits);
 }
 
+// The same read straight from six stored bytes, which must be followed by two
+// more readable ones (the store keeps that slack after its last entry).
+inline double real48ValueAt(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  const uint64_t exponent = w & 0xFF;
+  if (exponent == 0) return 0.0;
+  const uint64_t bits = (w >> 47 & 1) << 63 | (exponent - 129 + 1023) << 52 | (w >> 8 & ((uint64_t{1} << 39) - 1)) << 13;
+  return std::bit_cast<double>(bits);
+}
+
 // Rounds to 39 fraction bits by adding the first dropped bit (ties away from
 // zero); a carry out of the fraction raises the exponent. Values whose biased
 // exponent would be 0 or below become zero. Sets `overflow` (and returns zero)

@@ -103,7 +103,8 @@ bool createStoreWithBlocks(int16_t blocks, bool fileNow) {
   // nothing to clear.
   int16_t b = blocks;
   if (b > 0) {
-    store.memory.reset(static_cast<uint8_t*>(std::calloc(static_cast<std::size_t>(b), kBlockBytes)));
+    // (Two bytes more: an entry is read as eight bytes, see real48ValueAt.)
+    store.memory.reset(static_cast<uint8_t*>(std::calloc(static_cast<std::size_t>(b) * kBlockBytes + 2, 1)));
     if (!store.memory) b = 0;
   }
   store.untouched = b > 0;
