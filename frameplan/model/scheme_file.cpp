@@ -198,7 +198,8 @@ class Fields {
       return false;
     }
     double x = 0;
-    auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), x, std::chars_format::general);
+    auto [p, ec] = plainDecimal(d, x) ? std::from_chars_result{d.data() + d.size(), std::errc()}
+                                      : std::from_chars(d.data(), d.data() + d.size(), x, std::chars_format::general);
     if (p != d.data() + d.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
       r_.fail(std::string("ожидалось число, а стоит "_cp) + quoted(t));
       return false;
@@ -334,6 +335,33 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
 }
 
 }  // namespace
+
+bool plainDecimal(std::string_view d, double& x) {
+  static constexpr double kPower[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = !d.empty() && d[0] == '-';
+  if (negative) ++i;
+  if (i >= d.size() || d[i] < '0' || d[i] > '9') return false;
+  uint64_t m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < d.size(); ++i) {
+    const char c = d[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = 10 * m + static_cast<uint64_t>(c - '0');
+      decimals += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  x = static_cast<double>(m) / kPower[decimals];
+  if (negative) x = -x;
+  return true;
+}
 
 namespace {
 

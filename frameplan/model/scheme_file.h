@@ -39,5 +39,11 @@ SchemeReadResult readScheme(std::istream& in);
 // Fixed-point text of v with `decimals` decimals, right-aligned in `width`
 // characters and wider when needed. Independent of the user's locale.
 std::string fixedText(double v, int width, int decimals);
+
+// The usual real field, "-123.45": at most 15 digits, so that they make an
+// exact integer m, and a point after the first; then m / 10^k is a single
+// correctly rounded division, the double std::from_chars gives, at a
+// fraction of its cost. False for any other form (std::from_chars reads it).
+bool plainDecimal(std::string_view text, double& x);
 // Integer right-aligned in `width` characters.
 std::string intText(long v, int width);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <sstream>
 #include <string>
@@ -159,6 +160,59 @@ TEST(SchemeFile, HandEditedFreeFormat) {
   EXPECT_EQ(r.supportDof[1], 12);  // node 4, direction 3
   EXPECT_EQ(r.supportDisplacement[1], 0.5f);
   EXPECT_EQ(r.materialModulus[1], 100);
+}
+
+// Every real field is the float of the double std::from_chars reads from
+// it, bit for bit, in the usual "-123.45" form (read the short way) and in
+// the others: many digits, leading zeros, a bare point, an exponent.
+TEST(SchemeFile, RealFieldsAreTheCorrectlyRoundedValue) {
+  std::mt19937_64 random(7);
+  auto digitString = [&random](int count) {
+    std::string t;
+    for (int k = 0; k < count; ++k) t += static_cast<char>('0' + random() % 10);
+    return t;
+  };
+  std::vector<std::string> texts = {"0", "-0", "-0.0", "0.", "5.", ".5", "-.25", "007.50", "1e1",
+                                    "123456789012345", "1234567890123456", "0.000000000000001",
+                                    "999999999999999.9", "3.4028235e38", "16777217", "0.1"};
+  while (texts.size() < 2000) {
+    std::string t = random() % 3 == 0 ? "-" : "";
+    const int whole = static_cast<int>(random() % 10), fraction = static_cast<int>(random() % 10);
+    t += whole == 0 ? "0" : digitString(whole);
+    if (random() % 4 != 0) t += "." + digitString(fraction);
+    texts.push_back(t);
+  }
+  // The short way gives the double itself, for the forms it takes.
+  int shortWay = 0;
+  for (const std::string& t : texts) {
+    double fast = 0, x = 0;
+    if (!plainDecimal(t, fast)) continue;
+    ++shortWay;
+    std::from_chars(t.data(), t.data() + t.size(), x);
+    EXPECT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(x)) << t;
+  }
+  EXPECT_GT(shortWay, 1500);
+  for (const char* other : {".5", "1e1", "1234567890123456", "0.000000000000001", "+1", "1.2.3", "-", ""}) {
+    double x = 0;
+    EXPECT_FALSE(plainDecimal(other, x)) << other;
+  }
+  for (std::size_t from = 0; from < texts.size(); from += 100) {
+    const std::size_t count = std::min<std::size_t>(100, texts.size() - from);
+    std::vector<std::string> lines = {"t", "h", std::to_string(count) + " 1 0 1 1", "h"};
+    for (std::size_t k = 0; k < count; ++k)
+      lines.push_back(std::to_string(k + 1) + " " + texts[from + k] + " 0 0 0 0 0 0 0");
+    lines.insert(lines.end(), {"h", "1 1 2 1 1 0 0 0 1", "h", "h", "1 1", "="});
+    std::istringstream in(fileText(lines, "\n"));
+    FrameModel r{};
+    SchemeReadResult res = readScheme(in, r);
+    ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string& t = texts[from + k];
+      double x = 0;
+      std::from_chars(t.data(), t.data() + t.size(), x);
+      EXPECT_EQ(std::bit_cast<uint32_t>(r.nodeX[k + 1]), std::bit_cast<uint32_t>(static_cast<float>(x))) << t;
+    }
+  }
 }
 
 TEST(SchemeFile, FileSavedAsUtf8KeepsItsTitle) {
