@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "frameplan/analysis/analysis_results.h"
@@ -144,14 +142,7 @@ bool writeOutput(const std::string& path, const std::string& bytes, const char* 
 }
 
 // The report for a text stream: UTF-8 with the line ends of the system.
-std::string reportForStream(const std::string& cp866Report) {
-  std::string text = cp866::toUtf8(cp866Report);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
-  text.resize(kept);
-  return text;
-}
+std::string reportForStream(const std::string& cp866Report) { return cp866::toUtf8(cp866Report, true); }
 
 int runBatch(const BatchOptions& o) {
   model = FrameModel{};
@@ -220,9 +211,8 @@ int runBatch(const BatchOptions& o) {
   // The report only of a solved scheme; the JSON and the picture also tell
   // what failed.
   if (solved && !o.report.empty()) {
-    std::ostringstream report;
-    writeScheme(report, model.title);
-    written &= writeOutput(o.report, o.report == "-" ? reportForStream(report.str()) : report.str(), "report");
+    const std::string report = schemeText(model.title, model);
+    written &= writeOutput(o.report, o.report == "-" ? reportForStream(report) : report, "report");
   }
   if (!o.json.empty()) written &= writeOutput(o.json, resultsJson(outcomeKey(outcome, tooManyNodes)), "JSON");
   if (!o.plot.empty()) {

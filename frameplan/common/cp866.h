@@ -72,15 +72,51 @@ inline std::string fromUtf8(std::string_view s, char bad = '?') {
   return out;
 }
 
-// CP866 → UTF-8, for the terminal and the window system.
-inline std::string toUtf8(std::string_view s) {
-  // Every CP866 character takes at most three bytes (U+0800..U+FFFF).
-  std::string out(s.size() * 3, '\0');
+// CP866 → UTF-8, for the terminal and the window system; with `lineFeeds`
+// every CR LF becomes LF (a file's lines for a text stream). Sized exactly
+// first, since a report is tens of kilobytes; runs of eight plain ASCII
+// bytes go over as one word.
+inline std::string toUtf8(std::string_view s, bool lineFeeds = false) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u, kOnes = 0x0101010101010101u;
+  // Whether one of the eight bytes of w is a CR (it then takes the slow way).
+  auto hasCr = [](uint64_t w) {
+    const uint64_t x = w ^ (kOnes * '\r');
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+  };
+  auto plain = [&](const char* p) {
+    uint64_t w;
+    __builtin_memcpy(&w, p, 8);
+    return (w & kHighBits) == 0 && !(lineFeeds && hasCr(w));
+  };
+  const char* const begin = s.data();
+  const std::size_t n = s.size();
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < n;) {
+    if (i + 8 <= n && plain(begin + i)) {
+      size += 8;
+      i += 8;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(begin[i]);
+    if (b >= 0x80)
+      size += kHigh[b - 128] < 0x800 ? 2 : 3;
+    else if (!(lineFeeds && b == '\r' && i + 1 < n && begin[i + 1] == '\n'))
+      ++size;
+    ++i;
+  }
+  std::string out(size, '\0');
   char* p = out.data();
-  for (char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
+  for (std::size_t i = 0; i < n;) {
+    if (i + 8 <= n && plain(begin + i)) {
+      __builtin_memcpy(p, begin + i, 8);
+      p += 8;
+      i += 8;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(begin[i]);
+    ++i;
     if (b < 0x80) {
-      *p++ = ch;
+      if (!(lineFeeds && b == '\r' && i < n && begin[i] == '\n')) *p++ = static_cast<char>(b);
       continue;
     }
     const char32_t c = kHigh[b - 128];
@@ -93,7 +129,6 @@ inline std::string toUtf8(std::string_view s) {
       *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
 

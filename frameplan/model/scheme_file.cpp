@@ -453,6 +453,13 @@ std::string intText(long v, int width) {
 }
 
 bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m) {
+  const std::string s = schemeText(title, m);
+  out.write(s.data(), static_cast<std::streamsize>(s.size()));
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+std::string schemeText(std::string_view title, FrameModel& m) {
   if (m.loadCaseCount < 1) m.loadCaseCount = 1;
   if (m.materialCount < 1) m.materialCount = 1;
   // A line break inside the title would break the line structure.
@@ -519,9 +526,7 @@ bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m) {
   }
   s += "===============================================";
   s += kEol;
-  out.write(s.data(), static_cast<std::streamsize>(s.size()));
-  out.flush();
-  return static_cast<bool>(out);
+  return s;
 }
 
 bool writeScheme(std::ostream& out, std::string_view title) { return writeScheme(out, title, model); }

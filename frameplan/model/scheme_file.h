@@ -28,6 +28,8 @@ struct SchemeReadResult {
 // Returns false when the stream failed.
 bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m);
 bool writeScheme(std::ostream& out, std::string_view title);
+// The same text as a string (writeScheme writes it).
+std::string schemeText(std::string_view title, FrameModel& m);
 
 // Reads a scheme into `m` (the program's model by default). The file is parsed
 // into a scratch copy; `m` is replaced only when the whole file was read and
