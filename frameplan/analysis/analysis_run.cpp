@@ -407,12 +407,24 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/, const RowBoun
     Real48 e;
     int16_t count = 0;
     const int32_t rowStart = m.index(r, 0);  // entry (r, j) is rowStart + j
-    for (int j = r; j <= rowEnd[r]; ++j)
-      if (!m.loadAt(rowStart + j, e)) {
-        m.putValueAt(rowStart + j, real48ToDouble(e) * f);
-        pivotRow[count] = m.valueAt(rowStart + j);
+    if (rowStart + rowEnd[r] < m.capacity) {  // the pivot row in memory: no check per entry
+      uint8_t* const row = m.memory + 6 * static_cast<std::size_t>(rowStart);
+      for (int j = r; j <= rowEnd[r]; ++j) {
+        uint8_t* const p = row + 6 * j;
+        const double a = real48ValueAt(p);
+        if (a == 0) continue;
+        if (!storeReal48(p, a * f)) noteStoreFault(StoreFault::overflow);
+        pivotRow[count] = real48ValueAt(p);
         columns[count++] = static_cast<int16_t>(j);
       }
+    } else {
+      for (int j = r; j <= rowEnd[r]; ++j)
+        if (!m.loadAt(rowStart + j, e)) {
+          m.putValueAt(rowStart + j, real48ToDouble(e) * f);
+          pivotRow[count] = m.valueAt(rowStart + j);
+          columns[count++] = static_cast<int16_t>(j);
+        }
+    }
     x[r] = f * x[r];
     analysisRun.lastColumn[r] = columns[count - 1];
     for (int i = r + 1; i <= reach[r]; ++i) {
@@ -431,12 +443,7 @@ bool solveEquations(int16_t n, int16_t /*h: one right-hand side*/, const RowBoun
         for (int c = 1; c < count; ++c) {
           if (pivotRow[c] == 0) continue;
           uint8_t* const p = row + 6 * columns[c];
-          bool overflow = false;
-          const Real48 v = toReal48(real48ValueAt(p) - t * pivotRow[c], overflow);
-          if (overflow)
-            noteStoreFault(StoreFault::overflow);
-          else
-            std::memcpy(p, v.b, 6);
+          if (!storeReal48(p, real48ValueAt(p) - t * pivotRow[c])) noteStoreFault(StoreFault::overflow);
         }
       } else {
         for (int c = 1; c < count; ++c) {
@@ -488,9 +495,14 @@ void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b
     long double v = b[i];
     Real48 e;
     const int first = analysisRun.firstMultiplier[i];
-    if (first > 0)
+    if (first > 0 && rowStart + i < m.capacity) {  // the row's part in memory: no check per entry
+      const uint8_t* const row = m.memory + 6 * static_cast<std::size_t>(rowStart);
+      for (int r = first; r < i; ++r)
+        if (const double a = real48ValueAt(row + 6 * r); a != 0) v -= a * b[r];
+    } else if (first > 0) {
       for (int r = first; r < i; ++r)
         if (!m.loadAt(rowStart + r, e)) v -= real48ToDouble(e) * b[r];
+    }
     b[i] = f[i] * v;
   }
   // Back: the unit upper triangle.
@@ -498,8 +510,15 @@ void substituteSolution(int16_t n, std::array<long double, kMaxEquations + 1>& b
     const int32_t rowStart = m.index(i, 0);
     long double v = b[i];
     Real48 e;
-    for (int j = i + 1; j <= analysisRun.lastColumn[i]; ++j)
-      if (!m.loadAt(rowStart + j, e)) v -= real48ToDouble(e) * b[j];
+    const int last = analysisRun.lastColumn[i];
+    if (rowStart + last < m.capacity) {
+      const uint8_t* const row = m.memory + 6 * static_cast<std::size_t>(rowStart);
+      for (int j = i + 1; j <= last; ++j)
+        if (const double a = real48ValueAt(row + 6 * j); a != 0) v -= a * b[j];
+    } else {
+      for (int j = i + 1; j <= last; ++j)
+        if (!m.loadAt(rowStart + j, e)) v -= real48ToDouble(e) * b[j];
+    }
     b[i] = v;
   }
 }

@@ -147,6 +147,17 @@ void clearMatrix(int n) {
 void assembleElement(int e, const ElementMatrix& k) {
   const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
   const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
+  const StoreView m = storeView();
+  const int top = std::max(n1, n2) * 3;
+  if (m.index(top, top) < m.capacity && std::min(n1, n2) >= 1) {  // all 36 entries in memory
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) {
+        uint8_t* const p = m.memory + 6 * static_cast<std::size_t>(m.index(g[i], g[j]));
+        if (!storeReal48(p, real48ValueAt(p) + static_cast<long double>(k[6 * i + j])))
+          noteStoreFault(StoreFault::overflow);
+      }
+    return;
+  }
   for (int i = 0; i < 6; ++i)
     for (int j = 0; j < 6; ++j)
       putValue(g[i], g[j], entryValue(g[i], g[j]) + static_cast<long double>(k[6 * i + j]));

@@ -42,8 +42,10 @@ inline double real48ValueAt(const uint8_t* p) {
 // Rounds to 39 fraction bits by adding the first dropped bit (ties away from
 // zero); a carry out of the fraction raises the exponent. Values whose biased
 // exponent would be 0 or below become zero. Sets `overflow` (and returns zero)
-// for a value beyond the range, an infinity or a NaN.
-inline Real48 toReal48(long double v, bool& overflow) {
+// for a value beyond the range, an infinity or a NaN. The six bytes in the
+// low bits of a word, byte 0 lowest, built in a register (bytes put one by
+// one would be read back through memory at every store).
+inline uint64_t real48Bits(long double v, bool& overflow) {
   unsigned char raw[sizeof(long double)];
   std::memcpy(raw, &v, sizeof raw);
   uint64_t mant;
@@ -53,26 +55,38 @@ inline Real48 toReal48(long double v, bool& overflow) {
   const int exp = se & 0x7FFF;
   if (exp == 0x7FFF) {
     overflow = true;
-    return kReal48Zero;
+    return 0;
   }
-  if (exp == 0 || (mant >> 63) == 0) return kReal48Zero;  // zero, denormal
+  if (exp == 0 || (mant >> 63) == 0) return 0;  // zero, denormal
   int e48 = exp - 16383 + 129;
   uint64_t sig = (mant >> 24) + ((mant >> 23) & 1);  // 40 bits with the leading 1
   if (sig >> 40) {
     sig >>= 1;
     ++e48;
   }
-  if (e48 <= 0) return kReal48Zero;
+  if (e48 <= 0) return 0;
   if (e48 > 255) {
     overflow = true;
-    return kReal48Zero;
+    return 0;
   }
+  return static_cast<uint64_t>(e48) | (sig & ((uint64_t{1} << 39) - 1)) << 8 | static_cast<uint64_t>(se >> 15) << 47;
+}
+
+inline Real48 toReal48(long double v, bool& overflow) {
+  const uint64_t w = real48Bits(v, overflow);
   Real48 r;
-  r.b[0] = static_cast<uint8_t>(e48);
-  r.b[1] = static_cast<uint8_t>(sig);
-  r.b[2] = static_cast<uint8_t>(sig >> 8);
-  r.b[3] = static_cast<uint8_t>(sig >> 16);
-  r.b[4] = static_cast<uint8_t>(sig >> 24);
-  r.b[5] = static_cast<uint8_t>(((sig >> 32) & 0x7F) | ((se >> 15) << 7));
+  std::memcpy(r.b, &w, 6);
   return r;
+}
+
+// Rounds v as toReal48 does into six stored bytes; false (nothing written)
+// on overflow.
+inline bool storeReal48(uint8_t* p, long double v) {
+  bool overflow = false;
+  const uint64_t w = real48Bits(v, overflow);
+  if (overflow) return false;
+  std::memcpy(p, &w, 4);
+  const uint16_t high = static_cast<uint16_t>(w >> 32);
+  std::memcpy(p + 4, &high, 2);
+  return true;
 }
