@@ -396,59 +396,72 @@ bool floatFixed(double v, int decimals, char* buf, char*& end) {
   return true;
 }
 
-// Appends v right-aligned in `width` columns.
-void putFixed(std::string& s, double v, int width, int decimals) {
-  char buf[400];
+// The digits of v with `decimals` decimals into buf (400 bytes); the end.
+char* fixedDigits(double v, int decimals, char* buf) {
   char* p = nullptr;
-  if (!floatFixed(v, decimals, buf, p)) {
-    auto [q, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) {
-      buf[0] = '?';
-      q = buf + 1;
-    }
-    p = q;
+  if (floatFixed(v, decimals, buf, p)) return p;
+  auto [q, ec] = std::to_chars(buf, buf + 400, v, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) {
+    buf[0] = '?';
+    q = buf + 1;
   }
-  const int n = static_cast<int>(p - buf);
-  if (n < width) s.append(static_cast<std::size_t>(width - n), ' ');
-  s.append(buf, p);
+  return q;
 }
 
-void putInt(std::string& s, long v, int width) {
+// The report is built a line at a time in a buffer of its own, each field
+// written at a cursor: a std::string append for every field costs more than
+// the digits. A field is at most 400 bytes of digits and its width, and a
+// line has at most ten fields (kLineBytes).
+constexpr std::size_t kLineBytes = 10 * (400 + 64);
+
+// The text from..to right-aligned in `width` columns at p, after one blank
+// when `glued` and the text fills its width; the end.
+char* putText(char* p, const char* from, const char* to, int width, bool glued = false) {
+  const int n = static_cast<int>(to - from);
+  if (glued && n >= width && n > 0) *p++ = ' ';
+  for (int k = n; k < width; ++k) *p++ = ' ';
+  std::memcpy(p, from, static_cast<std::size_t>(n));
+  return p + n;
+}
+
+// v right-aligned in `width` (at most 64) columns.
+char* putFixed(char* p, double v, int width, int decimals, bool glued = false) {
+  char buf[400];
+  return putText(p, buf, fixedDigits(v, decimals, buf), width, glued);
+}
+char* putInt(char* p, long v, int width, bool glued = false) {
   char buf[24];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  const int n = static_cast<int>(p - buf);
-  if (n < width) s.append(static_cast<std::size_t>(width - n), ' ');
-  s.append(buf, p);
+  auto [e, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return putText(p, buf, e, width, glued);
 }
-
 // The same glued to the previous field: one blank when the value fills its width.
-void putGluedFixed(std::string& s, double v, int width, int decimals) {
-  const std::size_t at = s.size();
-  putFixed(s, v, width, decimals);
-  if (s.size() > at && s[at] != ' ') s.insert(at, 1, ' ');
-}
-void putGluedInt(std::string& s, long v, int width) {
-  const std::size_t at = s.size();
-  putInt(s, v, width);
-  if (s.size() > at && s[at] != ' ') s.insert(at, 1, ' ');
-}
+char* putGluedFixed(char* p, double v, int width, int decimals) { return putFixed(p, v, width, decimals, true); }
+char* putGluedInt(char* p, long v, int width) { return putInt(p, v, width, true); }
 // A blank, then the value in `width` columns.
-void putField(std::string& s, double v, int width, int decimals) {
-  s += ' ';
-  putFixed(s, v, width, decimals);
+char* putField(char* p, double v, int width, int decimals) {
+  *p++ = ' ';
+  return putFixed(p, v, width, decimals);
+}
+char* putEol(char* p) {
+  std::memcpy(p, kEol.data(), kEol.size());
+  return p + kEol.size();
 }
 
 }  // namespace
 
 std::string fixedText(double v, int width, int decimals) {
-  std::string s;
-  putFixed(s, v, width, decimals);
+  char buf[400];
+  char* end = fixedDigits(v, decimals, buf);
+  std::string s(static_cast<std::size_t>(std::max<long>(0, width - (end - buf))), ' ');
+  s.append(buf, end);
   return s;
 }
 
 std::string intText(long v, int width) {
-  std::string s;
-  putInt(s, v, width);
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(static_cast<std::size_t>(std::max<long>(0, width - (end - buf))), ' ');
+  s.append(buf, end);
   return s;
 }
 
@@ -473,8 +486,10 @@ std::string schemeText(std::string_view title, FrameModel& m) {
   s += kEol;
   s += " Узлов Элементов Опор Р.сл.  Материалов"_cp;
   s += kEol;
-  for (int c : {m.nodeCount, m.elementCount, m.supportCount, m.loadCaseCount, m.materialCount}) putInt(s, c, 6);
-  s += kEol;
+  char line[kLineBytes];
+  char* p = line;
+  for (int c : {m.nodeCount, m.elementCount, m.supportCount, m.loadCaseCount, m.materialCount}) p = putInt(p, c, 6);
+  s.append(line, putEol(p));
   const int nodes = std::clamp<int>(m.nodeCount, 0, kMaxNodes);
   const int elements = std::clamp<int>(m.elementCount, 0, kMaxElements);
   const int supports = std::clamp<int>(m.supportCount, 0, kMaxSupports);
@@ -482,47 +497,48 @@ std::string schemeText(std::string_view title, FrameModel& m) {
   for (int q = 1; q <= m.loadCaseCount; ++q) {
     s += " Узел      X      Y       PX       PY       MZ       UX       UY       AZ"_cp;
     s += kEol;
-    for (int p = 1; p <= nodes; ++p) {
-      putInt(s, p, 5);
-      putGluedFixed(s, m.nodeX[p], 7, 1);
-      putField(s, m.nodeY[p], 6, 1);
-      for (int d = 0; d < 3; ++d) putField(s, m.nodalLoad[3 * p - 2 + d], 8, 1);
-      putField(s, m.nodalDisplacement[3 * p - 2], 8, 4);
-      putField(s, m.nodalDisplacement[3 * p - 1], 8, 4);
-      putField(s, m.nodalDisplacement[3 * p], 8, 5);
-      s += kEol;
+    for (int k = 1; k <= nodes; ++k) {
+      p = line;
+      p = putInt(p, k, 5);
+      p = putGluedFixed(p, m.nodeX[k], 7, 1);
+      p = putField(p, m.nodeY[k], 6, 1);
+      for (int d = 0; d < 3; ++d) p = putField(p, m.nodalLoad[3 * k - 2 + d], 8, 1);
+      p = putField(p, m.nodalDisplacement[3 * k - 2], 8, 4);
+      p = putField(p, m.nodalDisplacement[3 * k - 1], 8, 4);
+      p = putField(p, m.nodalDisplacement[3 * k], 8, 5);
+      s.append(line, putEol(p));
     }
     s += " Элемент     Узлы        F          J         N         Q         M   Материал"_cp;
     s += kEol;
     for (int e = 1; e <= elements; ++e) {
-      putInt(s, e, 6);
-      putInt(s, m.elementStart[e], 6);
-      putInt(s, m.elementEnd[e], 6);
-      putField(s, m.elementArea[e], 9, 2);
-      putField(s, m.elementInertia[e], 9, 2);
-      putField(s, m.elementAxialForce[e], 10, 2);
-      putField(s, m.elementShearForce[e], 10, 2);
-      putField(s, m.elementMidMoment[e], 10, 2);
-      putGluedInt(s, m.elementMaterial[e], 6);
-      s += kEol;
+      p = putInt(line, e, 6);
+      p = putInt(p, m.elementStart[e], 6);
+      p = putInt(p, m.elementEnd[e], 6);
+      p = putField(p, m.elementArea[e], 9, 2);
+      p = putField(p, m.elementInertia[e], 9, 2);
+      p = putField(p, m.elementAxialForce[e], 10, 2);
+      p = putField(p, m.elementShearForce[e], 10, 2);
+      p = putField(p, m.elementMidMoment[e], 10, 2);
+      p = putGluedInt(p, m.elementMaterial[e], 6);
+      s.append(line, putEol(p));
     }
     s += " Опора  Узел  Направление  Смещение  Реакция "_cp;
     s += kEol;
     for (int k = 1; k <= supports; ++k) {
-      putInt(s, k, 6);
-      putInt(s, supportNode(m.supportDof[k]), 6);
-      putInt(s, supportDirection(m.supportDof[k]), 6);
-      putField(s, m.supportDisplacement[k], 11, 2);
-      putField(s, m.supportReaction[k], 12, 2);
-      s += kEol;
+      p = putInt(line, k, 6);
+      p = putInt(p, supportNode(m.supportDof[k]), 6);
+      p = putInt(p, supportDirection(m.supportDof[k]), 6);
+      p = putField(p, m.supportDisplacement[k], 11, 2);
+      p = putField(p, m.supportReaction[k], 12, 2);
+      s.append(line, putEol(p));
     }
   }
   s += " Материал  Модуль упругости "_cp;
   s += kEol;
   for (int k = 1; k <= materials; ++k) {
-    putInt(s, k, 6);
-    putGluedFixed(s, m.materialModulus[k], 12, 2);
-    s += kEol;
+    p = putInt(line, k, 6);
+    p = putGluedFixed(p, m.materialModulus[k], 12, 2);
+    s.append(line, putEol(p));
   }
   s += "===============================================";
   s += kEol;
