@@ -34,7 +34,10 @@ hyperfine -N --warmup 20 --min-runs 200 --export-json times.json \
   -n true "/bin/true" \
   -n python-numpy "$python -c '$numpy_solve'"
 
+# Means, as hyperfine reports them; the medians beside them are less moved
+# by the stray slow run of a busy machine.
 jq -r '
   (.results | map({(.command): .mean}) | add) as $t
-  | "frameplan / true          = \($t.frameplan / $t.true * 100 | round / 100)  (target at most 2.5)",
-    "python+numpy / frameplan  = \($t["python-numpy"] / $t.frameplan * 10 | round / 10)  (target at least 40)"' times.json
+  | (.results | map({(.command): .median}) | add) as $m
+  | "frameplan / true          = \($t.frameplan / $t.true * 100 | round / 100)  (median \($m.frameplan / $m.true * 100 | round / 100); target at most 2.5)",
+    "python+numpy / frameplan  = \($t["python-numpy"] / $t.frameplan * 10 | round / 10)  (median \($m["python-numpy"] / $m.frameplan * 10 | round / 10); target at least 40)"' times.json
