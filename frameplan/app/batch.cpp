@@ -1,5 +1,6 @@
 #include "frameplan/app/batch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,45 @@ bool writeOutput(const std::string& path, const std::string& bytes, const char* 
 // The report for a text stream: UTF-8 with the line ends of the system.
 std::string reportForStream(const std::string& cp866Report) { return cp866::toUtf8(cp866Report, true); }
 
+// A regular input file is read at once without a stream (a batch run is
+// mostly start-up, and setting up a stream is a good part of it); anything
+// else (a FIFO, a device) is read as a stream, a block at a time, so that
+// the reader refuses an endless one as soon as it shows. True when `bytes`
+// hold the whole file; false with `failed` set ("open", "read"; errno
+// tells why) when it could not be read, false alone for the stream.
+bool readRegularInput(const std::string& path, std::string& bytes, const char*& failed) {
+  failed = "open";
+  constexpr off_t kLimit = 16 * 1024 * 1024;  // larger: the reader's stream says so
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  failed = nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLimit) {
+    ::close(fd);
+    return false;
+  }
+  // One byte of room beyond the size, to see the end (a file may grow).
+  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t used = 0;
+  while (used < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      failed = "read";
+      return false;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (used == bytes.size()) return false;  // it grew while it was read: the stream takes it
+  bytes.resize(used);
+  return true;
+}
+
 int runBatch(const BatchOptions& o) {
   model = FrameModel{};
   setModelDefaults();
@@ -154,12 +194,22 @@ int runBatch(const BatchOptions& o) {
     std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", o.input.c_str());
     return kBadInput;
   }
-  std::ifstream in(o.input, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "frameplan: cannot open %s: %s\n", o.input.c_str(), std::strerror(errno));
+  std::string bytes;
+  SchemeReadResult read;
+  const char* failed = nullptr;
+  if (readRegularInput(o.input, bytes, failed)) {
+    read = readSchemeText(bytes, model);
+  } else if (failed) {
+    std::fprintf(stderr, "frameplan: cannot %s %s: %s\n", failed, o.input.c_str(), std::strerror(errno));
     return kBadInput;
+  } else {
+    std::ifstream in(o.input, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "frameplan: cannot open %s: %s\n", o.input.c_str(), std::strerror(errno));
+      return kBadInput;
+    }
+    read = readScheme(in);
   }
-  SchemeReadResult read = readScheme(in);
   if (!read.ok) {
     std::fprintf(stderr, "frameplan: %s:%d: %s\n", o.input.c_str(), read.line,
                  cp866::toUtf8(read.message).c_str());

@@ -41,16 +41,18 @@ constexpr std::streamoff kMaxFileBytes = 16 * 1024 * 1024;
 
 class Reader {
  public:
-  explicit Reader(std::istream& in) : in_(in) {
+  explicit Reader(std::istream& in) : in_(&in) {
     // A file whose size is known is refused at once when it is too large.
-    const std::streampos here = in_.tellg();
-    if (here != std::streampos(-1) && in_.seekg(0, std::ios::end)) {
-      const std::streampos end = in_.tellg();
+    const std::streampos here = in.tellg();
+    if (here != std::streampos(-1) && in.seekg(0, std::ios::end)) {
+      const std::streampos end = in.tellg();
       if (end != std::streampos(-1) && end - here > kMaxFileBytes) tooLarge();
-      in_.seekg(here);
+      in.seekg(here);
     }
-    in_.clear();
+    in.clear();
   }
+  // The bytes of a whole file, already read (the limits hold as for a stream).
+  explicit Reader(std::string_view bytes) : memory_(bytes.data()), memoryLeft_(bytes.size()) {}
 
   // Reads the next line (without its CR LF or LF). False at the end of the
   // file, or when the line or the file is too long (the fault then noted).
@@ -62,7 +64,7 @@ class Reader {
     for (;;) {
       if (pos_ == end_ && !refill()) break;
       any = true;
-      const char* from = buffer_ + pos_;
+      const char* from = data_ + pos_;
       const std::size_t avail = end_ - pos_;
       const char* nl = static_cast<const char*>(std::memchr(from, '\n', avail));
       const std::size_t n = nl ? static_cast<std::size_t>(nl - from) + 1 : avail;  // bytes taken
@@ -108,14 +110,24 @@ class Reader {
   void tooLarge() { fault_ = ReadFault{lineNo_ > 0 ? lineNo_ : 1, std::string("файл больше 16 МБ; это не файл схемы"_cp)}; }
 
   bool refill() {
-    std::streambuf* b = in_.rdbuf();
-    const std::streamsize got = b ? b->sgetn(buffer_, sizeof buffer_) : 0;
     pos_ = 0;
+    if (!in_) {  // bytes in memory: all of them at once
+      data_ = memory_;
+      end_ = memoryLeft_;
+      memoryLeft_ = 0;
+      return end_ > 0;
+    }
+    std::streambuf* b = in_->rdbuf();
+    const std::streamsize got = b ? b->sgetn(buffer_, sizeof buffer_) : 0;
+    data_ = buffer_;
     end_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     return end_ > 0;
   }
 
-  std::istream& in_;
+  std::istream* in_ = nullptr;
+  const char* memory_ = nullptr;
+  std::size_t memoryLeft_ = 0;
+  const char* data_ = nullptr;
   char buffer_[16384];
   std::size_t pos_ = 0, end_ = 0;
   std::streamoff bytes_ = 0;
@@ -547,11 +559,26 @@ std::string schemeText(std::string_view title, FrameModel& m) {
 
 bool writeScheme(std::ostream& out, std::string_view title) { return writeScheme(out, title, model); }
 
+namespace {
+SchemeReadResult readScheme(Reader& r, FrameModel& m);
+}  // namespace
+
 SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
+  Reader r(in);
+  return readScheme(r, m);
+}
+
+SchemeReadResult readSchemeText(std::string_view bytes, FrameModel& m) {
+  Reader r(bytes);
+  return readScheme(r, m);
+}
+
+namespace {
+
+SchemeReadResult readScheme(Reader& r, FrameModel& m) {
   // Everything the file does not name (display settings, table rows beyond
   // the counts) stays as it was, so the scratch copy starts from the model.
   FrameModel s = m;
-  Reader r(in);
   SchemeReadResult result;
 
   std::string title = r.need();
@@ -617,5 +644,7 @@ SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
   result.ok = true;
   return result;
 }
+
+}  // namespace
 
 SchemeReadResult readScheme(std::istream& in) { return readScheme(in, model); }

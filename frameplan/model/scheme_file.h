@@ -37,6 +37,8 @@ std::string schemeText(std::string_view title, FrameModel& m);
 // On failure `m` is left exactly as it was.
 SchemeReadResult readScheme(std::istream& in, FrameModel& m);
 SchemeReadResult readScheme(std::istream& in);
+// The same from the bytes of a whole file already read (no stream to set up).
+SchemeReadResult readSchemeText(std::string_view bytes, FrameModel& m);
 
 // Fixed-point text of v with `decimals` decimals, right-aligned in `width`
 // characters and wider when needed. Independent of the user's locale.

@@ -335,6 +335,33 @@ TEST(SchemeFile, OversizedInputIsRefusedWithoutReadingIt) {
   EXPECT_NE(cp866::toUtf8(res.message).find("64 КБ"), std::string::npos) << cp866::toUtf8(res.message);
 }
 
+// The bytes of a whole file (the batch's way) read as the stream of them:
+// the same model, or the same fault at the same line, in every case.
+TEST(SchemeFile, BytesInMemoryReadAsTheirStream) {
+  const std::string text = fileText(kSampleLines);
+  const std::vector<std::string> cases = {
+      text,
+      fileText(kSampleLines, "\n"),
+      text.substr(0, text.size() - 49),  // no closing line
+      text.substr(0, text.size() / 2),   // cut short
+      text + std::string(70 * 1024, 'x'),  // an over-long line after the end
+      std::string(70 * 1024, 'x') + "\r\n" + text,
+      std::string(1024, '\0'),
+      "",
+      fileText({"t", "x", "1 0 0 1 1", "h", "1 0 0 0 0 0 0 0 0", "h", "h", "h", "1 abc", "="}),
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    FrameModel fromStream = sample(), fromBytes = sample();
+    std::istringstream in(cases[k]);
+    const SchemeReadResult a = readScheme(in, fromStream);
+    const SchemeReadResult b = readSchemeText(cases[k], fromBytes);
+    EXPECT_EQ(a.ok, b.ok) << k;
+    EXPECT_EQ(a.line, b.line) << k;
+    EXPECT_EQ(a.message, b.message) << k;
+    EXPECT_EQ(written(fromStream, "t"), written(fromBytes, "t")) << k;
+  }
+}
+
 // The reader takes the stream in blocks: a line may end (its CR, its LF)
 // on either side of a block boundary, and the 64 KiB line limit holds to
 // the byte wherever the line lies.
