@@ -377,34 +377,41 @@ bool plainDecimal(std::string_view d, double& x) {
 
 namespace {
 
+// The digits of floatFixed written right to left so that they end at `end`
+// (at most 18 bytes: 16 digits, a point, a sign); their start, or null for
+// a value that is not a float or too large.
+char* floatDigitsBefore(double v, int decimals, char* end) {
+  static constexpr double kPower[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  if (decimals < 0 || decimals > 9 || !std::isfinite(v) || static_cast<double>(static_cast<float>(v)) != v)
+    return nullptr;
+  const double y = std::fabs(v) * kPower[decimals];
+  if (!(y < 9007199254740992.0)) return nullptr;  // 2^53: beyond it the integer is not exact
+  uint64_t q = static_cast<uint64_t>(y);
+  const double rest = y - static_cast<double>(q);
+  if (rest > 0.5 || (rest == 0.5 && (q & 1) != 0)) ++q;
+  char* from = end;
+  int k = 0;
+  do {
+    *--from = static_cast<char>('0' + q % 10);
+    q /= 10;
+    if (++k == decimals) *--from = '.';
+  } while (q != 0 || k <= decimals);
+  if (std::signbit(v)) *--from = '-';
+  return from;
+}
+
 // The digits of v with `decimals` decimals into buf (at least 32 bytes), as
 // std::to_chars writes them: the exact value rounded half to even, with the
 // sign of a negative value even when it rounds to zero. A float times 10^d
 // (d <= 9) is exact in a double, so for a float the digits come from one
 // integer; false for other values, which take the general way.
 bool floatFixed(double v, int decimals, char* buf, char*& end) {
-  static constexpr double kPower[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-  if (decimals < 0 || decimals > 9 || !std::isfinite(v) || static_cast<double>(static_cast<float>(v)) != v)
-    return false;
-  const double y = std::fabs(v) * kPower[decimals];
-  if (!(y < 9007199254740992.0)) return false;  // 2^53: beyond it the integer is not exact
-  uint64_t q = static_cast<uint64_t>(y);
-  const double rest = y - static_cast<double>(q);
-  if (rest > 0.5 || (rest == 0.5 && (q & 1) != 0)) ++q;
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + q % 10);
-    q /= 10;
-  } while (q != 0);
-  while (n < decimals + 1) digits[n++] = '0';
-  char* p = buf;
-  if (std::signbit(v)) *p++ = '-';
-  for (int k = n - 1; k >= 0; --k) {
-    *p++ = digits[k];
-    if (k == decimals && decimals > 0) *p++ = '.';
-  }
-  end = p;
+  char digits[40];
+  const char* from = floatDigitsBefore(v, decimals, digits + sizeof digits);
+  if (from == nullptr) return false;
+  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - from);
+  std::memcpy(buf, from, n);
+  end = buf + n;
   return true;
 }
 
@@ -424,7 +431,7 @@ char* fixedDigits(double v, int decimals, char* buf) {
 // written at a cursor: a std::string append for every field costs more than
 // the digits. A field is at most 400 bytes of digits and its width, and a
 // line has at most ten fields (kLineBytes).
-constexpr std::size_t kLineBytes = 10 * (400 + 64);
+constexpr std::size_t kLineBytes = 10 * (400 + 64) + 64;  // and room for the fixed copies
 
 // The text from..to right-aligned in `width` columns at p, after one blank
 // when `glued` and the text fills its width; the end.
@@ -436,15 +443,42 @@ char* putText(char* p, const char* from, const char* to, int width, bool glued =
   return p + n;
 }
 
-// v right-aligned in `width` (at most 64) columns.
+// Digits written right to left ending at `end`, then put at p right-aligned
+// in `width` columns as putText does; copies of a fixed size (the text is at
+// most 32 bytes, the line has room beyond it) instead of calls.
+char* putShortText(char* p, const char* from, const char* end, int width, bool glued) {
+  const int n = static_cast<int>(end - from);
+  if (glued && n >= width) *p++ = ' ';
+  if (n < width) {
+    if (width - n <= 16) {
+      std::memset(p, ' ', 16);
+    } else {
+      std::memset(p, ' ', static_cast<std::size_t>(width - n));
+    }
+    p += width - n;
+  }
+  std::memcpy(p, from, 32);
+  return p + n;
+}
+
+// v right-aligned in `width` (at most 64) columns. A float's digits, as
+// floatFixed gives them, are written straight from its integer.
 char* putFixed(char* p, double v, int width, int decimals, bool glued = false) {
   char buf[400];
+  if (const char* from = floatDigitsBefore(v, decimals, buf + 32)) return putShortText(p, from, buf + 32, width, glued);
   return putText(p, buf, fixedDigits(v, decimals, buf), width, glued);
 }
 char* putInt(char* p, long v, int width, bool glued = false) {
-  char buf[24];
-  auto [e, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return putText(p, buf, e, width, glued);
+  char buf[64];
+  char* const end = buf + 32;
+  char* from = end;
+  uint64_t q = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  do {
+    *--from = static_cast<char>('0' + q % 10);
+    q /= 10;
+  } while (q != 0);
+  if (v < 0) *--from = '-';
+  return putShortText(p, from, end, width, glued);
 }
 // The same glued to the previous field: one blank when the value fills its width.
 char* putGluedFixed(char* p, double v, int width, int decimals) { return putFixed(p, v, width, decimals, true); }

@@ -433,6 +433,54 @@ TEST(SchemeFile, FixedTextIsTheCorrectlyRoundedValue) {
   EXPECT_EQ(fixedText(12345.25f, 3, 1), "12345.2");
 }
 
+// The report's own number writer against std::to_chars, field by field on
+// the node lines: floats of every size (wider than their columns too, which
+// then get one blank when glued), halves on the last decimal, minus zero.
+TEST(SchemeFile, WrittenFieldsAreTheCorrectlyRoundedValue) {
+  std::mt19937_64 random(21);
+  auto value = [&random]() -> float {
+    switch (random() % 4) {
+      case 0: return static_cast<float>(std::ldexp(static_cast<double>(random() % 200001) - 100000, -static_cast<int>(random() % 14)));
+      case 1: return -0.0f;
+      case 2: return static_cast<float>(std::ldexp(static_cast<double>(random() % 1000) + 0.5, -1 - static_cast<int>(random() % 5)));
+      default: {
+        const uint32_t bits = static_cast<uint32_t>(random());
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return std::isfinite(f) && std::fabs(f) < 1e12f ? f : 1.0f;
+      }
+    }
+  };
+  auto fixed = [](double v, int width, int decimals, bool glued) {
+    char buf[400];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    std::string t(buf, p);
+    if (static_cast<int>(t.size()) < width) return std::string(width - t.size(), ' ') + t;
+    return glued ? " " + t : t;
+  };
+  for (int round = 0; round < 20; ++round) {
+    FrameModel m{};
+    m.loadCaseCount = m.materialCount = 1;
+    m.materialModulus[1] = 1;
+    for (int p = 1; p <= kMaxNodes; ++p) addNode(m, value(), value());
+    for (int i = 1; i <= 3 * kMaxNodes; ++i) {
+      m.nodalLoad[i] = value();
+      m.nodalDisplacement[i] = value();
+    }
+    std::istringstream lines(written(m, "t"));
+    std::string line;
+    for (int k = 0; k < 4; ++k) std::getline(lines, line);
+    for (int p = 1; p <= kMaxNodes; ++p) {
+      std::getline(lines, line);
+      std::string want = intText(p, 5) + fixed(m.nodeX[p], 7, 1, true) + " " + fixed(m.nodeY[p], 6, 1, false);
+      for (int d = 0; d < 3; ++d) want += " " + fixed(m.nodalLoad[3 * p - 2 + d], 8, 1, false);
+      want += " " + fixed(m.nodalDisplacement[3 * p - 2], 8, 4, false) + " " + fixed(m.nodalDisplacement[3 * p - 1], 8, 4, false) +
+              " " + fixed(m.nodalDisplacement[3 * p], 8, 5, false) + "\r";
+      ASSERT_EQ(line, want) << "node " << p << ", round " << round;
+    }
+  }
+}
+
 TEST(SchemeFile, GarbledFilesNeverHalfRead) {
   // Every cut and a few thousand byte changes of the sample: each read either
   // succeeds or names a line of the file and leaves the model as it was.
