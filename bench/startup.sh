@@ -3,7 +3,14 @@
 # frameplan process analysing the largest scheme (100 nodes, 100 elements,
 # 16 supports) side by side with /bin/true (the floor of any process) and a
 # python3 + numpy process solving a dense 300 x 300 system (the same number
-# of equations), in one hyperfine run. Prints both ratios.
+# of equations), with hyperfine. Prints both ratios.
+#
+# hyperfine times one command after the other, and on a shared machine the
+# speed of the whole machine drifts within seconds: one long run can find
+# /bin/true in a quiet second and frameplan in a busy one. So frameplan and
+# /bin/true are timed side by side in several short rounds, each giving a
+# ratio, and the median round is the figure; python + numpy, a hundred times
+# slower, is timed side by side with frameplan once.
 #   bash bench/startup.sh [BUILD_DIR]     (default build/, built by scripts/build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,15 +36,20 @@ cd "$work"
 [ "$(jq -r .analysis.outcome check.json)" = solved ] || { echo "the 100-node scheme does not solve" >&2; exit 1; }
 
 numpy_solve='import numpy as np; r = np.random.default_rng(1); a = r.random((300, 300)) + 300 * np.eye(300); x = np.linalg.solve(a, r.random(300))'
-hyperfine -N --warmup 20 --min-runs 200 --export-json times.json \
+rounds=${KALVORA_STARTUP_ROUNDS:-7}
+ratios=()
+for ((r = 1; r <= rounds; r++)); do
+  hyperfine -N --warmup 20 --runs 200 --export-json "round$r.json" --style none \
+    -n frameplan "$program --analyse big.RMA" -n true "/bin/true" >/dev/null
+  ratios+=("$(jq -r '(.results | map({(.command): .mean}) | add) as $t | $t.frameplan / $t.true' "round$r.json")")
+  jq -r --arg r "$r" '(.results | map({(.command): .mean}) | add) as $t
+    | "round \($r): frameplan \($t.frameplan * 1e6 | round / 1000) ms, true \($t.true * 1e6 | round / 1000) ms, ratio \($t.frameplan / $t.true * 100 | round / 100)"' "round$r.json"
+done
+hyperfine -N --warmup 5 --runs 40 --export-json python.json \
   -n frameplan "$program --analyse big.RMA" \
-  -n true "/bin/true" \
   -n python-numpy "$python -c '$numpy_solve'"
 
-# Means, as hyperfine reports them; the medians beside them are less moved
-# by the stray slow run of a busy machine.
-jq -r '
-  (.results | map({(.command): .mean}) | add) as $t
-  | (.results | map({(.command): .median}) | add) as $m
-  | "frameplan / true          = \($t.frameplan / $t.true * 100 | round / 100)  (median \($m.frameplan / $m.true * 100 | round / 100); target at most 2.5)",
-    "python+numpy / frameplan  = \($t["python-numpy"] / $t.frameplan * 10 | round / 10)  (median \($m["python-numpy"] / $m.frameplan * 10 | round / 10); target at least 40)"' times.json
+median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+printf 'frameplan / true          = %.2f  (median of %d rounds; target at most 2.5)\n' "$median" "$rounds"
+jq -r '(.results | map({(.command): .mean}) | add) as $t
+  | "python+numpy / frameplan  = \($t["python-numpy"] / $t.frameplan * 10 | round / 10)  (target at least 40)"' python.json
