@@ -23,7 +23,15 @@ sleep 1
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$win")"
 echo "${WIDTH}x${HEIGHT}" > size.txt
+# The picture once it has settled: two screenshots half a second apart
+# alike (a loaded machine may still be drawing the prompt at the first).
 xwd -silent -id "$win" | convert xwd:- shot.png
+for _ in $(seq 20); do
+  sleep 0.5
+  xwd -silent -id "$win" | convert xwd:- again.png
+  [ "$(compare -metric AE shot.png again.png null: 2>&1 || true)" = 0 ] && break
+  mv again.png shot.png
+done
 press 2                        # No: the program goes on
 sleep 0.5
 kill -0 "$pid" || { echo "the program ended after No" >&2; exit 1; }
