@@ -85,8 +85,6 @@ inline bool storeReal48(uint8_t* p, long double v) {
   bool overflow = false;
   const uint64_t w = real48Bits(v, overflow);
   if (overflow) return false;
-  std::memcpy(p, &w, 4);
-  const uint16_t high = static_cast<uint16_t>(w >> 32);
-  std::memcpy(p + 4, &high, 2);
+  std::memcpy(p, &w, 6);  // the low six bytes (little-endian)
   return true;
 }

@@ -142,9 +142,6 @@ bool writeOutput(const std::string& path, const std::string& bytes, const char* 
   return true;
 }
 
-// The report for a text stream: UTF-8 with the line ends of the system.
-std::string reportForStream(const std::string& cp866Report) { return cp866::toUtf8(cp866Report, true); }
-
 // A regular input file is read at once without a stream (a batch run is
 // mostly start-up, and setting up a stream is a good part of it); anything
 // else (a FIFO, a device) is read as a stream, a block at a time, so that
@@ -261,8 +258,9 @@ int runBatch(const BatchOptions& o) {
   // The report only of a solved scheme; the JSON and the picture also tell
   // what failed.
   if (solved && !o.report.empty()) {
+    // For a text stream: UTF-8 with the line ends of the system.
     const std::string report = schemeText(model.title, model);
-    written &= writeOutput(o.report, o.report == "-" ? reportForStream(report) : report, "report");
+    written &= writeOutput(o.report, o.report == "-" ? cp866::toUtf8(report, true) : report, "report");
   }
   if (!o.json.empty()) written &= writeOutput(o.json, resultsJson(outcomeKey(outcome, tooManyNodes)), "JSON");
   if (!o.plot.empty()) {

@@ -377,9 +377,12 @@ bool plainDecimal(std::string_view d, double& x) {
 
 namespace {
 
-// The digits of floatFixed written right to left so that they end at `end`
-// (at most 18 bytes: 16 digits, a point, a sign); their start, or null for
-// a value that is not a float or too large.
+// The digits of v with `decimals` decimals, as std::to_chars writes them:
+// the exact value rounded half to even, with the sign of a negative value
+// even when it rounds to zero. A float times 10^d (d <= 9) is exact in a
+// double, so for a float the digits come from one integer, written right to
+// left to end at `end` (at most 18 bytes: 16 digits, a point, a sign);
+// their start, or null for other values, which take the general way.
 char* floatDigitsBefore(double v, int decimals, char* end) {
   static constexpr double kPower[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   if (decimals < 0 || decimals > 9 || !std::isfinite(v) || static_cast<double>(static_cast<float>(v)) != v)
@@ -400,31 +403,18 @@ char* floatDigitsBefore(double v, int decimals, char* end) {
   return from;
 }
 
-// The digits of v with `decimals` decimals into buf (at least 32 bytes), as
-// std::to_chars writes them: the exact value rounded half to even, with the
-// sign of a negative value even when it rounds to zero. A float times 10^d
-// (d <= 9) is exact in a double, so for a float the digits come from one
-// integer; false for other values, which take the general way.
-bool floatFixed(double v, int decimals, char* buf, char*& end) {
-  char digits[40];
-  const char* from = floatDigitsBefore(v, decimals, digits + sizeof digits);
-  if (from == nullptr) return false;
-  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - from);
-  std::memcpy(buf, from, n);
-  end = buf + n;
-  return true;
-}
-
-// The digits of v with `decimals` decimals into buf (400 bytes); the end.
-char* fixedDigits(double v, int decimals, char* buf) {
-  char* p = nullptr;
-  if (floatFixed(v, decimals, buf, p)) return p;
+// The digits of v with `decimals` decimals in buf (400 bytes): their start,
+// and their end in `end`.
+char* fixedDigits(double v, int decimals, char* buf, char*& end) {
+  end = buf + 32;
+  if (char* from = floatDigitsBefore(v, decimals, end)) return from;
   auto [q, ec] = std::to_chars(buf, buf + 400, v, std::chars_format::fixed, decimals);
   if (ec != std::errc()) {
     buf[0] = '?';
     q = buf + 1;
   }
-  return q;
+  end = q;
+  return buf;
 }
 
 // The report is built a line at a time in a buffer of its own, each field
@@ -434,39 +424,32 @@ char* fixedDigits(double v, int decimals, char* buf) {
 constexpr std::size_t kLineBytes = 10 * (400 + 64) + 64;  // and room for the fixed copies
 
 // The text from..to right-aligned in `width` columns at p, after one blank
-// when `glued` and the text fills its width; the end.
-char* putText(char* p, const char* from, const char* to, int width, bool glued = false) {
+// when `glued` and the text fills its width; the end. A short text (32
+// bytes may be read from `from`) and a short padding are copied in pieces
+// of a fixed size, which the line has room for beyond its end.
+char* putText(char* p, const char* from, const char* to, int width, bool glued) {
   const int n = static_cast<int>(to - from);
   if (glued && n >= width && n > 0) *p++ = ' ';
-  for (int k = n; k < width; ++k) *p++ = ' ';
-  std::memcpy(p, from, static_cast<std::size_t>(n));
-  return p + n;
-}
-
-// Digits written right to left ending at `end`, then put at p right-aligned
-// in `width` columns as putText does; copies of a fixed size (the text is at
-// most 32 bytes, the line has room beyond it) instead of calls.
-char* putShortText(char* p, const char* from, const char* end, int width, bool glued) {
-  const int n = static_cast<int>(end - from);
-  if (glued && n >= width) *p++ = ' ';
   if (n < width) {
-    if (width - n <= 16) {
+    if (width - n <= 16)
       std::memset(p, ' ', 16);
-    } else {
+    else
       std::memset(p, ' ', static_cast<std::size_t>(width - n));
-    }
     p += width - n;
   }
-  std::memcpy(p, from, 32);
+  if (n <= 32)
+    std::memcpy(p, from, 32);
+  else
+    std::memcpy(p, from, static_cast<std::size_t>(n));
   return p + n;
 }
 
-// v right-aligned in `width` (at most 64) columns. A float's digits, as
-// floatFixed gives them, are written straight from its integer.
+// v right-aligned in `width` (at most 64) columns.
 char* putFixed(char* p, double v, int width, int decimals, bool glued = false) {
   char buf[400];
-  if (const char* from = floatDigitsBefore(v, decimals, buf + 32)) return putShortText(p, from, buf + 32, width, glued);
-  return putText(p, buf, fixedDigits(v, decimals, buf), width, glued);
+  char* end = nullptr;
+  const char* from = fixedDigits(v, decimals, buf, end);
+  return putText(p, from, end, width, glued);
 }
 char* putInt(char* p, long v, int width, bool glued = false) {
   char buf[64];
@@ -478,7 +461,7 @@ char* putInt(char* p, long v, int width, bool glued = false) {
     q /= 10;
   } while (q != 0);
   if (v < 0) *--from = '-';
-  return putShortText(p, from, end, width, glued);
+  return putText(p, from, end, width, glued);
 }
 // The same glued to the previous field: one blank when the value fills its width.
 char* putGluedFixed(char* p, double v, int width, int decimals) { return putFixed(p, v, width, decimals, true); }
@@ -497,9 +480,10 @@ char* putEol(char* p) {
 
 std::string fixedText(double v, int width, int decimals) {
   char buf[400];
-  char* end = fixedDigits(v, decimals, buf);
-  std::string s(static_cast<std::size_t>(std::max<long>(0, width - (end - buf))), ' ');
-  s.append(buf, end);
+  char* end = nullptr;
+  char* from = fixedDigits(v, decimals, buf, end);
+  std::string s(static_cast<std::size_t>(std::max<long>(0, width - (end - from))), ' ');
+  s.append(from, end);
   return s;
 }
 

@@ -9,6 +9,15 @@ source "$SRC/tests/e2e/lib.sh"
 tmp=$(e2e_tmpdir)
 cd "$tmp"
 dir=$(dirname "$FRAMEPLAN")
+# The libraries the dynamic loader opens for a command.
+loaded() { LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep -E 'calling init: ' | sed 's/.*calling init: //'; }
+# window PROGRAM ERRFILE: a window asked for on a display that does not
+# exist, which must end with exit code 1 (its messages in ERRFILE).
+window() {
+  local code=0
+  DISPLAY=:7919 "$1" >/dev/null 2>"$2" || code=$?
+  [ "$code" -eq 1 ] || fail "$1 asked for a window: exit $code, expected 1: $(cat "$2")"
+}
 
 if readelf -l "$FRAMEPLAN" | grep -q 'program interpreter'; then
   static=
@@ -16,7 +25,6 @@ if readelf -l "$FRAMEPLAN" | grep -q 'program interpreter'; then
   needed=$(readelf -d "$FRAMEPLAN" | grep NEEDED) || fail "readelf found no libraries"
   ! grep -qi sdl <<<"$needed" || fail "the program needs SDL: $needed"
   # The libraries the dynamic loader actually opens for each batch call.
-  loaded() { LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep -E 'calling init: ' | sed 's/.*calling init: //'; }
   for args in "--version" "--help" "--analyse $SRC/examples/portal_hinge.RMA"; do
     # shellcheck disable=SC2086
     libs=$(loaded "$FRAMEPLAN" $args)
@@ -41,28 +49,19 @@ else
   grep -q "$dir/frameplan\$" <<<"$maps" || fail "the held session was not the static program: $maps"
 fi
 
-loaded() { LD_DEBUG=libs "$@" 2>&1 >/dev/null | grep -E 'calling init: ' | sed 's/.*calling init: //'; }
 # The check above can see SDL: a window asked for on a display that does not
 # exist loads the module and SDL, then says that the window cannot be opened.
-set +e
-libs=$(DISPLAY=:7919 SDL_VIDEODRIVER= loaded "$FRAMEPLAN")
-DISPLAY=:7919 "$FRAMEPLAN" >/dev/null 2>window.err
-code=$?
-set -e
+libs=$(DISPLAY=:7919 SDL_VIDEODRIVER= loaded "$FRAMEPLAN" || true)
 grep -q 'libframeplan-sdl.so' <<<"$libs" || fail "a window did not load the window module: $libs"
 grep -q 'libSDL2' <<<"$libs" || fail "a window did not load SDL: $libs"
-[ "$code" -eq 1 ] || fail "window without a display: exit $code, expected 1"
+window "$FRAMEPLAN" window.err
 
 # The program alone: without the window program (static) or the module.
 mkdir alone
 cp "$FRAMEPLAN" alone/frameplan
 missing=libframeplan-sdl.so
 [ -n "$static" ] && missing=frameplan-window
-set +e
-DISPLAY=:7919 ./alone/frameplan >/dev/null 2>alone.err
-code=$?
-set -e
-[ "$code" -eq 1 ] || fail "missing $missing: exit $code, expected 1"
+window ./alone/frameplan alone.err
 grep -q "cannot open the window: .*$missing" alone.err || fail "missing $missing not named: $(cat alone.err)"
 grep -q -- '--analyse and --script work without them' alone.err || fail "no hint for a run without a window: $(cat alone.err)"
 ./alone/frameplan --analyse "$SRC/examples/cantilever.RMA" -o c.RMA 2>alone_batch.err || fail "batch without the window: $(cat alone_batch.err)"
@@ -72,20 +71,12 @@ cmp -s c.RMA "$SRC/examples/cantilever.RMA" || fail "batch without the window: r
 if [ -n "$static" ]; then
   # The window program there, its module not.
   cp "$dir/frameplan-window" alone/
-  set +e
-  DISPLAY=:7919 ./alone/frameplan >/dev/null 2>nomodule.err
-  code=$?
-  set -e
-  [ "$code" -eq 1 ] || fail "missing window module: exit $code, expected 1"
+  window ./alone/frameplan nomodule.err
   grep -q 'cannot open the window: .*libframeplan-sdl.so' nomodule.err || fail "missing module not named: $(cat nomodule.err)"
 fi
 
 # A file of that name that is not a window module.
 echo "not a library" >alone/libframeplan-sdl.so
-set +e
-DISPLAY=:7919 ./alone/frameplan >/dev/null 2>bad.err
-code=$?
-set -e
-[ "$code" -eq 1 ] || fail "broken window module: exit $code, expected 1"
+window ./alone/frameplan bad.err
 grep -q 'cannot open the window: ' bad.err || fail "broken module: $(cat bad.err)"
 echo ok
