@@ -1,0 +1,68 @@
+// The analysis as one call: scheme check, assembly, supports, the equation
+// solver, refinement, reactions and element forces, and the checks of the
+// result. It returns its results and diagnostics as data and holds no text
+// for the user: the window and the batch word what it found.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frameplan/analysis/results.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/model/scheme.h"
+
+// One thing the analysis met on its way, in the order it met it.
+struct Notice {
+  enum class Kind : uint8_t {
+    tooLarge,          // the scheme does not fit the program's tables
+    badNodeReference,  // element `item` names node `value` outside the scheme
+    unusedNode,        // node `item` belongs to no element
+    zeroLength,        // element `item` has coinciding nodes
+    badSupport,        // support record `item` names equation `value` outside the scheme
+    storeFault,        // the matrix store failed (`fault`); the analysis stops
+    zeroPivot,         // equation `item` has a zero pivot; no solution
+    mechanism,         // the kinematic test found a motion (Diagnostics::mechanism)
+    equilibrium,       // the residual (Diagnostics::equilibriumResidual) is not small
+    heldRotations,     // rotations held without a support (Diagnostics::heldRotations)
+  };
+  Kind kind = Kind::tooLarge;
+  int32_t item = 0;
+  int32_t value = 0;
+  StoreFault fault = StoreFault::none;
+};
+
+// Above this the equilibrium of the nodes is worth a warning: the solution
+// normally balances the loads to 1e-12 and better.
+inline constexpr double kEquilibriumWarning = 1e-6;
+
+enum class Phase : uint8_t { forward, back };
+
+// How the analysis reaches its caller while it runs. Every member may be
+// left empty. `notice` is called at the moment a notice arises (the window
+// shows it and waits for a key there), with the diagnostics found so far.
+struct Progress {
+  void* context = nullptr;
+  // Handles a waiting key, if any, without waiting (view commands keep working).
+  void (*poll)(void* context) = nullptr;
+  // Equation `done` of `total` of the elimination's forward or back pass.
+  void (*step)(void* context, Phase phase, int32_t done, int32_t total) = nullptr;
+  void (*notice)(void* context, const Notice& notice, const Diagnostics& found) = nullptr;
+};
+
+struct AnalysisOptions {
+  // The load case to solve (from 1).
+  int32_t loadCase = 1;
+};
+
+struct Analysis {
+  Results results;
+  std::vector<Notice> notices;  // everything `progress.notice` was given, in order
+};
+
+// The whole analysis of `scheme` on the program's matrix store.
+Analysis analyse(const Scheme& scheme, const AnalysisOptions& options, const Progress& progress);
+
+// The results to show after an analysis: the fresh ones, except that an
+// analysis that stopped before it changed anything (a scheme error, a
+// zero-length bar) leaves the values of before.
+void takeResults(Results& shown, Results&& fresh);

@@ -1,0 +1,21 @@
+// How results are shown: drawing scales, the diagrams switched on, the
+// fibre side of the moment diagram, the labels and the load case shown.
+// The interactive program owns one record of these; a report picture sets
+// up its own. Nothing here belongs to the scheme.
+#pragma once
+
+#include <cstdint>
+
+struct DisplaySettings {
+  float forceScale = 0.1f;         // N and Q ordinates, load and reaction arrows
+  float momentScale = 0.001f;      // M ordinates, moment loads
+  float displacementScale = 1;     // deformed line
+  float supportSize = 5;           // support and hinge symbols
+  float momentSide = 1;            // +1 compressed fibres, -1 tensioned fibres
+  int16_t showAxialDiagram = 1;
+  int16_t showShearDiagram = 1;
+  int16_t showMomentDiagram = 1;
+  // Labels (node numbers, element numbers, end values) shown on the screen.
+  int16_t labelsShown = 0;
+  int32_t currentLoadCase = 1;
+};

@@ -1,0 +1,127 @@
+// The frame scheme as a value: nodes, elements with their sections, hinges
+// and materials, support records, and its load cases. Nothing of an
+// analysis and nothing of the display lives here. Nodes, elements, support
+// records and materials are numbered from 1 as the user sees them; the
+// vectors hold number k at index k - 1. Geometry, sections and loads are
+// 32-bit floats, as the file holds them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t kMaxTitleLength = 255;
+
+struct Node {
+  float x = 0, y = 0;
+};
+
+struct Element {
+  // Signed node references: magnitude = node, negative = hinge at that end.
+  int32_t start = 0, end = 0;
+  int32_t material = 1;  // 0 = not set (taken as 1)
+  float area = 0;        // F
+  float inertia = 0;     // J
+};
+
+// A support record holds one direction (1 X, 2 Y, 3 rotation) of one node.
+// Its number in the equations is supportDofOf(node, direction); a record
+// whose node or direction lies outside the scheme is kept as read, and the
+// analysis reports it.
+struct Support {
+  int32_t node = 0;
+  int32_t direction = 0;
+};
+
+// PX, PY, MZ of one node.
+using NodalLoad = std::array<float, 3>;
+
+// One load case: the loads at the nodes and the prescribed displacement of
+// every support record.
+struct LoadCase {
+  std::vector<NodalLoad> nodalLoads;           // one per node
+  std::vector<float> supportDisplacements;     // one per support record
+};
+
+struct Scheme {
+  std::string title;  // CP866, at most kMaxTitleLength bytes
+  std::vector<Node> nodes;
+  std::vector<Element> elements;
+  std::vector<Support> supports;
+  std::vector<float> materials;  // modulus of elasticity of material k at k - 1
+  std::vector<LoadCase> cases;   // at least one
+
+  int32_t nodeCount() const { return static_cast<int32_t>(nodes.size()); }
+  int32_t elementCount() const { return static_cast<int32_t>(elements.size()); }
+  int32_t supportCount() const { return static_cast<int32_t>(supports.size()); }
+  int32_t materialCount() const { return static_cast<int32_t>(materials.size()); }
+  int32_t caseCount() const { return static_cast<int32_t>(cases.size()); }
+
+  // By number, from 1.
+  const Node& node(int32_t p) const { return nodes[static_cast<std::size_t>(p - 1)]; }
+  Node& node(int32_t p) { return nodes[static_cast<std::size_t>(p - 1)]; }
+  const Element& element(int32_t e) const { return elements[static_cast<std::size_t>(e - 1)]; }
+  Element& element(int32_t e) { return elements[static_cast<std::size_t>(e - 1)]; }
+  const Support& support(int32_t s) const { return supports[static_cast<std::size_t>(s - 1)]; }
+  Support& support(int32_t s) { return supports[static_cast<std::size_t>(s - 1)]; }
+  const LoadCase& loadCase(int32_t c) const { return cases[static_cast<std::size_t>(c - 1)]; }
+  LoadCase& loadCase(int32_t c) { return cases[static_cast<std::size_t>(c - 1)]; }
+
+  bool hasNode(int32_t p) const { return p >= 1 && p <= nodeCount(); }
+};
+
+// A new scheme as the program starts with it: title " Рама ", material 1
+// of modulus 72000, one empty load case.
+Scheme newScheme();
+
+// The capacities of the program, checked in this one place.
+struct Capacity {
+  int32_t nodes = 100;
+  int32_t elements = 100;
+  int32_t supports = 16;
+  int32_t materials = 132;
+  int32_t loadCases = 1;
+};
+inline constexpr Capacity kCapacity{};
+
+enum class CapacityFault : uint8_t { none, nodes, elements, supports, materials, loadCases };
+// The first table of the scheme that is larger than the program can take.
+CapacityFault capacityFault(const Scheme& s);
+
+// Shared rules of the model.
+constexpr int32_t refNode(int32_t r) { return r < 0 ? -r : r; }
+constexpr bool refHinged(int32_t r) { return r < 0; }
+// Equation of direction d (1..3) of node p: 3(p - 1) + d.
+constexpr int32_t equationNumber(int32_t node, int32_t direction) { return 3 * (node - 1) + direction; }
+// The constrained equation number of a support record, as the file's
+// original tables coded it: 3·node + direction - 3.
+constexpr int32_t supportDofOf(int32_t node, int32_t direction) { return 3 * node + direction - 3; }
+inline int32_t supportDof(const Support& s) { return supportDofOf(s.node, s.direction); }
+constexpr int32_t supportNode(int32_t dof) { return (dof + 2) / 3; }
+constexpr int32_t supportDirection(int32_t dof) { return (dof + 2) % 3 + 1; }
+
+// The material an element takes: material 0 (never set) is material 1.
+constexpr int32_t materialOf(const Element& e) { return e.material == 0 ? 1 : e.material; }
+// Its modulus; 0 for a number beyond the material table.
+float modulusOf(const Scheme& s, const Element& e);
+// Sets every element without a material to material 1 (the analysis
+// command does so before it starts, and the saved file shows it).
+void settleMaterials(Scheme& s);
+
+// The load of direction d (1..3) at node p in load case c; 0 beyond the tables.
+float nodalLoadOf(const Scheme& s, int32_t c, int32_t p, int32_t d);
+// The prescribed displacement of support record k in load case c.
+float supportDisplacementOf(const Scheme& s, int32_t c, int32_t k);
+
+// Appending to the tables (every load case grows with them). Each returns
+// false, and changes nothing, when the table is full or a reference lies
+// beyond the node capacity.
+bool addNode(Scheme& s, float x, float y);
+bool addElement(Scheme& s, int32_t startRef, int32_t endRef, float area, float inertia);
+bool addSupport(Scheme& s, int32_t node, int32_t direction);
+// Every load case holds a row for every node and support record.
+void fitLoadCases(Scheme& s);
+
+// Cuts a title to the length a title may have.
+std::string cutTitle(std::string t);
