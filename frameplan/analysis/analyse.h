@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "frameplan/analysis/real48_solver.h"
 #include "frameplan/analysis/results.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/model/scheme.h"
@@ -34,8 +35,6 @@ struct Notice {
 // Above this the equilibrium of the nodes is worth a warning: the solution
 // normally balances the loads to 1e-12 and better.
 inline constexpr double kEquilibriumWarning = 1e-6;
-
-enum class Phase : uint8_t { forward, back };
 
 // How the analysis reaches its caller while it runs. Every member may be
 // left empty. `notice` is called at the moment a notice arises (the window

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "frameplan/analysis/stiffness_store.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme.h"
 
 namespace {
 
@@ -13,15 +13,15 @@ inline float toFloat(long double v) { return static_cast<float>(v); }
 
 }  // namespace
 
-bool elementGeometry(int e, ElementGeometry& g) {
-  g.n1 = refNode(model.elementStart[e]);
-  g.n2 = refNode(model.elementEnd[e]);
-  if (g.n1 > kMaxNodes || g.n2 > kMaxNodes) {  // no such node in the table
+bool elementGeometry(const Scheme& S, int e, ElementGeometry& g) {
+  g.n1 = refNode(S.element(e).start);
+  g.n2 = refNode(S.element(e).end);
+  if (!S.hasNode(g.n1) || !S.hasNode(g.n2)) {  // no such node in the scheme
     g.c = g.s = g.length = 0;
     return false;
   }
-  const float dx = toFloat(static_cast<long double>(model.nodeX[g.n2]) - model.nodeX[g.n1]);
-  const float dy = toFloat(static_cast<long double>(model.nodeY[g.n2]) - model.nodeY[g.n1]);
+  const float dx = toFloat(static_cast<long double>(S.node(g.n2).x) - S.node(g.n1).x);
+  const float dy = toFloat(static_cast<long double>(S.node(g.n2).y) - S.node(g.n1).y);
   const float l2 = toFloat(static_cast<long double>(dx) * dx + static_cast<long double>(dy) * dy);
   if (!(l2 > 0)) {
     g.c = g.s = g.length = 0;
@@ -33,33 +33,28 @@ bool elementGeometry(int e, ElementGeometry& g) {
   return true;
 }
 
-bool elementGeometryWide(int e, WideGeometry& g) {
+bool elementGeometryWide(const Scheme& S, int e, WideGeometry& g) {
   ElementGeometry f;
-  const bool ok = elementGeometry(e, f);
+  const bool ok = elementGeometry(S, e, f);
   g.n1 = f.n1;
   g.n2 = f.n2;
   g.c = g.s = g.length = 0;
   if (!ok) return false;
-  const long double dx = static_cast<long double>(model.nodeX[g.n2]) - model.nodeX[g.n1];
-  const long double dy = static_cast<long double>(model.nodeY[g.n2]) - model.nodeY[g.n1];
+  const long double dx = static_cast<long double>(S.node(g.n2).x) - S.node(g.n1).x;
+  const long double dy = static_cast<long double>(S.node(g.n2).y) - S.node(g.n1).y;
   g.length = std::sqrt(dx * dx + dy * dy);
   g.c = dx / g.length;
   g.s = dy / g.length;
   return true;
 }
 
-float elementModulus(int e) {
-  const int m = model.elementMaterial[e];
-  return m <= kMaxMaterials ? model.materialModulus[m] : 0.0f;
-}
-
-bool elementStiffness(int e, ElementMatrix& k) {
+bool elementStiffness(const Scheme& S, int e, ElementMatrix& k) {
   k.fill(0);
   WideGeometry g;
-  if (!elementGeometryWide(e, g)) return false;
-  const long double E = elementModulus(e);
-  const long double A = model.elementArea[e];
-  const long double I = model.elementInertia[e];
+  if (!elementGeometryWide(S, e, g)) return false;
+  const long double E = modulusOf(S, S.element(e));
+  const long double A = S.element(e).area;
+  const long double I = S.element(e).inertia;
   const long double L = g.length, c = g.c, s = g.s;
   const long double k1 = E * A / L;
   const long double k4 = 2 * E * I / L;
@@ -67,11 +62,11 @@ bool elementStiffness(int e, ElementMatrix& k) {
   const long double k2 = 2 * k3 / L;
   const long double cc = c * c, ss = s * s, cs = c * s;
 
-  const bool startHinge = model.elementStart[e] < 0, endHinge = model.elementEnd[e] < 0;
+  const bool startHinge = S.element(e).start < 0, endHinge = S.element(e).end < 0;
   enum { rigid, startHinged, endHinged, truss } kind = rigid;
-  if (startHinge && model.elementEnd[e] >= 1)
+  if (startHinge && S.element(e).end >= 1)
     kind = startHinged;
-  else if (model.elementStart[e] >= 1 && endHinge)
+  else if (S.element(e).start >= 1 && endHinge)
     kind = endHinged;
   else if (startHinge && endHinge)
     kind = truss;
@@ -144,8 +139,8 @@ void clearMatrix(int n) {
     for (int j = 1; j <= n; ++j) m.put(i, j, kReal48Zero);
 }
 
-void assembleElement(int e, const ElementMatrix& k) {
-  const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
+void assembleElement(const Scheme& S, int e, const ElementMatrix& k) {
+  const int n1 = refNode(S.element(e).start), n2 = refNode(S.element(e).end);
   const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
   const StoreView m = storeView();
   const int top = std::max(n1, n2) * 3;

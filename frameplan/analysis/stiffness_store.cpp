@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme.h"
 
 StiffnessStore store;
 
@@ -114,7 +114,6 @@ bool createStoreWithBlocks(int16_t blocks, bool fileNow) {
   store.rowLength = 0;
   store.fault = StoreFault::none;
   store.blocksWarning.clear();
-  model.maxNodes = maxNodes();
 
   if (!fileNow) {
     store.fileDeferred = true;
@@ -140,7 +139,7 @@ void freeBlocks(uint8_t* blocks) { std::free(blocks); }
 
 int16_t maxNodes() {
   int16_t n = static_cast<int16_t>(store.dimensionLimit / 3);
-  return n < kMaxNodes ? n : kMaxNodes;
+  return n < kCapacity.nodes ? n : static_cast<int16_t>(kCapacity.nodes);
 }
 
 void setRowLength(int16_t n) { store.rowLength = n; }

@@ -46,7 +46,7 @@ struct StiffnessStore {
 extern StiffnessStore store;
 
 // Obtains the blocks (380, or KALVORA_MATRIX_BLOCKS=N with 1 <= N <= 380) and
-// creates MAT.TMP; also sets model.maxNodes. Returns false when MAT.TMP could
+// creates MAT.TMP. Returns false when MAT.TMP could
 // not be created (the store then works as long as nothing spills).
 bool createStore();
 // The same for a run whose current directory stays as it is (the batch):

@@ -26,7 +26,7 @@
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/model/frame_model.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 #include "frameplan/view/cursor_grid.h"
 #include "frameplan/view/point_input.h"
 #include "frameplan/view/view_transform.h"

@@ -13,7 +13,7 @@
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/model/frame_model.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 #include "frameplan/view/view_windows.h"
 
 namespace {

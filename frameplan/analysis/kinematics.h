@@ -5,22 +5,20 @@
 // or inclined members cannot hide a mechanism from it.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
-#include "frameplan/model/frame_model.h"
-
-// Equations held by a support record (or held automatically), by number.
-using HeldEquations = std::array<bool, kMaxEquations + 1>;
+#include "frameplan/analysis/equations.h"
+#include "frameplan/analysis/results.h"
+#include "frameplan/model/scheme.h"
 
 // Nodes whose rotation is resisted by no element (every element end at the
 // node is hinged, or belongs to a bar without bending stiffness) and not
-// held by a support record, in increasing order; their count is returned.
-int16_t freeRotationNodes(const HeldEquations& held, std::array<int16_t, kMaxNodes + 1>& nodes);
+// held by a support record, in increasing order.
+std::vector<int32_t> freeRotationNodes(const Scheme& s, const HeldEquations& held);
 
 // The compatibility test for the first n equations with the equations in
 // `held` fixed: true when some motion of the free equations leaves every
-// element unstrained. The motion is then written to analysisResults (the
-// moving nodes, their directions and one mode scaled to a largest
-// component of 1).
-bool findMechanism(int n, const HeldEquations& held);
+// element unstrained. The motion is then written to `found` (the moving
+// nodes, their directions and one mode scaled to a largest component of 1).
+bool findMechanism(const Scheme& s, int n, const HeldEquations& held, Diagnostics& found);

@@ -1,4 +1,4 @@
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 
 #include <algorithm>
 #include <array>
@@ -276,25 +276,25 @@ auto named(std::string_view what) {
 
 // One load-case block. `store` is false for the extra cases a file may hold:
 // they are checked like the first one but not kept.
-void readCaseBlock(Reader& r, FrameModel& s, bool store) {
+void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
+  LoadCase& lc = s.cases.front();
   r.need();  // node header
-  for (int p = 1; p <= s.nodeCount && !r.failed(); ++p) {
+  for (int p = 1; p <= s.nodeCount() && !r.failed(); ++p) {
     std::string line = r.need();
     if (r.failed()) return;
     Fields f(r, line, 9, 5, p);
     float v[9];
     for (std::size_t k = 0; k < 9; ++k) f.real(k, v[k]);
     if (r.failed() || !store) continue;
-    s.nodeX[p] = v[1];
-    s.nodeY[p] = v[2];
+    s.node(p) = Node{v[1], v[2]};
     for (int d = 0; d < 3; ++d) {
-      s.nodalLoad[3 * p - 2 + d] = v[3 + d];
-      s.nodalDisplacement[3 * p - 2 + d] = v[6 + d];
+      lc.nodalLoads[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d)] = v[3 + d];
+      res.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d)] = v[6 + d];
     }
   }
   if (r.failed()) return;
   r.need();  // element header
-  for (int e = 1; e <= s.elementCount && !r.failed(); ++e) {
+  for (int e = 1; e <= s.elementCount() && !r.failed(); ++e) {
     std::string line = r.need();
     if (r.failed()) return;
     Fields f(r, line, 9);
@@ -308,22 +308,26 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
     auto elem = [e](std::string_view what) {
       return [e, what] { return std::string("элемент "_cp) + std::to_string(e) + ": " + std::string(what); };
     };
-    inRange(r, start, -kMaxNodes, kMaxNodes, elem("ссылка на узел"_cp));
-    inRange(r, end, -kMaxNodes, kMaxNodes, elem("ссылка на узел"_cp));
-    inRange(r, material, 0, kMaxMaterials, elem("номер материала"_cp));
+    inRange(r, start, -kCapacity.nodes, kCapacity.nodes, elem("ссылка на узел"_cp));
+    inRange(r, end, -kCapacity.nodes, kCapacity.nodes, elem("ссылка на узел"_cp));
+    inRange(r, material, 0, kCapacity.materials, elem("номер материала"_cp));
     if (r.failed() || !store) continue;
-    s.elementStart[e] = static_cast<int8_t>(start);
-    s.elementEnd[e] = static_cast<int8_t>(end);
-    s.elementArea[e] = v[0];
-    s.elementInertia[e] = v[1];
-    s.elementAxialForce[e] = v[2];
-    s.elementShearForce[e] = v[3];
-    s.elementMidMoment[e] = v[4];
-    s.elementMaterial[e] = static_cast<uint8_t>(material);
+    Element& el = s.element(e);
+    el.start = static_cast<int32_t>(start);
+    el.end = static_cast<int32_t>(end);
+    el.area = v[0];
+    el.inertia = v[1];
+    el.material = static_cast<int32_t>(material);
+    // A file holds N, Q and M at mid-length; the end moments follow from
+    // them as the report shows them.
+    ElementForces& fe = res.elements[static_cast<std::size_t>(e - 1)];
+    fe.n = v[2];
+    fe.q = v[3];
+    fe.m = v[4];
   }
   if (r.failed()) return;
   r.need();  // support header
-  for (int k = 1; k <= s.supportCount && !r.failed(); ++k) {
+  for (int k = 1; k <= s.supportCount() && !r.failed(); ++k) {
     std::string line = r.need();
     if (r.failed()) return;
     Fields f(r, line, 5);
@@ -337,12 +341,12 @@ void readCaseBlock(Reader& r, FrameModel& s, bool store) {
     auto sup = [k](std::string_view what) {
       return [k, what] { return std::string("опора "_cp) + std::to_string(k) + ": " + std::string(what); };
     };
-    inRange(r, node, 0, kMaxNodes, sup("узел"_cp));
+    inRange(r, node, 0, kCapacity.nodes, sup("узел"_cp));
     inRange(r, dir, 1, 3, sup("направление"_cp));
     if (r.failed() || !store) continue;
-    s.supportDof[k] = supportDofOf(static_cast<int>(node), static_cast<int>(dir));
-    s.supportDisplacement[k] = disp;
-    s.supportReaction[k] = reaction;
+    s.support(k) = Support{static_cast<int32_t>(node), static_cast<int32_t>(dir)};
+    lc.supportDisplacements[static_cast<std::size_t>(k - 1)] = disp;
+    res.reactions[static_cast<std::size_t>(k - 1)] = reaction;
   }
 }
 
@@ -495,71 +499,78 @@ std::string intText(long v, int width) {
   return s;
 }
 
-bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m) {
-  const std::string s = schemeText(title, m);
+bool writeScheme(std::ostream& out, std::string_view title, const Scheme& m, const Results& results) {
+  const std::string s = schemeText(title, m, results);
   out.write(s.data(), static_cast<std::streamsize>(s.size()));
   out.flush();
   return static_cast<bool>(out);
 }
 
-std::string schemeText(std::string_view title, FrameModel& m) {
-  if (m.loadCaseCount < 1) m.loadCaseCount = 1;
-  if (m.materialCount < 1) m.materialCount = 1;
+std::string schemeText(std::string_view title, const Scheme& m, const Results& results) {
   // A line break inside the title would break the line structure.
   std::string t(title);
   for (char& c : t)
     if (c == '\r' || c == '\n') c = ' ';
+  const int nodes = m.nodeCount();
+  const int elements = m.elementCount();
+  const int supports = m.supportCount();
+  // A scheme without materials is written with material 1 of the modulus a
+  // new scheme has.
+  const int materials = std::max(1, m.materialCount());
+  const int cases = std::max(1, m.caseCount());
   std::string s;
-  s.reserve(static_cast<std::size_t>(400 + 90 * (std::max<int>(m.nodeCount, 0) + std::max<int>(m.elementCount, 0)) +
-                                     60 * std::max<int>(m.supportCount, 0)));
+  s.reserve(static_cast<std::size_t>(400 + 90 * (nodes + elements) + 60 * supports));
   s += t;
   s += kEol;
   s += " Узлов Элементов Опор Р.сл.  Материалов"_cp;
   s += kEol;
   char line[kLineBytes];
   char* p = line;
-  for (int c : {m.nodeCount, m.elementCount, m.supportCount, m.loadCaseCount, m.materialCount}) p = putInt(p, c, 6);
+  for (int c : {nodes, elements, supports, cases, materials}) p = putInt(p, c, 6);
   s.append(line, putEol(p));
-  const int nodes = std::clamp<int>(m.nodeCount, 0, kMaxNodes);
-  const int elements = std::clamp<int>(m.elementCount, 0, kMaxElements);
-  const int supports = std::clamp<int>(m.supportCount, 0, kMaxSupports);
-  const int materials = std::clamp<int>(m.materialCount, 0, kMaxMaterials);
-  for (int q = 1; q <= m.loadCaseCount; ++q) {
+  // Values as the report shows them: rounded to float where they are written.
+  auto f = [](double v) { return static_cast<float>(v); };
+  for (int q = 1; q <= cases; ++q) {
+    const CaseResults res = caseResultsFor(results, m, q);
     s += " Узел      X      Y       PX       PY       MZ       UX       UY       AZ"_cp;
     s += kEol;
     for (int k = 1; k <= nodes; ++k) {
+      const auto& u = res.displacements[static_cast<std::size_t>(k - 1)];
       p = line;
       p = putInt(p, k, 5);
-      p = putGluedFixed(p, m.nodeX[k], 7, 1);
-      p = putField(p, m.nodeY[k], 6, 1);
-      for (int d = 0; d < 3; ++d) p = putField(p, m.nodalLoad[3 * k - 2 + d], 8, 1);
-      p = putField(p, m.nodalDisplacement[3 * k - 2], 8, 4);
-      p = putField(p, m.nodalDisplacement[3 * k - 1], 8, 4);
-      p = putField(p, m.nodalDisplacement[3 * k], 8, 5);
+      p = putGluedFixed(p, m.node(k).x, 7, 1);
+      p = putField(p, m.node(k).y, 6, 1);
+      for (int d = 1; d <= 3; ++d) p = putField(p, nodalLoadOf(m, q, k, d), 8, 1);
+      p = putField(p, f(u[0]), 8, 4);
+      p = putField(p, f(u[1]), 8, 4);
+      p = putField(p, f(u[2]), 8, 5);
       s.append(line, putEol(p));
     }
     s += " Элемент     Узлы        F          J         N         Q         M   Материал"_cp;
     s += kEol;
     for (int e = 1; e <= elements; ++e) {
+      const Element& el = m.element(e);
+      const ElementForces& fe = res.elements[static_cast<std::size_t>(e - 1)];
       p = putInt(line, e, 6);
-      p = putInt(p, m.elementStart[e], 6);
-      p = putInt(p, m.elementEnd[e], 6);
-      p = putField(p, m.elementArea[e], 9, 2);
-      p = putField(p, m.elementInertia[e], 9, 2);
-      p = putField(p, m.elementAxialForce[e], 10, 2);
-      p = putField(p, m.elementShearForce[e], 10, 2);
-      p = putField(p, m.elementMidMoment[e], 10, 2);
-      p = putGluedInt(p, m.elementMaterial[e], 6);
+      p = putInt(p, el.start, 6);
+      p = putInt(p, el.end, 6);
+      p = putField(p, el.area, 9, 2);
+      p = putField(p, el.inertia, 9, 2);
+      p = putField(p, f(fe.n), 10, 2);
+      p = putField(p, f(fe.q), 10, 2);
+      p = putField(p, f(fe.m), 10, 2);
+      p = putGluedInt(p, el.material, 6);
       s.append(line, putEol(p));
     }
     s += " Опора  Узел  Направление  Смещение  Реакция "_cp;
     s += kEol;
     for (int k = 1; k <= supports; ++k) {
+      const int dof = supportDof(m.support(k));
       p = putInt(line, k, 6);
-      p = putInt(p, supportNode(m.supportDof[k]), 6);
-      p = putInt(p, supportDirection(m.supportDof[k]), 6);
-      p = putField(p, m.supportDisplacement[k], 11, 2);
-      p = putField(p, m.supportReaction[k], 12, 2);
+      p = putInt(p, supportNode(dof), 6);
+      p = putInt(p, supportDirection(dof), 6);
+      p = putField(p, supportDisplacementOf(m, q, k), 11, 2);
+      p = putField(p, f(res.reactions[static_cast<std::size_t>(k - 1)]), 12, 2);
       s.append(line, putEol(p));
     }
   }
@@ -567,7 +578,7 @@ std::string schemeText(std::string_view title, FrameModel& m) {
   s += kEol;
   for (int k = 1; k <= materials; ++k) {
     p = putInt(line, k, 6);
-    p = putGluedFixed(p, m.materialModulus[k], 12, 2);
+    p = putGluedFixed(p, k <= m.materialCount() ? m.materials[static_cast<std::size_t>(k - 1)] : 72000.0f, 12, 2);
     s.append(line, putEol(p));
   }
   s += "===============================================";
@@ -575,29 +586,26 @@ std::string schemeText(std::string_view title, FrameModel& m) {
   return s;
 }
 
-bool writeScheme(std::ostream& out, std::string_view title) { return writeScheme(out, title, model); }
-
 namespace {
-SchemeReadResult readScheme(Reader& r, FrameModel& m);
+SchemeRead readScheme(Reader& r);
 }  // namespace
 
-SchemeReadResult readScheme(std::istream& in, FrameModel& m) {
+SchemeRead readScheme(std::istream& in) {
   Reader r(in);
-  return readScheme(r, m);
+  return readScheme(r);
 }
 
-SchemeReadResult readSchemeText(std::string_view bytes, FrameModel& m) {
+SchemeRead readSchemeText(std::string_view bytes) {
   Reader r(bytes);
-  return readScheme(r, m);
+  return readScheme(r);
 }
 
 namespace {
 
-SchemeReadResult readScheme(Reader& r, FrameModel& m) {
-  // Everything the file does not name (display settings, table rows beyond
-  // the counts) stays as it was, so the scratch copy starts from the model.
-  FrameModel s = m;
-  SchemeReadResult result;
+SchemeRead readScheme(Reader& r) {
+  SchemeRead result;
+  Scheme s;
+  s.cases.resize(1);
 
   std::string title = r.need();
   std::string header;
@@ -616,29 +624,31 @@ SchemeReadResult readScheme(Reader& r, FrameModel& m) {
       for (std::size_t k = 0; k < 5; ++k) f.integer(k, counts[k]);
     }
   }
-  inRange(r, counts[0], 0, kMaxNodes, named("число узлов"_cp));
-  inRange(r, counts[1], 0, kMaxElements, named("число элементов"_cp));
-  inRange(r, counts[2], 0, kMaxSupports, named("число опор"_cp));
+  inRange(r, counts[0], 0, kCapacity.nodes, named("число узлов"_cp));
+  inRange(r, counts[1], 0, kCapacity.elements, named("число элементов"_cp));
+  inRange(r, counts[2], 0, kCapacity.supports, named("число опор"_cp));
   inRange(r, counts[3], 0, 32767, named("число случаев нагружения"_cp));
-  inRange(r, counts[4], 0, kMaxMaterials, named("число материалов"_cp));
+  inRange(r, counts[4], 0, kCapacity.materials, named("число материалов"_cp));
+  const long caseCount = counts[3] < 1 ? 1 : counts[3];
+  CaseResults values;
   if (!r.failed()) {
-    s.nodeCount = static_cast<int16_t>(counts[0]);
-    s.elementCount = static_cast<int16_t>(counts[1]);
-    s.supportCount = static_cast<int16_t>(counts[2]);
-    s.loadCaseCount = static_cast<int16_t>(counts[3] < 1 ? 1 : counts[3]);
-    s.materialCount = static_cast<int16_t>(counts[4]);
-    s.equationCount = static_cast<int16_t>(3 * s.nodeCount);
+    s.nodes.resize(static_cast<std::size_t>(counts[0]));
+    s.elements.resize(static_cast<std::size_t>(counts[1]));
+    s.supports.resize(static_cast<std::size_t>(counts[2]));
+    s.materials.resize(static_cast<std::size_t>(counts[4]));
+    fitLoadCases(s);
+    values = zeroResults(s);
   }
-  for (int q = 1; !r.failed() && q <= s.loadCaseCount; ++q) readCaseBlock(r, s, q == 1);
+  for (int q = 1; !r.failed() && q <= caseCount; ++q) readCaseBlock(r, s, values, q == 1);
   if (!r.failed()) r.need();  // material header
-  for (int k = 1; !r.failed() && k <= s.materialCount; ++k) {
+  for (int k = 1; !r.failed() && k <= s.materialCount(); ++k) {
     std::string line = r.need();
     if (r.failed()) break;
     Fields f(r, line, 2, 6, k);
     float number = 0, modulus = 0;
     f.real(0, number);
     f.real(1, modulus);
-    if (!r.failed()) s.materialModulus[k] = modulus;
+    if (!r.failed()) s.materials[static_cast<std::size_t>(k - 1)] = modulus;
   }
   // The closing line is only read and ignored: a file that ends after its
   // material table reads the same.
@@ -653,16 +663,17 @@ SchemeReadResult readScheme(Reader& r, FrameModel& m) {
     result.message = r.fault().message;
     return result;
   }
-  if (s.loadCaseCount > kMaxLoadCases) {
-    result.note = std::string("в файле "_cp) + std::to_string(s.loadCaseCount) +
+  if (caseCount > kCapacity.loadCases) {
+    result.note = std::string("в файле "_cp) + std::to_string(caseCount) +
                   std::string(" случая нагружения; прочитан только первый"_cp);
-    s.loadCaseCount = kMaxLoadCases;
   }
-  m = s;
+  // A file that names no material analyses with material 1 of a new scheme.
+  if (s.materials.empty()) s.materials = newScheme().materials;
+  result.scheme = std::move(s);
+  result.results.cases.push_back(std::move(values));
   result.ok = true;
   return result;
 }
 
 }  // namespace
 
-SchemeReadResult readScheme(std::istream& in) { return readScheme(in, model); }

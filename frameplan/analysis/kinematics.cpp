@@ -1,11 +1,10 @@
-#include "frameplan/analysis/kinematic_test.h"
+#include "frameplan/analysis/kinematics.h"
 
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "frameplan/analysis/analysis_results.h"
 #include "frameplan/analysis/element_stiffness.h"
 
 namespace {
@@ -31,43 +30,43 @@ constexpr double kCancelled = 1e-12;
 
 }  // namespace
 
-int16_t freeRotationNodes(const HeldEquations& held, std::array<int16_t, kMaxNodes + 1>& nodes) {
-  std::array<uint8_t, kMaxNodes + 1> ends{}, rigid{};
-  for (int e = 1; e <= model.elementCount; ++e)
-    for (int ref : {static_cast<int>(model.elementStart[e]), static_cast<int>(model.elementEnd[e])}) {
+std::vector<int32_t> freeRotationNodes(const Scheme& S, const HeldEquations& held) {
+  std::vector<uint8_t> ends(static_cast<std::size_t>(S.nodeCount()) + 1), rigid(ends.size());
+  for (int e = 1; e <= S.elementCount(); ++e)
+    for (int ref : {static_cast<int>(S.element(e).start), static_cast<int>(S.element(e).end)}) {
       const int p = refNode(ref);
-      if (p < 1 || p > model.nodeCount) continue;
+      if (p < 1 || p > S.nodeCount()) continue;
       ends[p] = 1;
       // A rigid end of a bar without bending stiffness resists nothing either.
-      if (!refHinged(ref) && elementModulus(e) != 0 && model.elementInertia[e] != 0) rigid[p] = 1;
+      if (!refHinged(ref) && modulusOf(S, S.element(e)) != 0 && S.element(e).inertia != 0) rigid[p] = 1;
     }
-  int16_t count = 0;
-  for (int p = 1; p <= model.nodeCount; ++p)
-    if (ends[p] && !rigid[p] && !held[equationNumber(p, 3)]) nodes[++count] = static_cast<int16_t>(p);
-  return count;
+  std::vector<int32_t> nodes;
+  for (int p = 1; p <= S.nodeCount(); ++p)
+    if (ends[p] && !rigid[p] && !held[equationNumber(p, 3)]) nodes.push_back(p);
+  return nodes;
 }
 
-bool findMechanism(int n, const HeldEquations& held) {
-  const int nodes = model.nodeCount;
+bool findMechanism(const Scheme& S, int n, const HeldEquations& held, Diagnostics& res) {
+  const int nodes = S.nodeCount();
   long double lengthSum = 0;
   int bars = 0;
-  std::array<bool, kMaxElements + 1> link{};  // rigid at both ends, every stiffness there
-  std::array<int, kMaxNodes + 1> body{};       // union-find over the links
-  std::array<uint8_t, kMaxNodes + 1> turns{};  // a rigid bar end: the node's rotation counts
+  std::vector<bool> link(static_cast<std::size_t>(S.elementCount()) + 1);  // rigid at both ends, every stiffness there
+  std::vector<int> body(static_cast<std::size_t>(nodes) + 1);              // union-find over the links
+  std::vector<uint8_t> turns(body.size());  // a rigid bar end: the node's rotation counts
   for (int p = 1; p <= nodes; ++p) body[p] = p;
   auto root = [&body](int p) {
     while (body[p] != p) p = body[p] = body[body[p]];
     return p;
   };
-  for (int e = 1; e <= model.elementCount; ++e) {
+  for (int e = 1; e <= S.elementCount(); ++e) {
     WideGeometry g;
-    if (!elementGeometryWide(e, g) || g.n1 > nodes || g.n2 > nodes) continue;
+    if (!elementGeometryWide(S, e, g) || g.n1 > nodes || g.n2 > nodes) continue;
     lengthSum += g.length;
     ++bars;
-    const bool h1 = refHinged(model.elementStart[e]), h2 = refHinged(model.elementEnd[e]);
+    const bool h1 = refHinged(S.element(e).start), h2 = refHinged(S.element(e).end);
     if (!h1) turns[g.n1] = 1;
     if (!h2) turns[g.n2] = 1;
-    link[e] = !h1 && !h2 && elementModulus(e) != 0 && model.elementArea[e] != 0 && model.elementInertia[e] != 0;
+    link[e] = !h1 && !h2 && modulusOf(S, S.element(e)) != 0 && S.element(e).area != 0 && S.element(e).inertia != 0;
     if (link[e]) body[root(g.n1)] = root(g.n2);
   }
   if (nodes == 0 || 3 * nodes > n) return false;
@@ -78,7 +77,7 @@ bool findMechanism(int n, const HeldEquations& held) {
   // turn about its first node), a node without a rigid bar end by its two
   // translations alone. The motion of every equation is T·z for the motions
   // z of the bodies; translations are measured in the mean bar length.
-  std::array<int, kMaxNodes + 1> first{}, base{}, size{};
+  std::vector<int> first(static_cast<std::size_t>(nodes) + 1), base(first.size()), size(first.size());
   for (int p = 1; p <= nodes; ++p) ++size[root(p)];
   int columns = 0;
   for (int p = 1; p <= nodes; ++p) {
@@ -96,8 +95,8 @@ bool findMechanism(int n, const HeldEquations& held) {
     T(3 * p - 3, c) = 1;
     T(3 * p - 2, c + 1) = 1;
     if (turning) {
-      const long double dx = (static_cast<long double>(model.nodeX[p]) - model.nodeX[o]) / reference;
-      const long double dy = (static_cast<long double>(model.nodeY[p]) - model.nodeY[o]) / reference;
+      const long double dx = (static_cast<long double>(S.node(p).x) - S.node(o).x) / reference;
+      const long double dy = (static_cast<long double>(S.node(p).y) - S.node(o).y) / reference;
       T(3 * p - 3, c + 2) = static_cast<double>(-dy);
       T(3 * p - 2, c + 2) = static_cast<double>(dx);
       T(3 * p - 1, c + 2) = 1;
@@ -121,20 +120,20 @@ bool findMechanism(int n, const HeldEquations& held) {
     const double norm = row.norm();
     if (norm > 0) rows.push_back(row / norm);
   };
-  for (int e = 1; e <= model.elementCount; ++e) {
+  for (int e = 1; e <= S.elementCount(); ++e) {
     WideGeometry g;
-    if (link[e] || !elementGeometryWide(e, g) || g.n1 > nodes || g.n2 > nodes) continue;
+    if (link[e] || !elementGeometryWide(S, e, g) || g.n1 > nodes || g.n2 > nodes) continue;
     // A bar between two nodes of one body: the body's motions strain it
     // not at all, whatever its hinges.
     if (root(g.n1) == root(g.n2)) continue;
-    const float E = elementModulus(e);
+    const float E = modulusOf(S, S.element(e));
     const std::array<int, 6> eq = {3 * g.n1 - 2, 3 * g.n1 - 1, 3 * g.n1, 3 * g.n2 - 2, 3 * g.n2 - 1, 3 * g.n2};
     const long double c = g.c, s = g.s, r = reference / g.length;
-    if (E != 0 && model.elementArea[e] != 0) addRow(eq, {-c, -s, 0, c, s, 0});
-    if (E != 0 && model.elementInertia[e] != 0) {
+    if (E != 0 && S.element(e).area != 0) addRow(eq, {-c, -s, 0, c, s, 0});
+    if (E != 0 && S.element(e).inertia != 0) {
       // θ - w/L, w = -s·du + c·dv the transverse motion of the end node.
-      if (!refHinged(model.elementStart[e])) addRow(eq, {-s * r, c * r, 1, s * r, -c * r, 0});
-      if (!refHinged(model.elementEnd[e])) addRow(eq, {-s * r, c * r, 0, s * r, -c * r, 1});
+      if (!refHinged(S.element(e).start)) addRow(eq, {-s * r, c * r, 1, s * r, -c * r, 0});
+      if (!refHinged(S.element(e).end)) addRow(eq, {-s * r, c * r, 0, s * r, -c * r, 1});
     }
   }
   for (int i = 1; i <= 3 * nodes; ++i)
@@ -178,10 +177,9 @@ bool findMechanism(int n, const HeldEquations& held) {
   // Back to the equations, translations in true units.
   const Eigen::MatrixXd motion = T * (scale.asDiagonal() * kernel);
 
-  auto& res = analysisResults;
-  res.mechanismNodeCount = 0;
-  res.mechanismMode.fill(0);
-  std::array<uint8_t, kMaxNodes + 1> moves{};
+  res.mechanism.clear();
+  res.mechanismMode.assign(static_cast<std::size_t>(3 * nodes), 0.0);
+  std::vector<uint8_t> moves(static_cast<std::size_t>(nodes) + 1);
   auto value = [&](int i, int k) {
     return motion(i - 1, k) * (i % 3 == 0 ? 1.0 : static_cast<double>(reference));
   };
@@ -197,12 +195,8 @@ bool findMechanism(int n, const HeldEquations& held) {
   double largest = 0;
   for (int i = 1; i <= 3 * nodes; ++i) largest = std::max(largest, std::fabs(value(i, 0)));
   for (int i = 1; i <= 3 * nodes; ++i)
-    res.mechanismMode[i] = largest > 0 && !held[i] ? value(i, 0) / largest : 0;
+    res.mechanismMode[static_cast<std::size_t>(i - 1)] = largest > 0 && !held[i] ? value(i, 0) / largest : 0;
   for (int p = 1; p <= nodes; ++p)
-    if (moves[p]) {
-      ++res.mechanismNodeCount;
-      res.mechanismNode[res.mechanismNodeCount] = static_cast<int16_t>(p);
-      res.mechanismDirections[res.mechanismNodeCount] = moves[p];
-    }
+    if (moves[p]) res.mechanism.push_back(MovingNode{p, moves[p]});
   return true;
 }

@@ -8,37 +8,37 @@
 #include <string>
 #include <string_view>
 
-#include "frameplan/model/frame_model.h"
+#include "frameplan/analysis/results.h"
+#include "frameplan/model/scheme.h"
 
 // Outcome of reading a scheme. On failure `line` is the 1-based line where
 // the fault was met and `message` says what was wrong (CP866 text, without
 // the line number; convert with cp866::toUtf8 for a terminal). `note` may
 // hold a remark on a successful read (CP866), for example that extra load
-// cases were dropped.
-struct SchemeReadResult {
+// cases were dropped. On success `scheme` and `results` hold what the file
+// holds: the scheme, and the values of its last analysis (state none).
+struct SchemeRead {
   bool ok = false;
   int line = 0;
   std::string message;
   std::string note;
+  Scheme scheme;
+  Results results;
 };
 
-// Writes `m` (the program's model by default) under `title` to a stream that
-// should be opened in binary mode, since CR LF is written explicitly. A load
-// case count or a material count below 1 is first set to 1 in the model.
+// Writes the scheme with the values of `results` under `title` to a stream
+// that should be opened in binary mode, since CR LF is written explicitly.
 // Returns false when the stream failed.
-bool writeScheme(std::ostream& out, std::string_view title, FrameModel& m);
-bool writeScheme(std::ostream& out, std::string_view title);
-// The same text as a string (writeScheme writes it).
-std::string schemeText(std::string_view title, FrameModel& m);
+bool writeScheme(std::ostream& out, std::string_view title, const Scheme& m, const Results& results);
 
-// Reads a scheme into `m` (the program's model by default). The file is parsed
-// into a scratch copy; `m` is replaced only when the whole file was read and
-// every count, node reference, material number and direction fits the model.
-// On failure `m` is left exactly as it was.
-SchemeReadResult readScheme(std::istream& in, FrameModel& m);
-SchemeReadResult readScheme(std::istream& in);
+// The same text as a string (writeScheme writes it).
+std::string schemeText(std::string_view title, const Scheme& m, const Results& results);
+
+// Reads a scheme. The whole file is read and every count, node reference,
+// material number and direction checked before anything is given back.
+SchemeRead readScheme(std::istream& in);
 // The same from the bytes of a whole file already read (no stream to set up).
-SchemeReadResult readSchemeText(std::string_view bytes, FrameModel& m);
+SchemeRead readSchemeText(std::string_view bytes);
 
 // Fixed-point text of v with `decimals` decimals, right-aligned in `width`
 // characters and wider when needed. Independent of the user's locale.

@@ -1,0 +1,501 @@
+#include "frameplan/analysis/analyse.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "frameplan/analysis/element_stiffness.h"
+#include "frameplan/analysis/internal_forces.h"
+#include "frameplan/analysis/kinematics.h"
+#include "frameplan/analysis/real48_solver.h"
+#include "frameplan/analysis/stiffness_store.h"
+
+namespace {
+
+inline float toFloat(long double v) { return static_cast<float>(v); }
+
+// One analysis on its way: the scheme, the case, where it reports, and what
+// it has found.
+struct Run {
+  const Scheme& scheme;
+  int32_t loadCase;
+  const Progress& progress;
+  Analysis& out;
+  const EquationSolver& solver;
+  // The loads of the case by equation number.
+  WideVector load{};
+
+  Diagnostics& found() { return out.results.diagnostics; }
+  void poll() const {
+    if (progress.poll) progress.poll(progress.context);
+  }
+  void notice(Notice::Kind kind, int32_t item = 0, int32_t value = 0, StoreFault fault = StoreFault::none) {
+    const Notice n{kind, item, value, fault};
+    out.notices.push_back(n);
+    if (progress.notice) progress.notice(progress.context, n, out.results.diagnostics);
+  }
+  SolverSteps steps() const {
+    SolverSteps s;
+    s.context = const_cast<Progress*>(&progress);
+    if (progress.poll)
+      s.onPoll = [](void* c) {
+        const auto* p = static_cast<const Progress*>(c);
+        p->poll(p->context);
+      };
+    if (progress.step)
+      s.onStep = [](void* c, Phase ph, int32_t d, int32_t t) {
+        const auto* p = static_cast<const Progress*>(c);
+        p->step(p->context, ph, d, t);
+      };
+    return s;
+  }
+};
+
+bool faulted() { return store.fault != StoreFault::none; }
+
+// Reports a store fault and ends the analysis without results.
+void stopOnFault(Run& run) {
+  const StoreFault f = store.fault;
+  run.notice(Notice::Kind::storeFault, 0, 0, f);
+  run.found() = Diagnostics{};
+  run.found().outcome = f == StoreFault::overflow ? AnalysisOutcome::overflow : AnalysisOutcome::fileError;
+  run.out.results.state = ResultsState::failed;
+  run.out.results.cases.clear();
+}
+
+bool finiteResults(const CaseResults& c) {
+  for (const auto& u : c.displacements)
+    for (double v : u)
+      if (!std::isfinite(static_cast<float>(v))) return false;
+  for (double r : c.reactions)
+    if (!std::isfinite(static_cast<float>(r))) return false;
+  for (const ElementForces& f : c.elements)
+    if (!std::isfinite(static_cast<float>(f.n)) || !std::isfinite(static_cast<float>(f.q)) ||
+        !std::isfinite(static_cast<float>(f.m)))
+      return false;
+  return true;
+}
+
+// Equations whose row became the identity row of a prescribed value.
+struct Constraints {
+  HeldEquations fixed{};
+  WideVector value{};
+};
+
+// The float results the report shows for the solution u: they decide when
+// the refinement has nothing more to add.
+bool sameFloatResults(const Scheme& S, int n, const WideVector& a, const WideVector& b) {
+  for (int i = 1; i <= n; ++i)
+    if (toFloat(a[i]) != toFloat(b[i])) return false;
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const WideForces fa = elementForcesFor(S, e, a), fb = elementForcesFor(S, e, b);
+    if (toFloat(fa.n) != toFloat(fb.n) || toFloat(fa.q) != toFloat(fb.q) || toFloat(fa.m) != toFloat(fb.m))
+      return false;
+  }
+  return true;
+}
+
+// The elimination works on entries of 40 bits. The residual F - K·u in the
+// wide format, from the element matrices, solved through the same
+// elimination, brings the solution to what the element matrices give; a few
+// steps at most, until the float results stop changing. A step that leaves
+// a larger residual (a matrix too ill-conditioned for its 40 bits) is taken
+// back.
+void refineSolution(Run& run, int n, const Constraints& held) {
+  constexpr int kMaxSteps = 3;
+  const Scheme& S = run.scheme;
+  WideVector& u = analysisRun.solution;
+  WideVector ku, r, before;
+  long double beforeSize = 0;
+  for (int step = 0;; ++step) {
+    stiffnessTimes(S, n, u, ku);
+    long double size = 0;
+    for (int i = 1; i <= n; ++i) {
+      r[i] = held.fixed[i] ? held.value[i] - u[i] : run.load[i] - ku[i];
+      size = std::max(size, std::fabs(r[i]));
+    }
+    if (step > 0 && !(size < beforeSize)) {
+      u = before;
+      return;
+    }
+    if (step == kMaxSteps) return;
+    run.solver.substitute(n, r);
+    before = u;
+    beforeSize = size;
+    bool finite = true;
+    for (int i = 1; i <= n; ++i) {
+      r[i] += u[i];
+      finite = finite && std::isfinite(r[i]);
+    }
+    if (!finite) return;
+    const bool settled = sameFloatResults(S, n, u, r);
+    for (int i = 1; i <= n; ++i) u[i] = r[i];
+    if (settled) return;
+  }
+}
+
+// Support reactions: the force of the support, i.e. the nodal force the
+// elements need in its direction minus a load at the same node and
+// direction. A record that repeats an earlier one's equation found the
+// identity row (its value is the displacement minus that load); one
+// outside 1 .. n stays 0.
+void computeReactions(Run& run, int n, CaseResults& c) {
+  const Scheme& S = run.scheme;
+  const WideVector& u = analysisRun.solution;
+  WideVector ku;
+  stiffnessTimes(S, n, u, ku);
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    run.poll();
+    long double r = 0;
+    const int d = supportDof(S.support(s));
+    if (d >= 1 && d <= n) {
+      bool repeated = false;
+      for (int t = 1; t < s; ++t) repeated = repeated || supportDof(S.support(t)) == d;
+      r = (repeated ? u[d] : ku[d]) - run.load[d];
+    }
+    c.reactions[static_cast<std::size_t>(s - 1)] = static_cast<double>(r);
+  }
+}
+
+// Largest nodal residual of equilibrium (element end forces as reported,
+// reactions and loads, in the wide format) relative to the largest load:
+// forces against the largest force or the largest moment over the size of
+// the scheme, moments against the largest moment or the largest force
+// times that size. A frame under moments alone has force reactions that
+// are zero but for rounding, and one under forces alone such moment
+// reactions: neither is a scale of its own.
+long double equilibriumResidual(const Run& run, int n, const CaseResults& c) {
+  const Scheme& S = run.scheme;
+  WideVector sum{};
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    WideGeometry g;
+    if (!elementGeometryWide(S, e, g)) continue;
+    const WideForces f = elementForcesFor(S, e, analysisRun.solution);
+    // Forces on the element's ends, in its own axes and then in X, Y.
+    const long double ends[2][3] = {{-f.n, f.q, -f.m1}, {f.n, -f.q, f.m2}};
+    const int nodes[2] = {g.n1, g.n2};
+    for (int k = 0; k < 2; ++k) {
+      const int p = nodes[k];
+      sum[3 * p - 2] += g.c * ends[k][0] - g.s * ends[k][1];
+      sum[3 * p - 1] += g.s * ends[k][0] + g.c * ends[k][1];
+      sum[3 * p] += ends[k][2];
+    }
+  }
+  HeldEquations counted{};
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    const int d = supportDof(S.support(s));
+    if (d < 1 || d > n || counted[d]) continue;  // a repeated record holds nothing more
+    counted[d] = true;
+    sum[d] -= c.reactions[static_cast<std::size_t>(s - 1)];
+  }
+  long double force = 0, moment = 0, size = 0;
+  auto widen = [](long double& m, long double v) {
+    if (std::fabs(v) > m) m = std::fabs(v);
+  };
+  for (int i = 1; i <= n; ++i) {
+    sum[i] -= run.load[i];
+    widen(i % 3 == 0 ? moment : force, run.load[i]);
+  }
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    const int d = supportDof(S.support(s));
+    if (d >= 1 && d <= n) widen(d % 3 == 0 ? moment : force, c.reactions[static_cast<std::size_t>(s - 1)]);
+  }
+  // The extent of the scheme in X and in Y.
+  if (S.nodeCount() > 0) {
+    float xmin = S.node(1).x, xmax = xmin, ymin = S.node(1).y, ymax = ymin;
+    bool finite = true;
+    for (const Node& p : S.nodes) {
+      finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+      xmin = std::min(xmin, p.x);
+      xmax = std::max(xmax, p.x);
+      ymin = std::min(ymin, p.y);
+      ymax = std::max(ymax, p.y);
+    }
+    if (finite) {
+      widen(size, static_cast<long double>(xmax) - xmin);
+      widen(size, static_cast<long double>(ymax) - ymin);
+    } else {
+      for (int p = 1; p <= S.nodeCount(); ++p)
+        for (int q = p + 1; q <= S.nodeCount(); ++q) {
+          widen(size, static_cast<long double>(S.node(q).x) - S.node(p).x);
+          widen(size, static_cast<long double>(S.node(q).y) - S.node(p).y);
+        }
+    }
+  }
+  const long double forceScale = size > 0 ? std::max(force, moment / size) : force;
+  const long double momentScale = std::max(moment, force * size);
+  long double worst = 0;
+  for (int i = 1; i <= n; ++i) {
+    const long double ref = i % 3 == 0 ? momentScale : forceScale;
+    if (sum[i] != 0) widen(worst, ref > 0 ? sum[i] / ref : sum[i]);
+  }
+  return worst;
+}
+
+// The scheme check: every element's nodes within the scheme, every node
+// used by an element. Each fault is a notice; their number is returned.
+int32_t checkScheme(Run& run) {
+  const Scheme& S = run.scheme;
+  std::vector<uint8_t> used(static_cast<std::size_t>(S.nodeCount()) + 1);
+  int32_t errors = 0;
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    for (int32_t ref : {S.element(e).start, S.element(e).end}) {
+      const int32_t k = refNode(ref);
+      if (k > S.nodeCount() || k == 0) {
+        ++errors;
+        run.notice(Notice::Kind::badNodeReference, e, k);
+      } else {
+        used[static_cast<std::size_t>(k)] = 1;
+      }
+    }
+  }
+  for (int i = 1; i <= S.nodeCount(); ++i) {
+    if (!used[static_cast<std::size_t>(i)]) {
+      ++errors;
+      run.notice(Notice::Kind::unusedNode, i);
+    }
+  }
+  return errors;
+}
+
+// After a failed scheme check: the nodes no element uses, in every
+// direction no support record holds, as a mechanism (when nothing else was
+// wrong), else a plain failure.
+void noteUnusedNodes(Run& run, int n) {
+  const Scheme& S = run.scheme;
+  Diagnostics& res = run.found();
+  std::vector<uint8_t> used(static_cast<std::size_t>(S.nodeCount()) + 1);
+  for (int e = 1; e <= S.elementCount(); ++e)
+    for (int32_t ref : {S.element(e).start, S.element(e).end}) {
+      const int32_t k = refNode(ref);
+      if (k > S.nodeCount() || k == 0) {
+        run.out.results.state = ResultsState::failed;
+        return;
+      }
+      used[static_cast<std::size_t>(k)] = 1;
+    }
+  HeldEquations supported{};
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    const int d = supportDof(S.support(s));
+    if (d >= 1 && d <= n) supported[d] = true;
+  }
+  res.mechanism.clear();
+  res.mechanismMode.assign(static_cast<std::size_t>(n), 0.0);
+  for (int p = 1; p <= S.nodeCount(); ++p) {
+    if (used[static_cast<std::size_t>(p)]) continue;
+    uint8_t moves = 0;
+    const uint8_t bits[3] = {kMovesX, kMovesY, kMovesRZ};
+    for (int d = 1; d <= 3; ++d)
+      if (!supported[equationNumber(p, d)]) {
+        moves |= bits[d - 1];
+        if (res.mechanism.empty()) res.mechanismMode[static_cast<std::size_t>(equationNumber(p, d) - 1)] = 1;
+      }
+    if (moves == 0) continue;
+    res.mechanism.push_back(MovingNode{p, moves});
+  }
+  run.out.results.state = res.mechanism.empty() ? ResultsState::failed : ResultsState::mechanism;
+  if (res.mechanism.empty()) res.mechanismMode.clear();
+}
+
+void fail(Run& run, AnalysisOutcome outcome) {
+  run.found() = Diagnostics{};
+  run.found().outcome = outcome;
+  run.out.results.state = ResultsState::failed;
+  run.out.results.cases.clear();
+}
+
+}  // namespace
+
+void takeResults(Results& shown, Results&& fresh) {
+  const AnalysisOutcome o = fresh.diagnostics.outcome;
+  const bool untouched = o == AnalysisOutcome::schemeError || o == AnalysisOutcome::zeroLength;
+  std::vector<CaseResults> before;
+  if (untouched) before = std::move(shown.cases);
+  shown = std::move(fresh);
+  if (untouched) shown.cases = std::move(before);
+}
+
+Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress& progress) {
+  Analysis out;
+  Run run{S, options.loadCase, progress, out, kReal48Solver};
+  // Without a result the values shown before are cleared (see takeResults).
+  out.results.state = ResultsState::failed;
+  clearStoreFault();
+  // The element matrices kept for this run only, whichever way it ends.
+  struct ElementMatricesGuard {
+    ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
+    ~ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
+  } elementMatrices;
+  if (capacityFault(S) != CapacityFault::none || run.loadCase < 1 || run.loadCase > S.caseCount()) {
+    out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
+    run.notice(Notice::Kind::tooLarge);
+    return out;
+  }
+  const int n = 3 * S.nodeCount();
+  for (int p = 1; p <= S.nodeCount(); ++p)
+    for (int d = 1; d <= 3; ++d) run.load[equationNumber(p, d)] = nodalLoadOf(S, run.loadCase, p, d);
+  setRowLength(static_cast<int16_t>(n));
+  if (checkScheme(run) > 0) {
+    // The values of before stay as they are. A node that no element holds
+    // moves freely: when that is the only fault, the scheme is a mechanism,
+    // and the diagnostics name those nodes.
+    out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
+    noteUnusedNodes(run, n);
+    return out;
+  }
+
+  prepareRows(n + S.supportCount());
+  clearMatrix(n);
+  if (faulted()) {
+    stopOnFault(run);
+    return out;
+  }
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    run.poll();
+    ElementMatrix& k = analysisRun.elementMatrix[static_cast<std::size_t>(e)];
+    if (!elementStiffness(S, e, k)) {
+      out.results.diagnostics.outcome = AnalysisOutcome::zeroLength;
+      run.notice(Notice::Kind::zeroLength, e);
+      return out;
+    }
+    assembleElement(S, e, k);
+    analysisRun.elementMatrices = static_cast<int16_t>(e);
+    if (faulted()) {
+      stopOnFault(run);
+      return out;
+    }
+  }
+
+  WideVector& x = analysisRun.solution;
+  for (int i = 1; i <= n; ++i) x[i] = toFloat(run.load[i]);
+
+  // The entries of a row lie in the columns of the nodes its elements join
+  // (and the diagonal); a support row keeps its diagonal only.
+  RowBounds bounds;
+  for (int i = 1; i <= n; ++i) bounds.first[i] = bounds.last[i] = static_cast<int16_t>(i);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const int n1 = refNode(S.element(e).start), n2 = refNode(S.element(e).end);
+    const int16_t lo = static_cast<int16_t>(3 * std::min(n1, n2) - 2);
+    const int16_t hi = static_cast<int16_t>(3 * std::max(n1, n2));
+    for (int p : {n1, n2})
+      for (int d = 3 * p - 2; d <= 3 * p; ++d) {
+        bounds.first[d] = std::min(bounds.first[d], lo);
+        bounds.last[d] = std::max(bounds.last[d], hi);
+      }
+  }
+
+  std::vector<bool> valid(static_cast<std::size_t>(S.supportCount()) + 1);
+  Constraints held;
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    run.poll();
+    const int d = supportDof(S.support(s));
+    if (d < 1 || d > n) {
+      run.notice(Notice::Kind::badSupport, s, d);
+      continue;
+    }
+    valid[static_cast<std::size_t>(s)] = true;
+    // The row as assembled is kept as reaction row n + s before it becomes
+    // the identity row of the prescribed displacement.
+    const StoreView m = storeView();
+    const int32_t from = m.index(d, 1), to = m.index(n + s, 1);
+    if (from >= 0 && to + n <= m.capacity) {  // both rows in memory: one copy, one clear
+      std::memcpy(m.memory + 6 * to, m.memory + 6 * from, 6 * static_cast<std::size_t>(n));
+      std::memset(m.memory + 6 * from, 0, 6 * static_cast<std::size_t>(n));
+    } else {
+      for (int j = 1; j <= n; ++j) {
+        putEntry(n + s, j, getEntry(d, j));
+        putEntry(d, j, kReal48Zero);
+      }
+    }
+    bool overflow = false;
+    putEntry(d, d, toReal48(1.0L, overflow));
+    bounds.first[d] = bounds.last[d] = static_cast<int16_t>(d);
+  }
+  for (int s = 1; s <= S.supportCount(); ++s)
+    if (valid[static_cast<std::size_t>(s)]) {
+      const int d = supportDof(S.support(s));
+      const float u = supportDisplacementOf(S, run.loadCase, s);
+      x[d] = u;
+      held.fixed[d] = true;
+      held.value[d] = u;
+    }
+  if (faulted()) {
+    stopOnFault(run);
+    return out;
+  }
+
+  // A rotation that no element resists is held as if supported: its row
+  // has no entry at all, and becomes the identity row of a zero rotation.
+  Diagnostics& res = out.results.diagnostics;
+  res.heldRotations = freeRotationNodes(S, held.fixed);
+  for (int32_t p : res.heldRotations) {
+    const int d = equationNumber(p, 3);
+    bool overflow = false;
+    putEntry(d, d, toReal48(1.0L, overflow));
+    x[d] = 0;
+    held.fixed[d] = true;
+    held.value[d] = 0;
+  }
+  if (faulted()) {
+    stopOnFault(run);
+    return out;
+  }
+
+  if (findMechanism(S, n, held.fixed, res)) {
+    res.outcome = AnalysisOutcome::singular;
+    out.results.state = ResultsState::mechanism;
+    run.notice(Notice::Kind::mechanism);
+    return out;
+  }
+  res.mechanismMode.clear();
+
+  int32_t zeroPivot = 0;
+  if (!run.solver.factor(n, x, &bounds, run.steps(), zeroPivot)) {
+    if (faulted()) {
+      stopOnFault(run);
+      return out;
+    }
+    fail(run, AnalysisOutcome::singular);
+    run.notice(Notice::Kind::zeroPivot, zeroPivot);
+    return out;
+  }
+  refineSolution(run, n, held);
+  if (faulted()) {
+    stopOnFault(run);
+    return out;
+  }
+
+  CaseResults c = zeroResults(S);
+  for (int p = 1; p <= S.nodeCount(); ++p)
+    for (int d = 1; d <= 3; ++d)
+      c.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] =
+          static_cast<double>(x[equationNumber(p, d)]);
+  computeReactions(run, n, c);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    run.poll();
+    const WideForces f = elementForcesFor(S, e, x);
+    c.elements[static_cast<std::size_t>(e - 1)] = ElementForces{static_cast<double>(f.n), static_cast<double>(f.q),
+                                                                static_cast<double>(f.m1), static_cast<double>(f.m2),
+                                                                static_cast<double>(f.m)};
+  }
+  if (faulted()) {
+    stopOnFault(run);
+    return out;
+  }
+  if (!finiteResults(c)) {
+    noteStoreFault(StoreFault::overflow);
+    stopOnFault(run);
+    return out;
+  }
+  res.equilibriumResidual = static_cast<double>(equilibriumResidual(run, n, c));
+  res.outcome = AnalysisOutcome::solved;
+  out.results.state = ResultsState::solved;
+  out.results.cases.assign(static_cast<std::size_t>(S.caseCount()), zeroResults(S));
+  out.results.cases[static_cast<std::size_t>(run.loadCase - 1)] = std::move(c);
+  // The window shows these each with its own key wait. Line 0 first:
+  // writing it clears the status area.
+  if (!(res.equilibriumResidual <= kEquilibriumWarning)) run.notice(Notice::Kind::equilibrium);
+  if (!res.heldRotations.empty()) run.notice(Notice::Kind::heldRotations);
+  return out;
+}

@@ -1,5 +1,0 @@
-#include "frameplan/analysis/analysis_results.h"
-
-AnalysisResults analysisResults;
-
-void clearAnalysisResults() { analysisResults = AnalysisResults{}; }

@@ -1,0 +1,147 @@
+#include "frameplan/report/notice_text.h"
+
+#include <cstdio>
+
+#include "frameplan/common/cp866.h"
+
+namespace {
+
+std::string num(long v, int width) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+// Node lists of the status line: as many as fit the line (91 characters at
+// the smallest window), then an ellipsis.
+constexpr std::size_t kStatusRoom = 90;
+
+std::string directionsText(uint8_t moves) {
+  std::string t;
+  auto add = [&t](const std::string& d) { t += (t.empty() ? "" : ", ") + d; };
+  if (moves & kMovesX) add("X");
+  if (moves & kMovesY) add("Y");
+  if (moves & kMovesRZ) add(std::string("поворот"_cp));
+  return t;
+}
+
+// "Механизм: узел 3 (X, Y), узел 4 (X, Y)".
+std::string mechanismText(const Diagnostics& res) {
+  std::string t = std::string(" Механизм:"_cp);
+  for (std::size_t k = 0; k < res.mechanism.size(); ++k) {
+    const std::string item = std::string(k > 0 ? "," : "") + std::string(" узел "_cp) +
+                             std::to_string(res.mechanism[k].node) + " (" +
+                             directionsText(res.mechanism[k].directions) + ")";
+    if (t.size() + item.size() > kStatusRoom - 4) {
+      t += ", ...";
+      break;
+    }
+    t += item;
+  }
+  return t;
+}
+
+// "Повороты узлов 2, 5, 7 закреплены: к ним не примыкают жесткие концы стержней".
+std::string heldRotationText(const Diagnostics& res) {
+  const bool one = res.heldRotations.size() == 1;
+  const std::string tail = one ? std::string(" закреплен: к нему не примыкают жесткие концы стержней"_cp)
+                               : std::string(" закреплены: к ним не примыкают жесткие концы стержней"_cp);
+  const std::string head = one ? std::string(" Поворот узла "_cp) : std::string(" Повороты узлов "_cp);
+  std::string list;
+  for (std::size_t k = 0; k < res.heldRotations.size(); ++k) {
+    const std::string item = (k > 0 ? ", " : "") + std::to_string(res.heldRotations[k]);
+    if (head.size() + list.size() + item.size() + tail.size() > kStatusRoom - 4) {
+      list += ", ...";
+      break;
+    }
+    list += item;
+  }
+  return head + list + tail;
+}
+
+std::string storeFaultText(StoreFault f) {
+  switch (f) {
+    case StoreFault::overflow: return std::string(" Переполнение: число вне допустимого диапазона. Расчет прерван"_cp);
+    case StoreFault::fileMissing:
+      return std::string(" Файл MAT.TMP не создан: матрица не помещается в память. Расчет прерван"_cp);
+    case StoreFault::fileRead: return std::string(" Ошибка чтения файла MAT.TMP. Расчет прерван"_cp);
+    case StoreFault::fileWrite: return std::string(" Ошибка записи в файл MAT.TMP. Расчет прерван"_cp);
+    case StoreFault::none: break;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+NoticeLines noticeLines(const Notice& n, const Diagnostics& found) {
+  NoticeLines out;
+  auto add = [&out](int16_t line, std::string text) {
+    out.line[out.count] = line;
+    out.text[out.count] = std::move(text);
+    ++out.count;
+  };
+  using K = Notice::Kind;
+  switch (n.kind) {
+    case K::tooLarge: add(0, std::string(" Схема не помещается в таблицы программы"_cp)); break;
+    case K::badNodeReference:
+      add(0, std::string(" Элемент"_cp) + num(n.item, 5) + std::string("  Узел"_cp) + num(n.value, 5) +
+                 std::string("  Номер узла выходит за границы"_cp));
+      break;
+    case K::unusedNode: add(0, std::string(" Узел"_cp) + num(n.item, 5) + std::string(" не связан с элементами"_cp)); break;
+    case K::zeroLength:
+      add(0, std::string(" ***   nulewaq dlina stervnq "_cp) + std::to_string(n.item) + std::string("   ***"_cp));
+      break;
+    case K::badSupport:
+      add(0, std::string(" Ошибка в граничных условиях. Опора "_cp) + num(n.item, 3) +
+                 std::string(" Направление "_cp) + num(n.value, 4));
+      break;
+    case K::storeFault: add(0, storeFaultText(n.fault)); break;
+    case K::zeroPivot: add(1, std::string(" Система не имеет решения"_cp)); break;
+    case K::mechanism:
+      add(0, mechanismText(found));
+      add(1, std::string(" Система не имеет решения"_cp));
+      break;
+    case K::equilibrium: {
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%.1e", found.equilibriumResidual);
+      add(0, std::string(" Равновесие узлов не выполнено: невязка "_cp) + digits +
+                 std::string(" от наибольшей нагрузки"_cp));
+      break;
+    }
+    case K::heldRotations: add(1, heldRotationText(found)); break;
+  }
+  return out;
+}
+
+std::string stepText(Phase phase, int32_t done, int32_t total) {
+  if (phase == Phase::forward)
+    return std::string(" Прямой ход. Уравнений "_cp) + num(total, 4) + std::string(" Уравнение "_cp) + num(done, 4);
+  return std::string(" Обратный ход. Уравнение "_cp) + num(done, 4);
+}
+
+namespace {
+
+void statusPoll(void* c) { static_cast<const StatusHooks*>(c)->pollKeys(); }
+
+void statusStep(void* c, Phase phase, int32_t done, int32_t total) {
+  static_cast<const StatusHooks*>(c)->statusLine(0, stepText(phase, done, total));
+}
+
+void statusNotice(void* c, const Notice& n, const Diagnostics& found) {
+  const auto* h = static_cast<const StatusHooks*>(c);
+  const NoticeLines lines = noticeLines(n, found);
+  for (int k = 0; k < lines.count; ++k)
+    if (h->statusLine) h->statusLine(lines.line[k], lines.text[k]);
+  if (h->waitKey) h->waitKey();
+}
+
+}  // namespace
+
+Analysis analyseWithStatus(const Scheme& scheme, const AnalysisOptions& options, const StatusHooks& hooks) {
+  Progress p;
+  p.context = const_cast<StatusHooks*>(&hooks);
+  if (hooks.pollKeys) p.poll = statusPoll;
+  if (hooks.statusLine && hooks.progress) p.step = statusStep;
+  p.notice = statusNotice;
+  return analyse(scheme, options, p);
+}
