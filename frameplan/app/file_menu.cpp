@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "frameplan/analysis/analysis_results.h"
+#include "frameplan/app/session.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
@@ -19,7 +19,7 @@
 #include "frameplan/device/dev_table.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 #include "frameplan/files/scheme_file.h"
 #include "frameplan/view/file_chooser.h"
 #include "frameplan/view/view_transform.h"
@@ -40,7 +40,7 @@ std::string reasonOf(int err) { return err == 0 ? std::string() : systemReason(e
 
 std::string schemeContent(const std::string& fileTitle) {
   std::ostringstream out(std::ios::binary);
-  writeScheme(out, fileTitle);
+  writeScheme(out, fileTitle, session.scheme, session.results);
   return out.str();
 }
 
@@ -140,7 +140,7 @@ void saveStep() {
   SafeFile f;
   std::string reason = reasonOf(safeCreate(f, systemName(schemeFileName) + ".RMA"));
   if (reason.empty()) {
-    std::string fileTitle = model.title;
+    std::string fileTitle = session.scheme.title;
     InputText(S("Заголовок файла : "_cp), fileTitle);
     reason = reasonOf(safeFinish(f, schemeContent(fileTitle)));
   }
@@ -155,10 +155,12 @@ void saveStep() {
 int loadPath(const std::string& path, std::string& message) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return 1;
-  const SchemeReadResult r = readScheme(in);
+  SchemeRead r = readScheme(in);
   if (r.ok) {
+    // The file's values stand now, without an analysis behind them.
+    session.scheme = std::move(r.scheme);
+    session.results = std::move(r.results);
     noteSchemeSaved();
-    clearAnalysisResults();  // the file's results stand now, as floats only
     return 0;
   }
   message = S("строка "_cp) + std::to_string(r.line) + ": " + r.message;
@@ -192,7 +194,7 @@ void plotterStep() {
   SafeFile f;
   std::string reason = reasonOf(safeCreate(f, systemName(target)));
   if (reason.empty()) {
-    std::string header = S("   X   Y  PeNo "_cp) + model.title;
+    std::string header = S("   X   Y  PeNo "_cp) + session.scheme.title;
     InputText(S("Заголовок файла : "_cp), header);
     reason = reasonOf(safeFinish(f, plotterContent(header)));
   }
@@ -228,7 +230,7 @@ std::string saveSchemeFile(const std::string& name, const std::string& fileTitle
   return reason;
 }
 
-std::string currentSchemeText() { return schemeContent(model.title); }
+std::string currentSchemeText() { return schemeContent(session.scheme.title); }
 
 void noteSchemeSaved() { savedScheme = currentSchemeText(); }
 

@@ -1,6 +1,6 @@
 // frameplan: the batch analysis when asked for on the command line,
 // otherwise the window program.
-#include "frameplan/app/batch.h"
+#include "frameplan/batch/batch.h"
 #include "frameplan/app/main_program.h"
 #include "frameplan/device/backend.h"
 

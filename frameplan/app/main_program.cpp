@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/report/notice_text.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/app/file_menu.h"
 #include "frameplan/app/results_display.h"
@@ -25,7 +25,7 @@
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 #include "frameplan/files/scheme_file.h"
 #include "frameplan/view/cursor_grid.h"
 #include "frameplan/view/point_input.h"
@@ -112,6 +112,22 @@ void analysisPoll() {
 }
 
 void removeStoreAtExit() { destroyStore(); }
+
+// The analysis command: the scheme of the session analysed for the load
+// case shown, its notices on the status lines with a key wait each.
+void analyseSession() {
+  StatusHooks hooks;
+  hooks.statusLine = analysisStatus;
+  hooks.waitKey = analysisWaitKey;
+  hooks.pollKeys = analysisPoll;
+  AnalysisOptions options;
+  options.loadCase = session.display.currentLoadCase;
+  Analysis a = analyseWithStatus(session.scheme, options, hooks);
+  // An element without a material has material 1 from its first analysis
+  // on, as the saved file then shows.
+  if (a.results.diagnostics.outcome != AnalysisOutcome::schemeError) settleMaterials(session.scheme);
+  takeResults(session.results, std::move(a.results));
+}
 
 // ---- recovery after a hang-up, SIGTERM or SIGINT -----------------------------
 
@@ -249,7 +265,7 @@ void mainMenu(uint8_t& key) {
       MenuSetItem(2, S("Расчет "_cp));
       MenuSetItem(3, S("Результаты "_cp));
       MenuSetItem(4, S("Файл "_cp));
-      MenuSetItem(5, model.momentSide > 0 ? S("Эпюра M на сжатых волокнах"_cp)
+      MenuSetItem(5, session.display.momentSide > 0 ? S("Эпюра M на сжатых волокнах"_cp)
                                           : S("Эпюра M на растянутых волокнах"_cp));
       Menu(5, key);
     }
@@ -260,13 +276,13 @@ void mainMenu(uint8_t& key) {
         if (!backKey(key)) return;
         break;
       case '2':
-        if (model.nodeCount > model.maxNodes) {
+        if (session.scheme.nodeCount() > maxNodes()) {
           StatusLine(0, S("***   Много узлов. Для расчета используйте автономную программу   ***"_cp));
           key = waitWholeKey();
           continue;  // a Ctrl-Z here leads straight to the exit question
         }
         StatusLine(0, S("Расчет..."_cp));
-        runAnalysis();
+        analyseSession();
         applyAutomaticScales();
         Redraw();
         // A mechanism's motion stays over the scheme until the next redraw.
@@ -284,7 +300,7 @@ void mainMenu(uint8_t& key) {
         if (!backKey(key)) return;
         break;
       case '5':
-        model.momentSide = model.momentSide > 0 ? -1.0f : 1.0f;
+        session.display.momentSide = session.display.momentSide > 0 ? -1.0f : 1.0f;
         Redraw();
         break;
       case 13: case 27: case '[': case ']':
@@ -319,16 +335,12 @@ int frameplanMain(int argc, char** argv) {
   WND_CATCHENDSIGNALS();
   DEV_INSTALL();
 
-  setModelDefaults();
   noteSchemeSaved();
   errno = 0;
   const bool storeFile = createStore();
   const int storeError = errno;
   if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
   std::atexit(removeStoreAtExit);
-  analysisHooks.statusLine = analysisStatus;
-  analysisHooks.waitKey = analysisWaitKey;
-  analysisHooks.pollKeys = analysisPoll;
 
   WID_INIT();
   WND_PAINT = bannerRepaint;
@@ -336,7 +348,7 @@ int frameplanMain(int argc, char** argv) {
   for (int i = 0; i < 9 && !DEV_KEYPRESSED(); ++i) DEV_DELAY(10);
 
   StatusLine(0, S(kProgramTitle));
-  StatusLine(1, S("Число узлов до "_cp) + intText(model.maxNodes, 3));
+  StatusLine(1, S("Число узлов до "_cp) + intText(maxNodes(), 3));
   // Without its overflow file the matrix store still works as long as the
   // scheme fits in memory; say so, since a large analysis will fail.
   if (!storeFile)

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "frameplan/analysis/analysis_results.h"
-#include "frameplan/app/auto_scales.h"
+#include "frameplan/app/session.h"
+#include "frameplan/figures/auto_scales.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_labels.h"
 #include "frameplan/common/cp866.h"
@@ -15,7 +15,7 @@
 #include "frameplan/device/headless_backend.h"
 #include "frameplan/device/surface.h"
 #include "frameplan/device/window_shell.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 
 namespace {
 
@@ -281,27 +281,25 @@ void figures() {
 // The model set up for the picture: automatic scales, the chosen diagrams,
 // and without results when the last analysis gave none.
 struct ModelForPicture {
-  FrameModel saved;
-  ModelForPicture(const PlotOptions& o, bool solved) : saved(model) {
-    if (!solved) {
-      // The file may carry results of an earlier analysis; they do not
-      // belong to this scheme's picture.
-      model.nodalDisplacement.fill(0);
-      model.supportReaction.fill(0);
-      model.elementAxialForce.fill(0);
-      model.elementShearForce.fill(0);
-      model.elementMidMoment.fill(0);
-    }
-    const AutoScales a = automaticScales(model);
-    model.forceScale = a.force;
-    model.momentScale = a.moment;
-    model.displacementScale = a.displacement;
-    model.supportSize = a.support;
-    model.showAxialDiagram = solved && o.axial ? 1 : 0;
-    model.showShearDiagram = solved && o.shear ? 1 : 0;
-    model.showMomentDiagram = solved && o.moment ? 1 : 0;
+  Session saved;
+  ModelForPicture(const Scheme& scheme, const Results& results, const PlotOptions& o, bool solved)
+      : saved(session) {
+    session.scheme = scheme;
+    session.results = results;
+    session.display = DisplaySettings{};
+    // Without results of this analysis there is nothing to draw but the
+    // frame (a file may carry results of an earlier one).
+    if (!solved) session.results.cases.clear();
+    const AutoScales a = automaticScales(session.scheme, shownValues(), session.display);
+    session.display.forceScale = a.force;
+    session.display.momentScale = a.moment;
+    session.display.displacementScale = a.displacement;
+    session.display.supportSize = a.support;
+    session.display.showAxialDiagram = solved && o.axial ? 1 : 0;
+    session.display.showShearDiagram = solved && o.shear ? 1 : 0;
+    session.display.showMomentDiagram = solved && o.moment ? 1 : 0;
   }
-  ~ModelForPicture() { model = saved; }
+  ~ModelForPicture() { session = std::move(saved); }
 };
 
 // Height of the label characters in the picture, in pixels.
@@ -418,9 +416,9 @@ bool plotKindOf(const std::string& path, bool& svg) {
 }
 
 
-std::string plotSvg(const PlotOptions& asked, bool solved) {
+std::string plotSvg(const Scheme& scheme, const Results& results, const PlotOptions& asked, bool solved) {
   const PlotOptions o = shownFor(asked, solved);
-  ModelForPicture scene(o, solved);
+  ModelForPicture scene(scheme, results, o, solved);
   fit(o);
   plot.target = Target::svg;
   std::string head;
@@ -429,7 +427,7 @@ std::string plotSvg(const PlotOptions& asked, bool solved) {
           "\" height=\"" + std::to_string(o.height) + "\" viewBox=\"0 0 " + std::to_string(o.width) + " " +
           std::to_string(o.height) + "\">\n";
   head += "<title>";
-  xmlText(head, cp866::toUtf8(model.title));
+  xmlText(head, cp866::toUtf8(session.scheme.title));
   head += "</title>\n";
   head += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   head += "<g fill=\"none\" stroke-width=\"1.25\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
@@ -441,9 +439,10 @@ std::string plotSvg(const PlotOptions& asked, bool solved) {
   return out;
 }
 
-bool plotPng(const PlotOptions& asked, bool solved, std::string& bytes, std::string& error) {
+bool plotPng(const Scheme& scheme, const Results& results, const PlotOptions& asked, bool solved,
+             std::string& bytes, std::string& error) {
   const PlotOptions o = shownFor(asked, solved);
-  ModelForPicture scene(o, solved);
+  ModelForPicture scene(scheme, results, o, solved);
   fit(o);
   plot.target = Target::png;
   // The headless device's surface, never a window.

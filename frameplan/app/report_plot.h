@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "frameplan/analysis/results.h"
+#include "frameplan/model/scheme.h"
+
 struct PlotOptions {
   bool axial = false;     // N
   bool shear = false;     // Q
@@ -28,5 +31,6 @@ bool plotKindOf(const std::string& path, bool& svg);
 // analysis solved it (solved), otherwise the frame alone, or the
 // mechanism's motion when one was found. SVG text, or PNG bytes through
 // the pixel surface.
-std::string plotSvg(const PlotOptions& options, bool solved);
-bool plotPng(const PlotOptions& options, bool solved, std::string& bytes, std::string& error);
+std::string plotSvg(const Scheme& scheme, const Results& results, const PlotOptions& options, bool solved);
+bool plotPng(const Scheme& scheme, const Results& results, const PlotOptions& options, bool solved,
+             std::string& bytes, std::string& error);

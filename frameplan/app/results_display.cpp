@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "frameplan/app/auto_scales.h"
+#include "frameplan/figures/auto_scales.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/app/scheme_labels.h"
@@ -12,7 +12,7 @@
 #include "frameplan/device/dev_table.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 #include "frameplan/files/scheme_file.h"
 #include "frameplan/view/view_windows.h"
 
@@ -22,20 +22,20 @@ constexpr long double kDegrees = 57.295779L;
 
 std::string S(std::string_view v) { return std::string(v); }
 
-float& loadRef(int16_t p, int d) { return model.nodalLoad[3 * (p - 1) + d]; }
-float displacementAt(int16_t p, int d) { return model.nodalDisplacement[3 * (p - 1) + d]; }
+float& loadRef(int16_t p, int d) { return nodalLoadRef(p, d); }
+float displacementAt(int16_t p, int d) { return shownDisplacement(p, d); }
 
-bool validNode(int n) { return n >= 1 && n <= model.nodeCount && n <= kMaxNodes; }
+bool validNode(int n) { return n >= 1 && n <= session.scheme.nodeCount() && n <= kCapacity.nodes; }
 
 // Direction of element e and its left normal; zero for a zero-length element.
 void elementFrame(int16_t e, int& i, int& j, long double& L, long double& c, long double& s) {
-  i = std::abs(static_cast<int>(model.elementStart[e]));
-  j = std::abs(static_cast<int>(model.elementEnd[e]));
+  i = std::abs(static_cast<int>(session.scheme.element(e).start));
+  j = std::abs(static_cast<int>(session.scheme.element(e).end));
   L = 0;
   c = s = 0;
   if (!validNode(i) || !validNode(j)) return;
-  const long double dx = static_cast<long double>(model.nodeX[j]) - model.nodeX[i];
-  const long double dy = static_cast<long double>(model.nodeY[j]) - model.nodeY[i];
+  const long double dx = static_cast<long double>(session.scheme.node(j).x) - session.scheme.node(i).x;
+  const long double dy = static_cast<long double>(session.scheme.node(j).y) - session.scheme.node(i).y;
   L = std::sqrt(dx * dx + dy * dy);
   if (L != 0) {
     c = dx / L;
@@ -50,8 +50,8 @@ float at(float base, long double offset) {
 // The trapezoid i, i + a, j + b, j standing on the element line.
 void figure(int i, int j, long double ax, long double ay, long double bx, long double by,
             const FigurePen& pen) {
-  const float xi = model.nodeX[i], yi = model.nodeY[i];
-  const float xj = model.nodeX[j], yj = model.nodeY[j];
+  const float xi = session.scheme.node(i).x, yi = session.scheme.node(i).y;
+  const float xj = session.scheme.node(j).x, yj = session.scheme.node(j).y;
   pen.moveTo(xi, yi, 0);
   pen.lineTo(at(xi, ax), at(yi, ay), 0);
   pen.lineTo(at(xj, bx), at(yj, by), 0);
@@ -75,11 +75,11 @@ std::string scaleText(float v, int width, int decimals) {
 }
 
 void applyAutomaticScales() {
-  const AutoScales a = automaticScales(model);
-  if (!scaleChoice.forceByHand) model.forceScale = a.force;
-  if (!scaleChoice.momentByHand) model.momentScale = a.moment;
-  if (!scaleChoice.displacementByHand) model.displacementScale = a.displacement;
-  if (!scaleChoice.supportByHand) model.supportSize = a.support;
+  const AutoScales a = automaticScales(session.scheme, shownValues(), session.display);
+  if (!scaleChoice.forceByHand) session.display.forceScale = a.force;
+  if (!scaleChoice.momentByHand) session.display.momentScale = a.moment;
+  if (!scaleChoice.displacementByHand) session.display.displacementScale = a.displacement;
+  if (!scaleChoice.supportByHand) session.display.supportSize = a.support;
 }
 
 float elementLength(int16_t e) {
@@ -91,8 +91,8 @@ float elementLength(int16_t e) {
 
 void elementEndMoments(int16_t e, float& m1, float& m2) {
   const long double L = elementLength(e);
-  const long double q = model.elementShearForce[e];
-  const long double mid = model.elementMidMoment[e];
+  const long double q = static_cast<float>(shownForces(e).q);
+  const long double mid = static_cast<float>(shownForces(e).m);
   m1 = static_cast<float>(mid - q * L / 2);
   m2 = static_cast<float>(mid + q * L / 2);
 }
@@ -103,20 +103,20 @@ void elementDiagrams(int16_t e, const FigurePen& pen) {
   elementFrame(e, i, j, L, c, s);
   if (!validNode(i) || !validNode(j)) return;
   const long double nx = -s, ny = c;  // normal, to the left of i -> j
-  if (model.showMomentDiagram > 0) {
+  if (session.display.showMomentDiagram > 0) {
     float m1, m2;
     elementEndMoments(e, m1, m2);
-    const long double k = static_cast<long double>(model.momentScale) * model.momentSide;
+    const long double k = static_cast<long double>(session.display.momentScale) * session.display.momentSide;
     pen.setColour(9);
     figure(i, j, nx * (m1 * k), ny * (m1 * k), nx * (m2 * k), ny * (m2 * k), pen);
   }
-  if (model.showShearDiagram > 0) {
-    const long double q = static_cast<long double>(model.elementShearForce[e]) * model.forceScale;
+  if (session.display.showShearDiagram > 0) {
+    const long double q = static_cast<long double>(static_cast<float>(shownForces(e).q)) * session.display.forceScale;
     pen.setColour(14);
     figure(i, j, nx * q, ny * q, nx * q, ny * q, pen);
   }
-  if (model.showAxialDiagram > 0) {
-    const long double n = static_cast<long double>(model.elementAxialForce[e]) * model.forceScale;
+  if (session.display.showAxialDiagram > 0) {
+    const long double n = static_cast<long double>(static_cast<float>(shownForces(e).n)) * session.display.forceScale;
     pen.setColour(10);
     figure(i, j, nx * n, ny * n, nx * n, ny * n, pen);
   }
@@ -129,22 +129,22 @@ void diagramCorners(int16_t e, void (*addPoint)(float x, float y, void* ctx), vo
   elementFrame(e, i, j, L, c, s);
   if (!validNode(i) || !validNode(j)) return;
   const long double nx = -s, ny = c;
-  const float xi = model.nodeX[i], yi = model.nodeY[i];
-  const float xj = model.nodeX[j], yj = model.nodeY[j];
-  if (model.showMomentDiagram == 1) {
+  const float xi = session.scheme.node(i).x, yi = session.scheme.node(i).y;
+  const float xj = session.scheme.node(j).x, yj = session.scheme.node(j).y;
+  if (session.display.showMomentDiagram == 1) {
     float m1, m2;
     elementEndMoments(e, m1, m2);
-    const long double k = static_cast<long double>(model.momentScale) * model.momentSide;
+    const long double k = static_cast<long double>(session.display.momentScale) * session.display.momentSide;
     addPoint(at(xi, nx * (m1 * k)), at(yi, ny * (m1 * k)), ctx);
     addPoint(at(xj, nx * (m2 * k)), at(yj, ny * (m2 * k)), ctx);
   }
-  if (model.showShearDiagram == 1) {
-    const long double q = static_cast<long double>(model.elementShearForce[e]) * model.forceScale;
+  if (session.display.showShearDiagram == 1) {
+    const long double q = static_cast<long double>(static_cast<float>(shownForces(e).q)) * session.display.forceScale;
     addPoint(at(xi, nx * q), at(yi, ny * q), ctx);
     addPoint(at(xj, nx * q), at(yj, ny * q), ctx);
   }
-  if (model.showAxialDiagram == 1) {
-    const long double n = static_cast<long double>(model.elementAxialForce[e]) * model.forceScale;
+  if (session.display.showAxialDiagram == 1) {
+    const long double n = static_cast<long double>(static_cast<float>(shownForces(e).n)) * session.display.forceScale;
     addPoint(at(xi, nx * n), at(yi, ny * n), ctx);
     addPoint(at(xj, nx * n), at(yj, ny * n), ctx);
   }
@@ -170,12 +170,12 @@ void highlightElement(int16_t e) { flash(drawElement, e); }
 void highlightSupport(int16_t s) { flash(drawSupport, s); }
 
 void nodeTable(int16_t n, uint8_t& key) {
-  if (n < 1 || n > kMaxNodes) return;
+  if (n < 1 || n > kCapacity.nodes) return;
   for (;;) {
     highlightNode(n);
     menuItem(0, S("Узел "_cp) + intText(n, 3));
-    menuItem(1, S("Координата X= "_cp) + fixedText(model.nodeX[n], 6, 1));
-    menuItem(2, S("Координата Y= "_cp) + fixedText(model.nodeY[n], 6, 1));
+    menuItem(1, S("Координата X= "_cp) + fixedText(session.scheme.node(n).x, 6, 1));
+    menuItem(2, S("Координата Y= "_cp) + fixedText(session.scheme.node(n).y, 6, 1));
     menuItem(3, S("Координата Z= "_cp) + fixedText(0.0f, 6, 1));
     menuItem(4, S("Нагрузка по X= "_cp) + fixedText(loadRef(n, 1), 6, 1));
     menuItem(5, S("Нагрузка по Y= "_cp) + fixedText(loadRef(n, 2), 6, 1));
@@ -187,8 +187,8 @@ void nodeTable(int16_t n, uint8_t& key) {
     Menu(9, key);
     int16_t result = 0;
     switch (key) {
-      case '1': InputReal(S("Координата X"_cp), model.nodeX[n], result); break;
-      case '2': InputReal(S("Координата Y"_cp), model.nodeY[n], result); break;
+      case '1': InputReal(S("Координата X"_cp), session.scheme.node(n).x, result); break;
+      case '2': InputReal(S("Координата Y"_cp), session.scheme.node(n).y, result); break;
       case '3': break;
       case '4': InputReal(S("Нагрузка по X"_cp), loadRef(n, 1), result); break;
       case '5': InputReal(S("Нагрузка по Y"_cp), loadRef(n, 2), result); break;
@@ -199,31 +199,31 @@ void nodeTable(int16_t n, uint8_t& key) {
 }
 
 void elementTable(int16_t e, uint8_t& key) {
-  if (e < 1 || e > kMaxElements) return;
+  if (e < 1 || e > kCapacity.elements) return;
   for (;;) {
     highlightElement(e);
-    const int i = std::abs(static_cast<int>(model.elementStart[e]));
-    const int j = std::abs(static_cast<int>(model.elementEnd[e]));
+    const int i = std::abs(static_cast<int>(session.scheme.element(e).start));
+    const int j = std::abs(static_cast<int>(session.scheme.element(e).end));
     const float L = elementLength(e);
     float m1, m2;
     elementEndMoments(e, m1, m2);
     menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + intText(i, 3) + intText(j, 3));
     menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2));
-    menuItem(2, S("Площадь сечения "_cp) + fixedText(model.elementArea[e], 8, 2));
-    menuItem(3, S("Момент инерции  "_cp) + fixedText(model.elementInertia[e], 8, 2));
-    menuItem(4, S("Продольная сила     N="_cp) + fixedText(model.elementAxialForce[e], 8, 2));
-    menuItem(5, S("Перерезывающая сила Q="_cp) + fixedText(model.elementShearForce[e], 8, 2));
+    menuItem(2, S("Площадь сечения "_cp) + fixedText(session.scheme.element(e).area, 8, 2));
+    menuItem(3, S("Момент инерции  "_cp) + fixedText(session.scheme.element(e).inertia, 8, 2));
+    menuItem(4, S("Продольная сила     N="_cp) + fixedText(static_cast<float>(shownForces(e).n), 8, 2));
+    menuItem(5, S("Перерезывающая сила Q="_cp) + fixedText(static_cast<float>(shownForces(e).q), 8, 2));
     menuItem(6, S("Изгибающий момент  M1="_cp) + fixedText(m1, 10, 2) + S("   M2="_cp) +
                     fixedText(m2, 10, 2));
-    const int material = model.elementMaterial[e] == 0 ? 1 : model.elementMaterial[e];
-    const float modulus = material <= kMaxMaterials ? model.materialModulus[material] : 0.0f;
+    const int material = materialOf(session.scheme.element(e));
+    const float modulus = modulusOf(session.scheme, session.scheme.element(e));
     menuItem(7, S("Материал "_cp) + intText(material, 3) + S("  E="_cp) + scaleText(modulus, 10, 1));
     Menu(7, key);
     int16_t result = 0;
     switch (key) {
       case '1': case '4': case '5': case '6': case '7': break;
-      case '2': InputReal(S("Площадь сечения"_cp), model.elementArea[e], result); break;
-      case '3': InputReal(S("Момент инерции"_cp), model.elementInertia[e], result); break;
+      case '2': InputReal(S("Площадь сечения"_cp), session.scheme.element(e).area, result); break;
+      case '3': InputReal(S("Момент инерции"_cp), session.scheme.element(e).inertia, result); break;
       default: return;
     }
   }
@@ -231,21 +231,21 @@ void elementTable(int16_t e, uint8_t& key) {
 
 void supportQuery(uint8_t& key) {
   int16_t result = 0;
-  InputReal(S("Размеры опор"_cp), model.supportSize, result);
+  InputReal(S("Размеры опор"_cp), session.display.supportSize, result);
   if (result == 1) scaleChoice.supportByHand = true;
   Redraw();
-  int16_t number = model.supportCount;
+  int16_t number = session.scheme.supportCount();
   for (;;) {
-    InputInt(S("Опор "_cp) + intText(model.supportCount, 3) + S(" Номер опоры ="_cp), number, result);
-    if (number >= 1 && number <= model.supportCount && number <= kMaxSupports) {
+    InputInt(S("Опор "_cp) + intText(session.scheme.supportCount(), 3) + S(" Номер опоры ="_cp), number, result);
+    if (number >= 1 && number <= session.scheme.supportCount() && number <= kCapacity.supports) {
       highlightSupport(number);
-      const int d = model.supportDof[number];
+      const int d = supportDof(session.scheme.support(number));
       const int node = (d + 2) / 3;
       const int direction = (d + 2) % 3 + 1;
       StatusLine(0, S("Опора "_cp) + intText(number, 5) + S(" Узел "_cp) + intText(node, 5) +
                         S(" Направление "_cp) + intText(direction, 5));
-      const float u = model.supportDisplacement[number];
-      const float r = model.supportReaction[number];
+      const float u = supportDisplacementRef(number);
+      const float r = shownReaction(number);
       std::string line;
       if (direction == 1)
         line = S("Смещение по X= "_cp) + fixedText(u, 10, 5) + S("   Реакция по X= "_cp) + fixedText(r, 10, 2);
@@ -267,9 +267,9 @@ namespace {
 void queryLoop(bool nodes, uint8_t& key) {
   for (;;) {
     if (nodes)
-      StatusLine(0, S("Узлов "_cp) + intText(model.nodeCount, 3) + S(" Укажите узел - Q "_cp));
+      StatusLine(0, S("Узлов "_cp) + intText(session.scheme.nodeCount(), 3) + S(" Укажите узел - Q "_cp));
     else
-      StatusLine(0, S("Элементов "_cp) + intText(model.elementCount, 3) + S(" Укажите элемент - H "_cp));
+      StatusLine(0, S("Элементов "_cp) + intText(session.scheme.elementCount(), 3) + S(" Укажите элемент - H "_cp));
     int16_t result = -1;
     float x = 0, y = 0, z = 0;
     pick(result, x, y, z, key);
@@ -279,9 +279,9 @@ void queryLoop(bool nodes, uint8_t& key) {
     const bool nodePicked = key == 'Q' || key == 'q';
     const bool elementPicked = key == 'H' || key == 'h';
     if (nodes) {
-      if (nodePicked && result <= model.nodeCount) nodeTable(result, key);
+      if (nodePicked && result <= session.scheme.nodeCount()) nodeTable(result, key);
     } else {
-      if (elementPicked && result <= model.elementCount) elementTable(result, key);
+      if (elementPicked && result <= session.scheme.elementCount()) elementTable(result, key);
     }
   }
 }
@@ -294,30 +294,30 @@ void resultsMenu(uint8_t& key) {
     menuItem(1, S("Эпюра N"_cp));
     menuItem(2, S("Эпюра Q"_cp));
     menuItem(3, S("Эпюра M"_cp));
-    menuItem(4, S("Масштаб перемещ. "_cp) + scaleText(model.displacementScale, 8, 3));
-    menuItem(5, S("Масштаб сил      "_cp) + scaleText(model.forceScale, 8, 4));
-    menuItem(6, S("Масштаб моментов "_cp) + scaleText(model.momentScale, 8, 5));
-    menuItem(7, S("Узлов     "_cp) + intText(model.nodeCount, 3));
-    menuItem(8, S("Элементов "_cp) + intText(model.elementCount, 3));
-    menuItem(9, S("Опор      "_cp) + intText(model.supportCount, 3));
+    menuItem(4, S("Масштаб перемещ. "_cp) + scaleText(session.display.displacementScale, 8, 3));
+    menuItem(5, S("Масштаб сил      "_cp) + scaleText(session.display.forceScale, 8, 4));
+    menuItem(6, S("Масштаб моментов "_cp) + scaleText(session.display.momentScale, 8, 5));
+    menuItem(7, S("Узлов     "_cp) + intText(session.scheme.nodeCount(), 3));
+    menuItem(8, S("Элементов "_cp) + intText(session.scheme.elementCount(), 3));
+    menuItem(9, S("Опор      "_cp) + intText(session.scheme.supportCount(), 3));
     Menu(9, key);
     int16_t result = 0;
     switch (key) {
-      case '1': model.showAxialDiagram = static_cast<int16_t>(1 - model.showAxialDiagram); Redraw(); break;
-      case '2': model.showShearDiagram = static_cast<int16_t>(1 - model.showShearDiagram); Redraw(); break;
-      case '3': model.showMomentDiagram = static_cast<int16_t>(1 - model.showMomentDiagram); Redraw(); break;
+      case '1': session.display.showAxialDiagram = static_cast<int16_t>(1 - session.display.showAxialDiagram); Redraw(); break;
+      case '2': session.display.showShearDiagram = static_cast<int16_t>(1 - session.display.showShearDiagram); Redraw(); break;
+      case '3': session.display.showMomentDiagram = static_cast<int16_t>(1 - session.display.showMomentDiagram); Redraw(); break;
       case '4':
-        InputReal(S("Масштаб перемещений"_cp), model.displacementScale, result);
+        InputReal(S("Масштаб перемещений"_cp), session.display.displacementScale, result);
         if (result == 1) scaleChoice.displacementByHand = true;
         Redraw();
         break;
       case '5':
-        InputReal(S("Масштаб сил"_cp), model.forceScale, result);
+        InputReal(S("Масштаб сил"_cp), session.display.forceScale, result);
         if (result == 1) scaleChoice.forceByHand = true;
         Redraw();
         break;
       case '6':
-        InputReal(S("Масштаб моментов"_cp), model.momentScale, result);
+        InputReal(S("Масштаб моментов"_cp), session.display.momentScale, result);
         if (result == 1) scaleChoice.momentByHand = true;
         Redraw();
         break;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frameplan/analysis/analysis_results.h"
+#include "frameplan/app/session.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_labels.h"
 #include "frameplan/device/dev_table.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 #include "frameplan/view/view_transform.h"
 
 namespace {
@@ -30,14 +30,14 @@ long double smallestDrawn(const FigurePen& pen) {
   return 1;
 }
 
-float loadAt(int16_t p, int d) { return model.nodalLoad[3 * (p - 1) + d]; }
-float displacementAt(int16_t p, int d) { return model.nodalDisplacement[3 * (p - 1) + d]; }
+float loadAt(int16_t p, int d) { return nodalLoadOf(session.scheme, session.display.currentLoadCase, p, d); }
+float displacementAt(int16_t p, int d) { return shownDisplacement(p, d); }
 
-bool validNode(int n) { return n >= 1 && n <= model.nodeCount && n <= kMaxNodes; }
+bool validNode(int n) { return n >= 1 && n <= session.scheme.nodeCount() && n <= kCapacity.nodes; }
 
 // The hinge mark: a closed octagon of radius S around (x, y).
 void hingeMark(float x, float y, const FigurePen& pen) {
-  const float S = model.supportSize;
+  const float S = session.display.supportSize;
   const float t = static_cast<float>(static_cast<long double>(S) / 1.414L);
   pen.moveTo(x, add(y, S), 0);
   pen.lineTo(add(x, -t), add(y, t), 0);
@@ -74,31 +74,31 @@ void include(float x, float y, void* ctx) {
 const FigurePen ScreenPen{screenMove, screenLine, screenMarker, screenArrow, screenColour, false};
 
 void nodeFigure(int16_t p, const FigurePen& pen) {
-  if (p < 1 || p > kMaxNodes) return;
-  if (model.forceScale == 0) model.forceScale = 1;
-  const float x = model.nodeX[p], y = model.nodeY[p];
+  if (p < 1 || p > kCapacity.nodes) return;
+  if (session.display.forceScale == 0) session.display.forceScale = 1;
+  const float x = session.scheme.node(p).x, y = session.scheme.node(p).y;
   pen.marker(x, y);
   const long double least = smallestDrawn(pen);
-  const long double a = static_cast<long double>(loadAt(p, 1)) * model.forceScale;
+  const long double a = static_cast<long double>(loadAt(p, 1)) * session.display.forceScale;
   if (std::fabs(a) >= least) pen.arrow(x, y, add(x, a), y);
-  const long double b = static_cast<long double>(loadAt(p, 2)) * model.forceScale;
+  const long double b = static_cast<long double>(loadAt(p, 2)) * session.display.forceScale;
   if (std::fabs(b) >= least) pen.arrow(x, y, x, add(y, b));
   const float m =
-      static_cast<float>(static_cast<long double>(loadAt(p, 3)) * model.momentScale / 2);
+      static_cast<float>(static_cast<long double>(loadAt(p, 3)) * session.display.momentScale / 2);
   if (std::fabs(m) >= least) momentSymbol(x, y, m, pen);
 }
 
 void elementFigure(int16_t e, const FigurePen& pen) {
-  if (e < 1 || e > kMaxElements) return;
-  if (model.displacementScale == 0) model.displacementScale = 1;
-  if (model.supportSize == 0) model.supportSize = 2;
-  const int r1 = model.elementStart[e], r2 = model.elementEnd[e];
+  if (e < 1 || e > kCapacity.elements) return;
+  if (session.display.displacementScale == 0) session.display.displacementScale = 1;
+  if (session.display.supportSize == 0) session.display.supportSize = 2;
+  const int r1 = session.scheme.element(e).start, r2 = session.scheme.element(e).end;
   const int n1 = std::abs(r1), n2 = std::abs(r2);
   // An element naming a node outside the scheme (a hand-edited file) is not
   // drawn: there is no point to draw it to.
   if (!validNode(n1) || !validNode(n2)) return;
-  const float x1 = model.nodeX[n1], y1 = model.nodeY[n1];
-  const float x2 = model.nodeX[n2], y2 = model.nodeY[n2];
+  const float x1 = session.scheme.node(n1).x, y1 = session.scheme.node(n1).y;
+  const float x2 = session.scheme.node(n2).x, y2 = session.scheme.node(n2).y;
   pen.setColour(15);
   if (!pen.plotter) {
     if (r1 < 0) hingeMark(x1, y1, pen);
@@ -111,7 +111,7 @@ void elementFigure(int16_t e, const FigurePen& pen) {
     if (r2 < 0) hingeMark(x2, y2, pen);
     pen.setColour(13);
   }
-  const long double k = model.displacementScale;
+  const long double k = session.display.displacementScale;
   pen.moveTo(add(x1, displacementAt(n1, 1) * k), add(y1, displacementAt(n1, 2) * k), 0);
   pen.lineTo(add(x2, displacementAt(n2, 1) * k), add(y2, displacementAt(n2, 2) * k), 0);
   if (pen.plotter) pen.setColour(15);
@@ -120,17 +120,17 @@ void elementFigure(int16_t e, const FigurePen& pen) {
 }
 
 void supportFigure(int16_t s, const FigurePen& pen) {
-  if (s < 1 || s > kMaxSupports) return;
-  if (model.forceScale == 0) model.forceScale = 1;
-  if (model.supportSize == 0) model.supportSize = 2;
-  const int d = model.supportDof[s];
+  if (s < 1 || s > kCapacity.supports) return;
+  if (session.display.forceScale == 0) session.display.forceScale = 1;
+  if (session.display.supportSize == 0) session.display.supportSize = 2;
+  const int d = supportDof(session.scheme.support(s));
   const int c = (d + 2) / 3;
   const int f = d - 3 * c + 3;
   if (!validNode(c)) return;
-  const float x = model.nodeX[c], y = model.nodeY[c];
-  const float h = model.supportSize;
+  const float x = session.scheme.node(c).x, y = session.scheme.node(c).y;
+  const float h = session.display.supportSize;
   const float l = static_cast<float>(static_cast<long double>(h) / 2);
-  const long double R = model.supportReaction[s];
+  const long double R = shownReaction(s);
   if (f == 1) {
     pen.moveTo(x, y, 0);
     pen.lineTo(add(x, -h), y, 0);
@@ -142,7 +142,7 @@ void supportFigure(int16_t s, const FigurePen& pen) {
       pen.setColour(7);
     }
     const float xs = add(x, -h);
-    pen.arrow(xs, y, add(xs, R * model.forceScale), y);
+    pen.arrow(xs, y, add(xs, R * session.display.forceScale), y);
   } else if (f == 2) {
     pen.moveTo(x, y, 0);
     pen.lineTo(x, add(y, -h), 0);
@@ -154,53 +154,55 @@ void supportFigure(int16_t s, const FigurePen& pen) {
       pen.setColour(7);
     }
     const float ys = add(y, -h);
-    pen.arrow(x, ys, x, add(ys, R * model.forceScale));
+    pen.arrow(x, ys, x, add(ys, R * session.display.forceScale));
   } else {
     pen.moveTo(x, add(y, -h), 0);
     pen.lineTo(add(x, l), add(y, -l), 0);
     pen.lineTo(add(x, -l), add(y, l), 0);
     pen.lineTo(add(x, -h), y, 0);
     if (!pen.plotter) pen.setColour(7);
-    const float o = static_cast<float>(R * model.momentScale / 2);
+    const float o = static_cast<float>(R * session.display.momentScale / 2);
     if (pen.plotter || std::fabs(o) >= smallestDrawn(pen)) momentSymbol(x, y, o, pen);
   }
   if (!pen.plotter) pen.setColour(15);
 }
 
 void schemeFigure(const FigurePen& pen) {
-  for (int16_t p = 1; p <= model.nodeCount && p <= kMaxNodes; ++p) nodeFigure(p, pen);
-  for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) elementFigure(e, pen);
-  for (int16_t s = 1; s <= model.supportCount && s <= kMaxSupports; ++s) supportFigure(s, pen);
+  for (int16_t p = 1; p <= session.scheme.nodeCount() && p <= kCapacity.nodes; ++p) nodeFigure(p, pen);
+  for (int16_t e = 1; e <= session.scheme.elementCount() && e <= kCapacity.elements; ++e) elementFigure(e, pen);
+  for (int16_t s = 1; s <= session.scheme.supportCount() && s <= kCapacity.supports; ++s) supportFigure(s, pen);
 }
 
 void mechanismFigure(const FigurePen& pen) {
-  const auto& res = analysisResults;
-  if (res.state != ResultsState::mechanism || model.nodeCount < 1) return;
-  const auto& mode = res.mechanismMode;
-  long double xmin = model.nodeX[1], xmax = xmin, ymin = model.nodeY[1], ymax = ymin, largest = 0;
-  for (int p = 1; p <= model.nodeCount && p <= kMaxNodes; ++p) {
-    xmin = std::min<long double>(xmin, model.nodeX[p]);
-    xmax = std::max<long double>(xmax, model.nodeX[p]);
-    ymin = std::min<long double>(ymin, model.nodeY[p]);
-    ymax = std::max<long double>(ymax, model.nodeY[p]);
-    largest = std::max<long double>(largest, std::hypot(mode[3 * p - 2], mode[3 * p - 1]));
+  const Results& res = session.results;
+  if (res.state != ResultsState::mechanism || session.scheme.nodeCount() < 1) return;
+  const std::vector<double>& modeRows = res.diagnostics.mechanismMode;
+  if (modeRows.size() < static_cast<std::size_t>(3 * session.scheme.nodeCount())) return;
+  auto mode = [&modeRows](int i) { return modeRows[static_cast<std::size_t>(i - 1)]; };
+  long double xmin = session.scheme.node(1).x, xmax = xmin, ymin = session.scheme.node(1).y, ymax = ymin, largest = 0;
+  for (int p = 1; p <= session.scheme.nodeCount() && p <= kCapacity.nodes; ++p) {
+    xmin = std::min<long double>(xmin, session.scheme.node(p).x);
+    xmax = std::max<long double>(xmax, session.scheme.node(p).x);
+    ymin = std::min<long double>(ymin, session.scheme.node(p).y);
+    ymax = std::max<long double>(ymax, session.scheme.node(p).y);
+    largest = std::max<long double>(largest, std::hypot(mode(3 * p - 2), mode(3 * p - 1)));
   }
   if (!(largest > 0)) return;  // only rotations move: nothing to show in the plane
   long double size = std::max(xmax - xmin, ymax - ymin);
   if (!(size > 0)) size = 1;
   const long double scale = size / 10 / largest;
-  auto movedX = [&](int p) { return add(model.nodeX[p], scale * mode[3 * p - 2]); };
-  auto movedY = [&](int p) { return add(model.nodeY[p], scale * mode[3 * p - 1]); };
+  auto movedX = [&](int p) { return add(session.scheme.node(p).x, scale * mode(3 * p - 2)); };
+  auto movedY = [&](int p) { return add(session.scheme.node(p).y, scale * mode(3 * p - 1)); };
   pen.setColour(12);
-  for (int e = 1; e <= model.elementCount; ++e) {
-    const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
+  for (int e = 1; e <= session.scheme.elementCount(); ++e) {
+    const int n1 = refNode(session.scheme.element(e).start), n2 = refNode(session.scheme.element(e).end);
     if (!validNode(n1) || !validNode(n2)) continue;
     pen.moveTo(movedX(n1), movedY(n1), 0);
     pen.lineTo(movedX(n2), movedY(n2), 0);
   }
-  for (int k = 1; k <= res.mechanismNodeCount; ++k) {
-    const int p = res.mechanismNode[k];
-    if (validNode(p) && (res.mechanismDirections[k] & (kMovesX | kMovesY))) pen.marker(movedX(p), movedY(p));
+  for (const MovingNode& m : res.diagnostics.mechanism) {
+    const int p = m.node;
+    if (validNode(p) && (m.directions & (kMovesX | kMovesY))) pen.marker(movedX(p), movedY(p));
   }
   pen.setColour(15);
 }
@@ -215,62 +217,62 @@ void drawScheme() {
 
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
   Box b{0.0f, 0.0f, 420.0f, 300.0f};
-  if (model.nodeCount >= 1) ExtentStart(model.nodeX[1], model.nodeY[1], 0.0f, b.umin, b.vmin, b.umax, b.vmax);
-  for (int16_t p = 1; p <= model.nodeCount && p <= kMaxNodes; ++p) {
-    const float x = model.nodeX[p], y = model.nodeY[p];
+  if (session.scheme.nodeCount() >= 1) ExtentStart(session.scheme.node(1).x, session.scheme.node(1).y, 0.0f, b.umin, b.vmin, b.umax, b.vmax);
+  for (int16_t p = 1; p <= session.scheme.nodeCount() && p <= kCapacity.nodes; ++p) {
+    const float x = session.scheme.node(p).x, y = session.scheme.node(p).y;
     include(x, y, &b);
     const float px = loadAt(p, 1), py = loadAt(p, 2), mz = loadAt(p, 3);
-    if (px != 0) include(add(x, static_cast<long double>(px) * model.forceScale), y, &b);
-    if (py != 0) include(x, add(y, static_cast<long double>(py) * model.forceScale), &b);
+    if (px != 0) include(add(x, static_cast<long double>(px) * session.display.forceScale), y, &b);
+    if (py != 0) include(x, add(y, static_cast<long double>(py) * session.display.forceScale), &b);
     if (mz != 0) {
-      const float m = static_cast<float>(static_cast<long double>(mz) * model.momentScale / 2);
+      const float m = static_cast<float>(static_cast<long double>(mz) * session.display.momentScale / 2);
       include(add(x, -static_cast<long double>(m)), add(y, std::fabs(m)), &b);
       include(add(x, m), add(y, -std::fabs(m)), &b);
     }
   }
-  for (int16_t s = 1; s <= model.supportCount && s <= kMaxSupports; ++s) {
-    const int d = model.supportDof[s];
+  for (int16_t s = 1; s <= session.scheme.supportCount() && s <= kCapacity.supports; ++s) {
+    const int d = supportDof(session.scheme.support(s));
     const int c = (d + 2) / 3;
     const int f = d - 3 * c + 3;
     if (!validNode(c)) continue;
-    const float x = model.nodeX[c], y = model.nodeY[c];
-    const float h = model.supportSize;
+    const float x = session.scheme.node(c).x, y = session.scheme.node(c).y;
+    const float h = session.display.supportSize;
     const float l = static_cast<float>(static_cast<long double>(h) / 2);
-    const long double R = model.supportReaction[s];
+    const long double R = shownReaction(s);
     // The whole symbol, its cross bar included, so that a fit does not cut it.
     if (f == 1) {
       include(add(x, -h), add(y, -l), &b);
       include(add(x, -h), add(y, l), &b);
-      include(add(add(x, -h), R * model.forceScale), y, &b);
+      include(add(add(x, -h), R * session.display.forceScale), y, &b);
     } else if (f == 2) {
       include(add(x, -l), add(y, -h), &b);
       include(add(x, l), add(y, -h), &b);
-      include(x, add(add(y, -h), R * model.forceScale), &b);
+      include(x, add(add(y, -h), R * session.display.forceScale), &b);
     } else {
       include(x, add(y, -h), &b);
       include(add(x, l), add(y, -l), &b);
       include(add(x, -l), add(y, l), &b);
       include(add(x, -h), y, &b);
-      const float m = static_cast<float>(R * model.momentScale / 2);
+      const float m = static_cast<float>(R * session.display.momentScale / 2);
       include(add(x, -static_cast<long double>(m)), add(y, std::fabs(m)), &b);
       include(add(x, m), add(y, -std::fabs(m)), &b);
     }
   }
-  for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e) {
+  for (int16_t e = 1; e <= session.scheme.elementCount() && e <= kCapacity.elements; ++e) {
     diagramCorners(e, include, &b);
-    const int r1 = model.elementStart[e], r2 = model.elementEnd[e];
+    const int r1 = session.scheme.element(e).start, r2 = session.scheme.element(e).end;
     const int n1 = std::abs(r1), n2 = std::abs(r2);
     if (!validNode(n1) || !validNode(n2)) continue;
     // The deformed line and the hinge marks belong to the picture too.
-    const long double k = model.displacementScale == 0 ? 1.0L : model.displacementScale;
+    const long double k = session.display.displacementScale == 0 ? 1.0L : session.display.displacementScale;
     for (int n : {n1, n2})
-      include(add(model.nodeX[n], displacementAt(n, 1) * k), add(model.nodeY[n], displacementAt(n, 2) * k), &b);
-    const float S = model.supportSize == 0 ? 2.0f : model.supportSize;
+      include(add(session.scheme.node(n).x, displacementAt(n, 1) * k), add(session.scheme.node(n).y, displacementAt(n, 2) * k), &b);
+    const float S = session.display.supportSize == 0 ? 2.0f : session.display.supportSize;
     for (int r : {r1, r2}) {
       if (r >= 0) continue;
       const int n = -r;
-      include(add(model.nodeX[n], -S), add(model.nodeY[n], -S), &b);
-      include(add(model.nodeX[n], S), add(model.nodeY[n], S), &b);
+      include(add(session.scheme.node(n).x, -S), add(session.scheme.node(n).y, -S), &b);
+      include(add(session.scheme.node(n).x, S), add(session.scheme.node(n).y, S), &b);
     }
   }
   umin = b.umin;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "frameplan/analysis/analysis_results.h"
+#include "frameplan/app/session.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
@@ -13,7 +13,7 @@
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ void moveOneNode() {
     if (n < 1) return;
     const Picked to = pickWith(std::string("Сместить узел - новое положение :"_cp));
     if (to.result == -1) return;
-    model.nodeX[n] = to.x;
-    model.nodeY[n] = to.y;
+    session.scheme.node(n).x = to.x;
+    session.scheme.node(n).y = to.y;
     showNode(n);
   }
 }
@@ -80,8 +80,8 @@ void moveNodes() {
   for (;;) {
     const int16_t n = pickEditNode(std::string("Сместить узлы. Укажите узел - Q :"_cp));
     if (n < 1) return;
-    model.nodeX[n] = plus(model.nodeX[n], dx);
-    model.nodeY[n] = plus(model.nodeY[n], dy);
+    session.scheme.node(n).x = plus(session.scheme.node(n).x, dx);
+    session.scheme.node(n).y = plus(session.scheme.node(n).y, dy);
     showNode(n);
   }
 }
@@ -98,7 +98,7 @@ void rotateNodes() {
   for (;;) {
     const int16_t n = pickEditNode(std::string("Повернуть узлы. Укажите узел - Q :"_cp));
     if (n < 1) return;
-    rotatePoint(c.x, c.y, angle, model.nodeX[n], model.nodeY[n]);
+    rotatePoint(c.x, c.y, angle, session.scheme.node(n).x, session.scheme.node(n).y);
     showNode(n);
   }
 }
@@ -111,7 +111,7 @@ void copyNodes() {
   for (;;) {
     const int16_t n = pickEditNode(std::string("Копировать узлы. Укажите узел - Q :"_cp));
     if (n < 1) return;
-    if (!addNode(plus(model.nodeX[n], dx), plus(model.nodeY[n], dy))) return;
+    if (!addNode(plus(session.scheme.node(n).x, dx), plus(session.scheme.node(n).y, dy))) return;
   }
 }
 
@@ -122,19 +122,18 @@ float offeredModulus = 0;
 // The material with modulus E: an existing one with exactly that modulus,
 // else a new one; 0 when the material table is full.
 int16_t materialWithModulus(float E) {
-  const int16_t count = std::clamp<int16_t>(model.materialCount, 0, kMaxMaterials);
-  for (int16_t k = 1; k <= count; ++k)
-    if (model.materialModulus[k] == E) return k;
-  if (count >= kMaxMaterials) return 0;
-  const int16_t k = static_cast<int16_t>(count + 1);
-  model.materialCount = k;
-  model.materialModulus[k] = E;
-  return k;
+  std::vector<float>& materials = session.scheme.materials;
+  const int32_t count = session.scheme.materialCount();
+  for (int32_t k = 1; k <= count; ++k)
+    if (materials[static_cast<std::size_t>(k - 1)] == E) return static_cast<int16_t>(k);
+  if (count >= kCapacity.materials) return 0;
+  materials.push_back(E);
+  return static_cast<int16_t>(count + 1);
 }
 
 void assignMaterial() {
   float E = offeredModulus;
-  if (!(E > 0)) E = model.materialCount >= 1 ? model.materialModulus[1] : 72000.0f;
+  if (!(E > 0)) E = session.scheme.materialCount() >= 1 ? session.scheme.materials[0] : 72000.0f;
   int16_t r = 0;
   InputReal(std::string("Модуль упругости ="_cp), E, r);
   if (r < 0) return;
@@ -160,17 +159,16 @@ void assignMaterial() {
     uint8_t key = 0;
     pick(p.result, p.x, p.y, p.z, key);
     if (key == 'A' || key == 'a') {
-      if (model.elementCount < 1 || !materialForUse()) return;
-      for (int16_t e = 1; e <= model.elementCount && e <= kMaxElements; ++e)
-        model.elementMaterial[e] = static_cast<uint8_t>(m);
+      if (session.scheme.elementCount() < 1 || !materialForUse()) return;
+      for (Element& e : session.scheme.elements) e.material = m;
       return;
     }
     if (p.result < 1) return;
     // Only an element picked with H is an answer; a node from Q is not.
     if (key != 'H' && key != 'h') continue;
-    if (p.result > model.elementCount) continue;
+    if (p.result > session.scheme.elementCount()) continue;
     if (!materialForUse()) return;
-    model.elementMaterial[p.result] = static_cast<uint8_t>(m);
+    session.scheme.element(p.result).material = m;
     highlightElement(p.result);
   }
 }
@@ -185,21 +183,15 @@ void rotatePoint(float cx, float cy, float angle, float& x, float& y) {
 }
 
 void newScheme() {
-  model.nodeCount = 0;
-  model.elementCount = 0;
-  model.supportCount = 0;
-  model.loadCaseCount = 1;
-  model.materialCount = 1;
-  // Nothing of the old scheme may come back with the new one: its loads,
-  // prescribed displacements and results go with it.
-  model.nodalLoad.fill(0);
-  model.nodalDisplacement.fill(0);
-  model.supportDisplacement.fill(0);
-  model.supportReaction.fill(0);
-  model.elementAxialForce.fill(0);
-  model.elementShearForce.fill(0);
-  model.elementMidMoment.fill(0);
-  clearAnalysisResults();
+  // Nothing of the old scheme comes back with the new one: its loads,
+  // prescribed displacements and results go with it. The title and the
+  // modulus of material 1 stay, as the prompts offer them again.
+  Scheme& s = session.scheme;
+  Scheme fresh = startingScheme();
+  fresh.title = s.title;
+  if (!s.materials.empty()) fresh.materials = {s.materials[0]};
+  s = std::move(fresh);
+  session.results = Results{};
 }
 
 void schemeEditing(uint8_t& key) {

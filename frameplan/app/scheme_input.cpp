@@ -11,7 +11,7 @@
 #include "frameplan/device/dev_table.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 #include "frameplan/view/point_input.h"
 #include "frameplan/view/view_transform.h"
 
@@ -114,7 +114,7 @@ Wide sq(Wide a) { return a * a; }
 // View-plane projection of node n.
 void projectNode(int16_t n, Wide& u, Wide& v) {
   float pu = 0, pv = 0;
-  ViewProject(model.nodeX[n], model.nodeY[n], 0.0f, pu, pv);
+  ViewProject(session.scheme.node(n).x, session.scheme.node(n).y, 0.0f, pu, pv);
   u = pu;
   v = pv;
 }
@@ -182,23 +182,18 @@ void refuseInput(const std::string& text) {
 }
 
 bool existingNode(int16_t n) {
-  if (n >= 1 && n <= model.nodeCount) return true;
+  if (n >= 1 && n <= session.scheme.nodeCount()) return true;
   refuseInput(std::string("Нет узла с номером "_cp) + std::to_string(n));
   return false;
 }
 
 bool addNode(float X, float Y) {
-  if (!addNode(model, X, Y)) {
+  if (!addNode(session.scheme, X, Y)) {
     refuseInput(std::string("Узлов уже 100 - больше нельзя, узел не добавлен"_cp));
     return false;
   }
-  const int16_t p = model.nodeCount;
-  // A slot may still hold the loads and displacements of an earlier, larger
-  // scheme; a new node must not inherit them.
-  for (int d = 1; d <= 3; ++d) {
-    model.nodalLoad[equationNumber(p, d)] = 0;
-    model.nodalDisplacement[equationNumber(p, d)] = 0;
-  }
+  // A new node has no loads and no results yet.
+  const int16_t p = static_cast<int16_t>(session.scheme.nodeCount());
   showNode(p);
   return true;
 }
@@ -210,23 +205,19 @@ void refuseFullElements() {
 }  // namespace
 
 bool addElement(int16_t start, int16_t end, float A, float I) {
-  if (!addElement(model, start, end, A, I)) {
+  if (!addElement(session.scheme, start, end, A, I)) {
     refuseFullElements();
     return false;
   }
-  const int16_t e = model.elementCount;
-  model.elementAxialForce[e] = 0;
-  model.elementShearForce[e] = 0;
-  model.elementMidMoment[e] = 0;
-  drawElement(e);
+  drawElement(static_cast<int16_t>(session.scheme.elementCount()));
   return true;
 }
 
 int16_t nearestNode(float u, float v) {
-  if (model.nodeCount < 1) return 0;
+  if (session.scheme.nodeCount() < 1) return 0;
   Wide best = nodeOneDistance(u, v);
   int16_t found = 0;
-  for (int16_t i = 1; i <= model.nodeCount; ++i) {
+  for (int16_t i = 1; i <= session.scheme.nodeCount(); ++i) {
     Wide nu = 0, nv = 0;
     projectNode(i, nu, nv);
     const Wide d = sq(u - nu) + sq(v - nv);
@@ -239,13 +230,13 @@ int16_t nearestNode(float u, float v) {
 }
 
 int16_t nearestElement(float u, float v) {
-  if (model.nodeCount < 1) return 0;
+  if (session.scheme.nodeCount() < 1) return 0;
   Wide best = nodeOneDistance(u, v);
   int16_t found = 0;
   const Wide pu = u, pv = v;
-  for (int16_t e = 1; e <= model.elementCount; ++e) {
-    const int16_t n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
-    if (n1 < 1 || n1 > model.nodeCount || n2 < 1 || n2 > model.nodeCount) continue;
+  for (int16_t e = 1; e <= session.scheme.elementCount(); ++e) {
+    const int16_t n1 = refNode(session.scheme.element(e).start), n2 = refNode(session.scheme.element(e).end);
+    if (n1 < 1 || n1 > session.scheme.nodeCount() || n2 < 1 || n2 > session.scheme.nodeCount()) continue;
     Wide au = 0, av = 0, bu = 0, bv = 0;
     projectNode(n1, au, av);
     projectNode(n2, bu, bv);
@@ -301,8 +292,8 @@ void pick(int16_t& result, float& X, float& Y, float& Z, uint8_t& key) {
       const int16_t n = nearestNode(pu, pv);
       if (n > 0) {
         result = n;
-        X = model.nodeX[n];
-        Y = model.nodeY[n];
+        X = session.scheme.node(n).x;
+        Y = session.scheme.node(n).y;
         Z = 0;
       }
       break;
@@ -326,7 +317,7 @@ void barChain(float A, float I, bool hinge) {
   for (;;) {
     // With the element table full no bar can be made: refuse before the
     // first node is asked for, so that no stray start node is left behind.
-    if (model.elementCount >= kMaxElements) {
+    if (session.scheme.elementCount() >= kCapacity.elements) {
       refuseFullElements();
       return;
     }
@@ -339,7 +330,7 @@ void barChain(float A, float I, bool hinge) {
     int16_t a = result;
     if (result == 0) {
       if (!addNode(x, y)) return;
-      a = model.nodeCount;
+      a = session.scheme.nodeCount();
     } else if (!existingNode(result)) {
       continue;
     }
@@ -363,14 +354,14 @@ void barChain(float A, float I, bool hinge) {
       if (result == -1) break;
       // Refuse before a new end node is made, so that a full element table
       // leaves no stray node behind.
-      if (model.elementCount >= kMaxElements) {
+      if (session.scheme.elementCount() >= kCapacity.elements) {
         refuseFullElements();
         return;
       }
       int16_t b = result;
       if (result == 0) {
         if (!addNode(x, y)) return;
-        b = model.nodeCount;
+        b = session.scheme.nodeCount();
       } else if (!existingNode(result)) {
         continue;
       } else if (result == refNode(a)) {

@@ -10,7 +10,7 @@
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 #include "frameplan/view/view_transform.h"
 
 SchemeLabels schemeLabels;
@@ -29,7 +29,7 @@ struct Box {
 
 // Boxes of the labels drawn so far in one labelling; the most a scheme can
 // have: every node, every element and six diagram values per element.
-constexpr std::size_t kMaxLabels = kMaxNodes + kMaxElements * 7;
+constexpr std::size_t kMaxLabels = kCapacity.nodes + kCapacity.elements * 7;
 struct Placed {
   std::array<Box, kMaxLabels> boxes;
   std::size_t count = 0;
@@ -100,12 +100,12 @@ void placeText(const std::string& text, const Wide (*centres)[2], int count, con
   strokeText(text, b.x0, b.y0, cell, pen);
 }
 
-bool validNode(int n) { return n >= 1 && n <= model.nodeCount && n <= kMaxNodes; }
+bool validNode(int n) { return n >= 1 && n <= session.scheme.nodeCount() && n <= kCapacity.nodes; }
 
 // Node numbers go up-right of the node, else round it.
 void nodeLabel(int16_t p, const Cell& cell, Placed& placed, const FigurePen& pen) {
   const std::string text = std::to_string(p);
-  const Wide x = model.nodeX[p], y = model.nodeY[p];
+  const Wide x = session.scheme.node(p).x, y = session.scheme.node(p).y;
   constexpr Wide kDirections[8][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1},
                                       {1, 0}, {-1, 0}, {0, 1},  {0, -1}};
   Wide centres[16][2];
@@ -131,11 +131,11 @@ struct Bar {
 };
 
 bool barOf(int16_t e, Bar& b) {
-  b.i = refNode(model.elementStart[e]);
-  b.j = refNode(model.elementEnd[e]);
+  b.i = refNode(session.scheme.element(e).start);
+  b.j = refNode(session.scheme.element(e).end);
   if (!validNode(b.i) || !validNode(b.j)) return false;
-  const Wide dx = static_cast<Wide>(model.nodeX[b.j]) - model.nodeX[b.i];
-  const Wide dy = static_cast<Wide>(model.nodeY[b.j]) - model.nodeY[b.i];
+  const Wide dx = static_cast<Wide>(session.scheme.node(b.j).x) - session.scheme.node(b.i).x;
+  const Wide dy = static_cast<Wide>(session.scheme.node(b.j).y) - session.scheme.node(b.i).y;
   b.L = std::sqrt(dx * dx + dy * dy);
   if (!(b.L > 0)) return false;
   b.cx = dx / b.L;
@@ -149,8 +149,8 @@ bool barOf(int16_t e, Bar& b) {
 // away from positive diagram ordinates first.
 void elementLabel(int16_t e, const Bar& b, const Cell& cell, Placed& placed, const FigurePen& pen) {
   const std::string text = "(" + std::to_string(e) + ")";
-  const Wide mx = (static_cast<Wide>(model.nodeX[b.i]) + model.nodeX[b.j]) / 2;
-  const Wide my = (static_cast<Wide>(model.nodeY[b.i]) + model.nodeY[b.j]) / 2;
+  const Wide mx = (static_cast<Wide>(session.scheme.node(b.i).x) + session.scheme.node(b.j).x) / 2;
+  const Wide my = (static_cast<Wide>(session.scheme.node(b.i).y) + session.scheme.node(b.j).y) / 2;
   Wide centres[12][2];
   int n = 0;
   for (int step = 0; step < 3; ++step) {
@@ -191,8 +191,8 @@ void endValue(float value, Wide ordinate, Wide far, bool atStart, const Bar& b, 
     s = std::min(s, b.L / 2);
     const Wide t = s / b.L;
     const Wide a = ordinate + (far - ordinate) * t;  // ordinate at s
-    centres[n][0] = model.nodeX[node] + ex * s + b.nx * a + ox * out;
-    centres[n][1] = model.nodeY[node] + ey * s + b.ny * a + oy * out;
+    centres[n][0] = session.scheme.node(node).x + ex * s + b.nx * a + ox * out;
+    centres[n][1] = session.scheme.node(node).y + ey * s + b.ny * a + oy * out;
     ++n;
   }
   placeText(text, centres, n, cell, placed, pen);
@@ -212,36 +212,36 @@ float neat(float v, Wide largestOfKind) {
 
 void findLargest() {
   largest = Largest{};
-  for (int16_t e = 1; e <= std::min<int16_t>(model.elementCount, kMaxElements); ++e) {
+  for (int16_t e = 1; e <= static_cast<int16_t>(std::min<int32_t>(session.scheme.elementCount(), kCapacity.elements)); ++e) {
     float m1 = 0, m2 = 0;
     elementEndMoments(e, m1, m2);
     largest.moment = std::max({largest.moment, std::fabs(Wide{m1}), std::fabs(Wide{m2})});
-    largest.shear = std::max(largest.shear, std::fabs(Wide{model.elementShearForce[e]}));
-    largest.axial = std::max(largest.axial, std::fabs(Wide{model.elementAxialForce[e]}));
+    largest.shear = std::max(largest.shear, std::fabs(Wide{static_cast<float>(shownForces(e).q)}));
+    largest.axial = std::max(largest.axial, std::fabs(Wide{static_cast<float>(shownForces(e).n)}));
   }
 }
 
 void diagramValues(int16_t e, const Bar& b, const Cell& cell, Placed& placed, const FigurePen& pen) {
-  if (model.showMomentDiagram > 0) {
+  if (session.display.showMomentDiagram > 0) {
     float m1 = 0, m2 = 0;
     elementEndMoments(e, m1, m2);
     m1 = neat(m1, largest.moment);
     m2 = neat(m2, largest.moment);
-    const Wide k = static_cast<Wide>(model.momentScale) * model.momentSide;
+    const Wide k = static_cast<Wide>(session.display.momentScale) * session.display.momentSide;
     pen.setColour(kMomentColour);
     endValue(m1, m1 * k, m2 * k, true, b, cell, placed, pen);
     endValue(m2, m2 * k, m1 * k, false, b, cell, placed, pen);
   }
-  if (model.showShearDiagram > 0) {
-    const float q = neat(model.elementShearForce[e], largest.shear);
-    const Wide a = static_cast<Wide>(q) * model.forceScale;
+  if (session.display.showShearDiagram > 0) {
+    const float q = neat(static_cast<float>(shownForces(e).q), largest.shear);
+    const Wide a = static_cast<Wide>(q) * session.display.forceScale;
     pen.setColour(kShearColour);
     endValue(q, a, a, true, b, cell, placed, pen);
     endValue(q, a, a, false, b, cell, placed, pen);
   }
-  if (model.showAxialDiagram > 0) {
-    const float nf = neat(model.elementAxialForce[e], largest.axial);
-    const Wide a = static_cast<Wide>(nf) * model.forceScale;
+  if (session.display.showAxialDiagram > 0) {
+    const float nf = neat(static_cast<float>(shownForces(e).n), largest.axial);
+    const Wide a = static_cast<Wide>(nf) * session.display.forceScale;
     pen.setColour(kAxialColour);
     endValue(nf, a, a, true, b, cell, placed, pen);
     endValue(nf, a, a, false, b, cell, placed, pen);
@@ -275,7 +275,7 @@ void labelFigure(const FigurePen& pen) {
   findLargest();
   // Diagram values first: they belong to a fixed place on their figure,
   // while the numbers can move round their node or bar.
-  const int16_t elements = std::min<int16_t>(model.elementCount, kMaxElements);
+  const int16_t elements = static_cast<int16_t>(std::min<int32_t>(session.scheme.elementCount(), kCapacity.elements));
   for (int16_t e = 1; e <= elements; ++e) {
     Bar b{};
     if (barOf(e, b)) diagramValues(e, b, cell, placed, pen);
@@ -284,7 +284,7 @@ void labelFigure(const FigurePen& pen) {
     Bar b{};
     if (barOf(e, b)) elementLabel(e, b, cell, placed, pen);
   }
-  for (int16_t p = 1; p <= std::min<int16_t>(model.nodeCount, kMaxNodes); ++p)
+  for (int16_t p = 1; p <= static_cast<int16_t>(std::min<int32_t>(session.scheme.nodeCount(), kCapacity.nodes)); ++p)
     nodeLabel(p, cell, placed, pen);
   pen.setColour(15);
 }

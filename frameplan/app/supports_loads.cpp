@@ -7,7 +7,7 @@
 #include "frameplan/common/cp866.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ int16_t rememberedDirection = 0;
 float loadX = 0, loadY = 0, loadM = 0;
 float loadW = 0;
 
-float& loadEntry(int16_t p, int d) { return model.nodalLoad[equationNumber(p, d)]; }
+float& loadEntry(int16_t p, int d) { return nodalLoadRef(p, d); }
 
 // Picks a node for the prompt; returns the node number, or a value below 1
 // when the pick ended without one. A number that names no node is refused
@@ -86,7 +86,7 @@ void distributedSegmentLoad(float w, float xa, float ya, float xb, float yb, flo
 
 void addDistributedSegment(int16_t a, int16_t b, float w) {
   float fx = 0, fy = 0;
-  distributedSegmentLoad(w, model.nodeX[a], model.nodeY[a], model.nodeX[b], model.nodeY[b], fx,
+  distributedSegmentLoad(w, session.scheme.node(a).x, session.scheme.node(a).y, session.scheme.node(b).x, session.scheme.node(b).y, fx,
                          fy);
   for (int16_t p : {a, b}) {
     loadEntry(p, 1) = static_cast<float>(static_cast<Wide>(loadEntry(p, 1)) + fx);
@@ -101,16 +101,12 @@ void setNodalLoad(int16_t p, float px, float py, float mz) {
 }
 
 bool addSupport(int16_t node, int16_t direction) {
-  if (!addSupport(model, node, direction)) {
+  if (!addSupport(session.scheme, node, direction)) {
     refuseInput(fullSupportsText());
     return false;
   }
-  const int16_t s = model.supportCount;
-  // The slot may hold a prescribed displacement read from an earlier file;
-  // a support entered here is a plain, unmoved one.
-  model.supportDisplacement[s] = 0;
-  model.supportReaction[s] = 0;
-  showSupport(s);
+  // A support entered here is a plain, unmoved one, without a reaction yet.
+  showSupport(static_cast<int16_t>(session.scheme.supportCount()));
   return true;
 }
 
@@ -125,7 +121,7 @@ void supportInput() {
     const int16_t node = pickNode(std::string("Опора. Узел - Q :"_cp));
     if (node < 1) return;
     // A full table is refused before the direction is asked for.
-    if (model.supportCount >= kMaxSupports) {
+    if (session.scheme.supportCount() >= kCapacity.supports) {
       refuseInput(fullSupportsText());
       return;
     }

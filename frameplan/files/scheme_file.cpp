@@ -668,7 +668,7 @@ SchemeRead readScheme(Reader& r) {
                   std::string(" случая нагружения; прочитан только первый"_cp);
   }
   // A file that names no material analyses with material 1 of a new scheme.
-  if (s.materials.empty()) s.materials = newScheme().materials;
+  if (s.materials.empty()) s.materials = startingScheme().materials;
   result.scheme = std::move(s);
   result.results.cases.push_back(std::move(values));
   result.ok = true;

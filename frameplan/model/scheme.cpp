@@ -2,7 +2,7 @@
 
 #include "frameplan/common/cp866.h"
 
-Scheme newScheme() {
+Scheme startingScheme() {
   Scheme s;
   s.title = std::string(" Рама "_cp);
   s.materials = {72000.0f};

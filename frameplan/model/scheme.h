@@ -73,7 +73,7 @@ struct Scheme {
 
 // A new scheme as the program starts with it: title " Рама ", material 1
 // of modulus 72000, one empty load case.
-Scheme newScheme();
+Scheme startingScheme();
 
 // The capacities of the program, checked in this one place.
 struct Capacity {

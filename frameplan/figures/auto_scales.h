@@ -4,7 +4,7 @@
 // of the batch mode always use them, since the .RMA keeps no scales.
 #pragma once
 
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 
 struct AutoScales {
   float force = 0;         // N and Q ordinates, load and reaction arrows
@@ -15,5 +15,6 @@ struct AutoScales {
 
 // Largest ordinate of each kind about 1/8 of the scheme's larger extent,
 // symbols about 1/40 of it. A kind with nothing to show keeps the value it
-// has in `m` (the scales never become 0). An empty scheme keeps them all.
-AutoScales automaticScales(const FrameModel& m);
+// has in `current` (the scales never become 0). An empty scheme keeps them
+// all. Loads are those of the load case `current` shows.
+AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const DisplaySettings& current);

@@ -5,14 +5,15 @@
 
 #include <string>
 
-#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/results.h"
+#include "frameplan/model/scheme.h"
 
 // How an analysis ended, as the "outcome" key gives it: "solved",
 // "mechanism", "scheme_error", "zero_length", "zero_pivot", "overflow",
 // "file_error", or "too_many_nodes" (the store cannot take the scheme).
-const char* outcomeKey(AnalysisOutcome outcome, bool tooManyNodes);
+const char* outcomeKey(const Results& results, bool tooManyNodes);
 
-// The JSON text of the model and analysisResults. Without results (any
+// The JSON text of the scheme and its results (load case 1). Without results (any
 // outcome but solved) the result keys are null and the mechanism, when one
 // was found, is named.
-std::string resultsJson(const char* outcome);
+std::string resultsJson(const Scheme& scheme, const Results& results, const char* outcome);

@@ -1,4 +1,4 @@
-#include "frameplan/app/batch.h"
+#include "frameplan/batch/batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,15 +11,14 @@
 #include <fstream>
 #include <string>
 
-#include "frameplan/analysis/analysis_results.h"
-#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/stiffness_store.h"
-#include "frameplan/app/report_json.h"
 #include "frameplan/app/report_plot.h"
-#include "frameplan/app/safe_file.h"
 #include "frameplan/common/cp866.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/common/safe_file.h"
 #include "frameplan/files/scheme_file.h"
+#include "frameplan/report/notice_text.h"
+#include "frameplan/report/report_json.h"
 
 namespace {
 
@@ -103,15 +102,15 @@ const char* outcomeText(AnalysisOutcome o) {
 }
 
 // "node 3 moves in X, Y; node 4 moves in rotation".
-std::string mechanismMotion() {
+std::string mechanismMotion(const Diagnostics& found) {
   std::string text;
-  for (int k = 1; k <= analysisResults.mechanismNodeCount; ++k) {
-    const uint8_t d = analysisResults.mechanismDirections[k];
+  for (std::size_t k = 0; k < found.mechanism.size(); ++k) {
+    const uint8_t d = found.mechanism[k].directions;
     std::string dirs;
     if (d & kMovesX) dirs += "X";
     if (d & kMovesY) dirs += std::string(dirs.empty() ? "" : ", ") + "Y";
     if (d & kMovesRZ) dirs += std::string(dirs.empty() ? "" : ", ") + "rotation";
-    text += (k > 1 ? "; node " : "node ") + std::to_string(analysisResults.mechanismNode[k]) + " moves in " + dirs;
+    text += (k > 0 ? "; node " : "node ") + std::to_string(found.mechanism[k].node) + " moves in " + dirs;
   }
   return text;
 }
@@ -182,20 +181,16 @@ bool readRegularInput(const std::string& path, std::string& bytes, const char*& 
 }
 
 int runBatch(const BatchOptions& o) {
-  model = FrameModel{};
-  setModelDefaults();
-  clearAnalysisResults();
-
   struct stat st;
   if (stat(o.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", o.input.c_str());
     return kBadInput;
   }
   std::string bytes;
-  SchemeReadResult read;
+  SchemeRead read;
   const char* failed = nullptr;
   if (readRegularInput(o.input, bytes, failed)) {
-    read = readSchemeText(bytes, model);
+    read = readSchemeText(bytes);
   } else if (failed) {
     std::fprintf(stderr, "frameplan: cannot %s %s: %s\n", failed, o.input.c_str(), std::strerror(errno));
     return kBadInput;
@@ -214,8 +209,9 @@ int runBatch(const BatchOptions& o) {
   }
   if (!read.note.empty())
     std::fprintf(stderr, "frameplan: %s: %s\n", o.input.c_str(), cp866::toUtf8(read.note).c_str());
+  Scheme scheme = std::move(read.scheme);
   // The results the file carries belong to its last analysis, not this one.
-  clearAnalysisResults();
+  Results results;
 
   createStoreWithFileOnDemand();
   if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
@@ -224,32 +220,37 @@ int runBatch(const BatchOptions& o) {
   } guard;
 
   AnalysisOutcome outcome = AnalysisOutcome::schemeError;
-  const bool tooManyNodes = model.nodeCount > model.maxNodes;
+  const bool tooManyNodes = scheme.nodeCount() > maxNodes();
   if (tooManyNodes) {
     std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", o.input.c_str(),
-                 model.nodeCount, model.maxNodes);
+                 scheme.nodeCount(), maxNodes());
+    results.state = ResultsState::failed;
   } else {
-    analysisHooks.statusLine = batchStatusLine;
-    analysisHooks.waitKey = batchWaitKey;
-    analysisHooks.pollKeys = batchPollKeys;
-    analysisHooks.progress = verbose;
-    outcome = runAnalysis();
-    analysisHooks = AnalysisHooks{};
-    if (analysisResults.state == ResultsState::mechanism) {
+    StatusHooks hooks;
+    hooks.statusLine = batchStatusLine;
+    hooks.waitKey = batchWaitKey;
+    hooks.pollKeys = batchPollKeys;
+    hooks.progress = verbose;
+    Analysis a = analyseWithStatus(scheme, AnalysisOptions{}, hooks);
+    outcome = a.results.diagnostics.outcome;
+    if (outcome != AnalysisOutcome::schemeError) settleMaterials(scheme);
+    takeResults(results, std::move(a.results));
+    const Diagnostics& found = results.diagnostics;
+    if (results.state == ResultsState::mechanism) {
       std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", o.input.c_str(),
-                   mechanismMotion().c_str());
+                   mechanismMotion(found).c_str());
     } else if (outcome != AnalysisOutcome::solved) {
       std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", o.input.c_str(), outcomeText(outcome));
     } else if (verbose) {
-      if (analysisResults.heldRotationCount > 0) {
+      if (!found.heldRotations.empty()) {
         std::string nodes;
-        for (int k = 1; k <= analysisResults.heldRotationCount; ++k)
-          nodes += (k > 1 ? ", " : "") + std::to_string(analysisResults.heldRotation[k]);
+        for (std::size_t k = 0; k < found.heldRotations.size(); ++k)
+          nodes += (k > 0 ? ", " : "") + std::to_string(found.heldRotations[k]);
         std::fprintf(stderr, "frameplan: held rotations (no rigid bar end): node%s %s\n",
-                     analysisResults.heldRotationCount > 1 ? "s" : "", nodes.c_str());
+                     found.heldRotations.size() > 1 ? "s" : "", nodes.c_str());
       }
       std::fprintf(stderr, "frameplan: equilibrium: largest residual %.1e of the largest load\n",
-                   analysisResults.equilibriumResidual);
+                   found.equilibriumResidual);
     }
   }
   const bool solved = !tooManyNodes && outcome == AnalysisOutcome::solved;
@@ -259,15 +260,15 @@ int runBatch(const BatchOptions& o) {
   // what failed.
   if (solved && !o.report.empty()) {
     // For a text stream: UTF-8 with the line ends of the system.
-    const std::string report = schemeText(model.title, model);
+    const std::string report = schemeText(scheme.title, scheme, results);
     written &= writeOutput(o.report, o.report == "-" ? cp866::toUtf8(report, true) : report, "report");
   }
-  if (!o.json.empty()) written &= writeOutput(o.json, resultsJson(outcomeKey(outcome, tooManyNodes)), "JSON");
+  if (!o.json.empty()) written &= writeOutput(o.json, resultsJson(scheme, results, outcomeKey(results, tooManyNodes)), "JSON");
   if (!o.plot.empty()) {
     std::string bytes, error;
     if (o.plotSvgFile) {
-      bytes = plotSvg(o.picture, solved);
-    } else if (!plotPng(o.picture, solved, bytes, error)) {
+      bytes = plotSvg(scheme, results, o.picture, solved);
+    } else if (!plotPng(scheme, results, o.picture, solved, bytes, error)) {
       std::fprintf(stderr, "frameplan: cannot draw %s: %s\n", o.plot.c_str(), error.c_str());
       written = false;
       bytes.clear();

@@ -1,0 +1,74 @@
+#include "frameplan/figures/auto_scales.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace {
+
+// A scale that makes `largest` about `target` long, or `keep` when there is
+// nothing to show or the result would not be a usable float.
+float scaleFor(long double target, long double largest, float keep) {
+  if (!(largest > 0) || !std::isfinite(static_cast<double>(largest))) return keep;
+  const long double s = target / largest;
+  if (!(s > 0) || s > 1e30L || s < 1e-30L) return keep;
+  return static_cast<float>(s);
+}
+
+void widen(long double& largest, long double v) {
+  if (std::isfinite(static_cast<double>(v))) largest = std::max(largest, std::fabs(v));
+}
+
+}  // namespace
+
+AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const DisplaySettings& d) {
+  AutoScales a{d.forceScale, d.momentScale, d.displacementScale, d.supportSize};
+  const int nodes = m.nodeCount();
+  if (nodes == 0) return a;
+  long double xmin = m.node(1).x, xmax = m.node(1).x, ymin = m.node(1).y, ymax = m.node(1).y;
+  for (int p = 2; p <= nodes; ++p) {
+    xmin = std::min<long double>(xmin, m.node(p).x);
+    xmax = std::max<long double>(xmax, m.node(p).x);
+    ymin = std::min<long double>(ymin, m.node(p).y);
+    ymax = std::max<long double>(ymax, m.node(p).y);
+  }
+  const long double extent = std::max(xmax - xmin, ymax - ymin);
+  if (!(extent > 0) || !std::isfinite(static_cast<double>(extent))) return a;
+
+  // The values as they are shown: rounded to float.
+  auto f = [](double v) { return static_cast<float>(v); };
+  const int32_t c = d.currentLoadCase;
+  long double force = 0, moment = 0, displacement = 0;
+  for (int p = 1; p <= nodes; ++p) {
+    const auto& u = shown.displacements[static_cast<std::size_t>(p - 1)];
+    widen(force, nodalLoadOf(m, c, p, 1));
+    widen(force, nodalLoadOf(m, c, p, 2));
+    widen(moment, nodalLoadOf(m, c, p, 3));
+    widen(displacement, f(u[0]));
+    widen(displacement, f(u[1]));
+  }
+  for (int s = 1; s <= m.supportCount(); ++s) {
+    const int direction = supportDirection(supportDof(m.support(s)));
+    widen(direction == 3 ? moment : force, f(shown.reactions[static_cast<std::size_t>(s - 1)]));
+  }
+  for (int e = 1; e <= m.elementCount(); ++e) {
+    const ElementForces& fe = shown.elements[static_cast<std::size_t>(e - 1)];
+    const float q = f(fe.q), mid = f(fe.m);
+    widen(force, f(fe.n));
+    widen(force, q);
+    widen(moment, mid);
+    // End moments M -+ Q*L/2.
+    const int i = refNode(m.element(e).start), j = refNode(m.element(e).end);
+    if (i < 1 || i > nodes || j < 1 || j > nodes) continue;
+    const long double L = std::hypot(static_cast<long double>(m.node(j).x) - m.node(i).x,
+                                     static_cast<long double>(m.node(j).y) - m.node(i).y);
+    const long double half = static_cast<long double>(q) * L / 2;
+    widen(moment, mid - half);
+    widen(moment, mid + half);
+  }
+  a.force = scaleFor(extent / 8, force, a.force);
+  a.moment = scaleFor(extent / 8, moment, a.moment);
+  a.displacement = scaleFor(extent / 8, displacement, a.displacement);
+  a.support = static_cast<float>(extent / 40);
+  return a;
+}
