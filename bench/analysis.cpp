@@ -17,7 +17,7 @@
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/kinematic_test.h"
 #include "frameplan/analysis/stiffness_store.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 #include "tests/analysis/frames.h"
 
 namespace {

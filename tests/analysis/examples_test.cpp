@@ -13,7 +13,7 @@
 #include "frameplan/analysis/internal_forces.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/common/cp866.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 #include "tests/analysis/frames.h"
 
 namespace {

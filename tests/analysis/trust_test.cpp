@@ -19,7 +19,7 @@
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/model/frame_model.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 #include "tests/analysis/frames.h"
 
 namespace {

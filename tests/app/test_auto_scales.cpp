@@ -1,7 +1,7 @@
 // Drawing scales chosen from the scheme's size and its largest values.
 #include <gtest/gtest.h>
 
-#include "frameplan/app/auto_scales.h"
+#include "frameplan/figures/auto_scales.h"
 #include "frameplan/app/results_display.h"
 
 namespace {

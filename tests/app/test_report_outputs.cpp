@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frameplan/analysis/analysis_results.h"
-#include "frameplan/app/report_json.h"
+#include "frameplan/report/report_json.h"
 #include "frameplan/app/report_plot.h"
 #include "frameplan/model/frame_model.h"
 

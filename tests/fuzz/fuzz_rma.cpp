@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frameplan/model/frame_model.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

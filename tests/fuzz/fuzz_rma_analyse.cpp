@@ -11,7 +11,7 @@
 #include "frameplan/analysis/analysis_run.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/model/frame_model.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "frameplan/device/window_shell.h"
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/model/frame_model.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 #include "frameplan/view/cursor_grid.h"
 #include "frameplan/view/point_input.h"
 #include "frameplan/view/view_transform.h"

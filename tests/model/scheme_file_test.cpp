@@ -12,7 +12,7 @@
 
 #include "frameplan/common/cp866.h"
 #include "frameplan/model/frame_model.h"
-#include "frameplan/model/scheme_file.h"
+#include "frameplan/files/scheme_file.h"
 
 namespace {
 
