@@ -62,6 +62,13 @@ void addColour(DisplayList& list, int16_t colour, ColourFor colourFor) {
   list.items.back().colourFor = colourFor;
 }
 
+void addBounds(DisplayList& list, const WorldPoint* points, uint32_t count) {
+  addItem(list, ItemKind::bounds, pointCount(list), count);
+  list.points.insert(list.points.end(), points, points + count);
+}
+
+void leaveOutOfExtents(DisplayList& list) { list.items.back().inExtents = false; }
+
 void setSizeRule(DisplayList& list, SizeRule rule, double size) {
   list.items.back().sizeRule = rule;
   list.items.back().size = size;

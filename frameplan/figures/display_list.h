@@ -20,6 +20,7 @@ enum class ItemKind : uint8_t {
   arrow,     // from the first point to the second
   text,      // a label, see TextItem
   colour,    // the colour of the items that follow
+  bounds,    // points that only widen the extents, never drawn
 };
 
 // Which outputs apply a colour change. The screen and the paper outputs
@@ -38,6 +39,11 @@ struct DisplayItem {
   // A polyline standing out of the drawing plane (the Z stroke of a
   // support): drawn on the screen only, and never part of the extents.
   bool outOfPlane = false;
+  // Part of the extents the fit command uses: every point of a polyline,
+  // polygon or mark, the head of an arrow. A hinge mark stands in by its
+  // bounding corners (a bounds item), a symbol's bar and a support's stem
+  // lie inside what the rest of their figure spans.
+  bool inExtents = true;
   ColourFor colourFor = ColourFor::every;
   SizeRule sizeRule = SizeRule::always;
   int16_t colour = 0;  // colour items
@@ -74,6 +80,9 @@ void addArrow(DisplayList& list, float x1, float y1, float x2, float y2,
               SizeRule rule = SizeRule::always, double size = 0);
 void addText(DisplayList& list, TextItem text);
 void addColour(DisplayList& list, int16_t colour, ColourFor colourFor = ColourFor::every);
+void addBounds(DisplayList& list, const WorldPoint* points, uint32_t count);
+// The item added last is left out of the extents.
+void leaveOutOfExtents(DisplayList& list);
 // The size rule of the item added last (a moment symbol's bar takes it too).
 void setSizeRule(DisplayList& list, SizeRule rule, double size);
 
@@ -123,10 +132,10 @@ void textStrokes(const TextItem& text, const GlyphTable& font,
 // width is the length over `shaft`, the head's over `head`; the shaft ends
 // in a point at the head (screen, plotter) or keeps its width (`shaftToHead`,
 // the report picture). Each reader brings its own arithmetic: Num is its
-// number type and at(base, offset) how it forms a coordinate.
-template <class Num, class At>
-void arrowOutline(Num ax, Num ay, Num bx, Num by, Num shaft, Num head, bool shaftToHead, At at,
-                  Num out[9][2]) {
+// number type and at(base, offset) how it forms a coordinate. The
+// proportions are constants of each reader, divided by as constants.
+template <class Num, int shaft, int head, bool shaftToHead, class At>
+void arrowOutline(Num ax, Num ay, Num bx, Num by, At at, Num out[9][2]) {
   const Num dx = bx - ax, dy = by - ay;
   const Num mx = at(bx, -dx / 4), my = at(by, -dy / 4);
   out[0][0] = ax;

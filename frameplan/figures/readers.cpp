@@ -77,7 +77,7 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
         d.project(b.x, b.y, b.z, bx, by);
         // Whole pixels; C++ division truncates toward zero.
         long out[9][2];
-        arrowOutline<long>(ax, ay, bx, by, 16, 8, false, [](long base, long off) { return base + off; }, out);
+        arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);
         d.moveTo(saturate(out[0][0]), saturate(out[0][1]));
         for (int k = 1; k < 9; ++k) d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
         break;
@@ -85,6 +85,7 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
       case ItemKind::text:
         if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, const_cast<ScreenDevice*>(&d));
         break;
+      case ItemKind::bounds: break;
     }
   }
 }
@@ -151,7 +152,7 @@ void writePlotterLines(const DisplayList& list, const PlotterOutput& o, std::str
         o.project(b.x, b.y, 0.0f, x2, y2);
         // Formed wider, every point rounded to float.
         long double pts[9][2];
-        arrowOutline<long double>(x1, y1, x2, y2, 32, 16, false,
+        arrowOutline<long double, 32, 16, false>(x1, y1, x2, y2,
                                   [](long double base, long double off) {
                                     return static_cast<long double>(static_cast<float>(base + off));
                                   },
@@ -163,6 +164,7 @@ void writePlotterLines(const DisplayList& list, const PlotterOutput& o, std::str
       case ItemKind::text:
         if (o.font) textStrokes(list.texts[item.first], *o.font, plotGlyph, &p);
         break;
+      case ItemKind::bounds: break;
     }
   }
 }
@@ -373,7 +375,7 @@ void penArrow(Paper& p, float x1, float y1, float x2, float y2) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   if (!finite(dx) || !finite(dy) || std::hypot(dx, dy) < 0.5) return;
   double pts[9][2];
-  arrowOutline<double>(a.x, a.y, b.x, b.y, 64, 10, true, [](double base, double off) { return base + off; }, pts);
+  arrowOutline<double, 64, 10, true>(a.x, a.y, b.x, b.y, [](double base, double off) { return base + off; }, pts);
   Point outline[9];
   for (int k = 0; k < 9; ++k) outline[k] = {pts[k][0], pts[k][1]};
   outlineShape(p, outline, 9);
@@ -442,6 +444,7 @@ void readLayer(Paper& p, const DisplayList& list, const GlyphTable* font, int la
       case ItemKind::text:
         if (font) textStrokes(list.texts[item.first], *font, paperGlyph, &p);
         break;
+      case ItemKind::bounds: break;
     }
   }
   flush(p);
@@ -503,7 +506,11 @@ Extents figureExtents(const DisplayList& list, void (*project)(float x, float y,
     }
   }
   for (const DisplayItem& item : list.items) {
-    if (item.kind == ItemKind::colour || item.kind == ItemKind::text || item.outOfPlane) continue;
+    if (item.kind == ItemKind::colour || item.kind == ItemKind::text || item.outOfPlane || !item.inExtents) continue;
+    if (item.kind == ItemKind::arrow) {
+      addPoint(pointOf(list, item, 1));
+      continue;
+    }
     for (uint32_t k = 0; k < item.count; ++k) addPoint(pointOf(list, item, k));
   }
   return e;

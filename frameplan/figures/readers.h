@@ -90,6 +90,7 @@ struct Extents {
   float umin = 0, vmin = 0, umax = 420, vmax = 300;
 };
 // The view-plane box of the scheme's figures for the fit command: from the
-// first node mark over every point of the figures in the drawing plane;
-// labels are not part of it. (0, 0)-(420, 300) without a node mark.
+// first node mark over the points of the items in the extents (arrow heads,
+// a hinge's bounding corners; no Z stroke, no labels). (0, 0)-(420, 300)
+// without a node mark.
 Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v));

@@ -92,6 +92,9 @@ void hingeMark(DisplayList& list, float x, float y, float S) {
   addPoint(list, add(x, S), y);
   addPoint(list, add(x, t), add(y, t));
   addPoint(list, x, add(y, S));
+  leaveOutOfExtents(list);
+  const WorldPoint corners[2] = {{add(x, -S), add(y, -S), 0}, {add(x, S), add(y, S), 0}};
+  addBounds(list, corners, 2);
 }
 
 // A moment symbol of signed half-length m at (x, y): a vertical bar with
@@ -101,6 +104,7 @@ void momentSymbol(DisplayList& list, float x, float y, float m, SizeRule rule) {
   beginPolyline(list, x, add(y, v));
   addPoint(list, x, add(y, -v));
   setSizeRule(list, rule, m);
+  leaveOutOfExtents(list);
   addArrow(list, x, add(y, v), add(x, -static_cast<Wide>(m)), add(y, v), rule, m);
   addArrow(list, x, add(y, -v), add(x, m), add(y, -v), rule, m);
 }
@@ -194,6 +198,7 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& r, con
   if (f == 1) {
     beginPolyline(list, x, y);
     addPoint(list, add(x, -h), y);
+    leaveOutOfExtents(list);
     beginPolyline(list, add(x, -h), add(y, -l));
     addPoint(list, add(x, -h), add(y, l));
     beginPolyline(list, add(x, -h), y, l, true);
@@ -204,6 +209,7 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& r, con
   } else if (f == 2) {
     beginPolyline(list, x, y);
     addPoint(list, x, add(y, -h));
+    leaveOutOfExtents(list);
     beginPolyline(list, add(x, l), add(y, -h));
     addPoint(list, add(x, -l), add(y, -h));
     beginPolyline(list, x, add(y, -h), l, true);
