@@ -460,6 +460,7 @@ TEST(FiguresAgainstToday, ScreenDeviceCallsAndPixels) {
           legacy::drawScreen(labels, false);
           const std::vector<DevOp> today = legacy::deviceOps();
           legacy::recordDevice(false);
+          EXPECT_EQ(today.empty(), sc.scheme.nodes.empty()) << l.name;
           for (bool quick : {false, true}) {
             legacy::recordDevice(true);
             drawMine(sc, labels, false, quick);
