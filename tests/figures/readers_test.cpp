@@ -204,7 +204,7 @@ DisplayList sampleList() {
 
 bool underlay(int colour) { return colour == 9 || colour == 10 || colour == 14 || colour == 13 || colour == 12; }
 
-TEST(Readers, OneListTheSamePrimitivesInEveryOutput) {
+TEST(FiguresReaders, OneListTheSamePrimitivesInEveryOutput) {
   const GlyphTable font = tinyFont();
   const DisplayList list = sampleList();
   const std::vector<Primitive> screen = screenPrimitives(list, &font);
@@ -244,7 +244,7 @@ void shortLoad(DisplayList& l) { addArrow(l, 0, 0, 0.5f, 0, SizeRule::load, 0.5)
 void longLoad(DisplayList& l) { addArrow(l, 0, 0, 80, 0, SizeRule::load, 80); }
 void smallReaction(DisplayList& l) { addArrow(l, 0, 0, 0.4f, 0, SizeRule::reactionMoment, 0.4); }
 
-TEST(Readers, WhatEachOutputLeavesOut) {
+TEST(FiguresReaders, WhatEachOutputLeavesOut) {
   const RuleCase cases[] = {
       {"Z stroke", zStroke, 1, 0, 0, 15, 15, 0},
       {"screen colour", screenColour, 0, 0, 0, 7, 15, 0},
@@ -274,7 +274,7 @@ TEST(Readers, WhatEachOutputLeavesOut) {
 
 // The extents of a list: node mark first, arrow heads, hinge corners,
 // nothing of a Z stroke or a label.
-TEST(Readers, ExtentsTakeWhatTheItemsCarry) {
+TEST(FiguresReaders, ExtentsTakeWhatTheItemsCarry) {
   DisplayList l;
   EXPECT_EQ(figureExtents(l, identity).umax, 420);
   addMarker(l, 10, 10);
