@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 // ---- screen ---------------------------------------------------------------------
@@ -16,23 +17,57 @@ int16_t saturate(long v) {
   return static_cast<int16_t>(v);
 }
 
-struct ScreenRun {
-  const ScreenDevice* device;
+// The pixels of points projected before in this drawing: the figures meet
+// at their nodes, and a node's pixel is found once. The view does not
+// change while a list is drawn.
+struct PixelCache {
+  static constexpr std::size_t kSlots = 256;
+  struct Slot {
+    uint32_t x = 0, y = 0, z = 0;
+    int16_t sx = 0, sy = 0;
+    bool used = false;
+  };
+  std::array<Slot, kSlots> slots{};
+};
+
+uint32_t bitsOf(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+struct Screen {
+  const ScreenDevice& d;
+  PixelCache cache;
+
+  void project(const WorldPoint& p, int16_t& sx, int16_t& sy) {
+    const uint32_t bx = bitsOf(p.x), by = bitsOf(p.y), bz = bitsOf(p.z);
+    PixelCache::Slot& s = cache.slots[(bx * 0x9E3779B1u ^ by * 0x85EBCA77u ^ bz) >> 24];
+    if (s.used && s.x == bx && s.y == by && s.z == bz) {
+      sx = s.sx;
+      sy = s.sy;
+      return;
+    }
+    d.project(p.x, p.y, p.z, sx, sy);
+    s = {bx, by, bz, sx, sy, true};
+  }
 };
 
 void screenGlyph(void* ctx, float x, float y, bool down) {
-  const ScreenDevice& d = *static_cast<const ScreenDevice*>(ctx);
+  Screen& s = *static_cast<Screen*>(ctx);
   int16_t sx, sy;
-  d.project(x, y, 0, sx, sy);
+  s.project(WorldPoint{x, y, 0}, sx, sy);
   if (down)
-    d.lineTo(sx, sy);
+    s.d.lineTo(sx, sy);
   else
-    d.moveTo(sx, sy);
+    s.d.moveTo(sx, sy);
 }
 
 }  // namespace
 
 void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOptions& o) {
+  static_assert(PixelCache::kSlots == 256, "the slot is the hash's top byte");
+  Screen screen{d, {}};
   for (const DisplayItem& item : list.items) {
     if (!sizeShown(item, o.least, false)) continue;
     switch (item.kind) {
@@ -44,7 +79,7 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
         int16_t sx, sy, fx = 0, fy = 0;
         for (uint32_t k = 0; k < item.count; ++k) {
           const WorldPoint& p = pointOf(list, item, k);
-          d.project(p.x, p.y, p.z, sx, sy);
+          screen.project(p, sx, sy);
           if (k == 0) {
             d.moveTo(sx, sy);
             fx = sx;
@@ -59,7 +94,7 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
       case ItemKind::marker: {
         const WorldPoint& p = pointOf(list, item, 0);
         int16_t px, py;
-        d.project(p.x, p.y, p.z, px, py);
+        screen.project(p, px, py);
         const long sx = px, sy = py;
         d.moveTo(saturate(sx - 2), saturate(sy));
         d.lineTo(saturate(sx), saturate(sy - 2));
@@ -73,8 +108,8 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
         const WorldPoint& a = pointOf(list, item, 0);
         const WorldPoint& b = pointOf(list, item, 1);
         int16_t ax, ay, bx, by;
-        d.project(a.x, a.y, a.z, ax, ay);
-        d.project(b.x, b.y, b.z, bx, by);
+        screen.project(a, ax, ay);
+        screen.project(b, bx, by);
         // Whole pixels; C++ division truncates toward zero.
         long out[9][2];
         arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);
@@ -83,7 +118,7 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
         break;
       }
       case ItemKind::text:
-        if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, const_cast<ScreenDevice*>(&d));
+        if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, &screen);
         break;
       case ItemKind::bounds: break;
     }
