@@ -1,0 +1,96 @@
+// The readers of a display list: the screen, the .UGF plotter file, the
+// report picture (its bounds, SVG and pixel surface) and the extents the
+// fit command uses. Each keeps the arithmetic its output always had; what
+// belongs to the view or the device comes in through function pointers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frameplan/figures/display_list.h"
+
+// ---- screen ---------------------------------------------------------------------
+
+// World point -> pixel of the current view (ProjectToScreen), the device's
+// pen moves and lines, and its colour.
+struct ScreenDevice {
+  void (*project)(float x, float y, float z, int16_t& sx, int16_t& sy);
+  void (*moveTo)(int16_t x, int16_t y);
+  void (*lineTo)(int16_t x, int16_t y);
+  void (*setColour)(int16_t colour);
+};
+
+struct ScreenOptions {
+  // Shortest load or moment symbol drawn, in world units: one unit, or one
+  // pixel when a pixel is less than a unit.
+  long double least = 1;
+  const GlyphTable* font = nullptr;  // none: labels are not drawn
+};
+
+// Draws the list as the window always has: node marks as 2-pixel diamonds,
+// arrows with the window's outline, the Z stroke of supports included, the
+// screen's colours. Items drawn before the first colour item take the
+// colour in hand.
+void drawOnScreen(const DisplayList& list, const ScreenDevice& device, const ScreenOptions& options);
+
+// ---- plotter file -------------------------------------------------------------------
+
+struct PlotterOutput {
+  void (*project)(float x, float y, float z, float& u, float& v);  // world -> view plane
+  // One point line of the file (without its line end).
+  std::string (*pointLine)(float u, float v, int16_t pen);
+  // The pen in hand: given to the first point of every figure; kept
+  // between outputs.
+  int16_t* pen = nullptr;
+  float markSize = 1;  // half-diagonal of the node mark
+  const GlyphTable* font = nullptr;
+};
+
+// Appends the point lines of the list, each ended by CR LF: paper colours
+// set the pen, no Z stroke, moment reactions always, loads of a unit and more.
+void writePlotterLines(const DisplayList& list, const PlotterOutput& output, std::string& out);
+
+// ---- report picture ----------------------------------------------------------------
+
+// World -> picture: px = left + scale * x, py = top - scale * y.
+struct PaperView {
+  double scale = 1, left = 0, top = 0;
+  bool deformed = false;  // the deformed line is drawn only when asked for
+};
+
+// Bounds of everything the picture draws, in world units (labels
+// included, every load symbol whatever its size).
+struct PaperBounds {
+  bool any = false;
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+};
+PaperBounds paperBounds(const DisplayList& list, bool deformed, const GlyphTable* font);
+
+// The picture's elements as SVG text (the body of its <g>): the diagrams,
+// the deformed line and a mechanism's motion first, then everything else
+// over them, in the colours for paper.
+void paperSvg(const DisplayList& list, const PaperView& view, const GlyphTable* font, std::string& svg);
+
+// The same picture drawn into a pixel surface.
+struct PaperDevice {
+  int16_t (*toPixel)(double v);
+  void (*line)(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+  void (*setColour)(int16_t paletteIndex);
+};
+void paperPixels(const DisplayList& list, const PaperView& view, const GlyphTable* font, const PaperDevice& device);
+
+// Screen colours turned into colours for paper (palette indices of the
+// device): white lines become black, the light diagram colours their dark
+// counterparts.
+int16_t paperColour(int16_t screen);
+
+// ---- extents ---------------------------------------------------------------------
+
+struct Extents {
+  float umin = 0, vmin = 0, umax = 420, vmax = 300;
+};
+// The view-plane box of the scheme's figures for the fit command: from the
+// first node mark over the points of the items in the extents (arrow heads,
+// a hinge's bounding corners; no Z stroke, no labels). (0, 0)-(420, 300)
+// without a node mark.
+Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v));

@@ -1,0 +1,58 @@
+// The figures of a frame scheme appended to a display list: nodes with
+// their loads, elements with hinges, deformed line and N/Q/M diagrams,
+// supports with their reactions, a mechanism's motion, and the labels.
+// They read the scheme, the results of the case shown and the display
+// settings, and write nothing else. Results are rounded to float where they
+// are shown, and every figure keeps the arithmetic of the window's drawing,
+// so that every output stays as it was.
+//
+// Shown results give a row for every node, element and support record
+// (caseResultsFor); a missing row reads as zero.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frameplan/analysis/results.h"
+#include "frameplan/figures/display_list.h"
+#include "frameplan/figures/display_settings.h"
+#include "frameplan/model/scheme.h"
+
+// Node p: its mark, the load arrows and the moment symbol of the case shown.
+void nodeFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
+                const DisplaySettings& d, int32_t p);
+// Element e: the line (15) with its hinge marks, the deformed line (13 on
+// paper), the diagrams switched on (M 9, Q 14, N 10), then colour 15.
+void elementFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
+                   const DisplaySettings& d, int32_t e);
+// Support record k: its symbol with the Z stroke, the reaction (grey on the
+// screen, then 15 there).
+void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
+                   const DisplaySettings& d, int32_t k);
+// All nodes, then all elements, then all support records.
+void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
+                  const DisplaySettings& d);
+
+// The motion of a mechanism the analysis found (nothing otherwise): the
+// bars in their moved places (12), the moving nodes marked, scaled so that
+// the largest motion is a tenth of the scheme's larger extent; then 15.
+void mechanismFigure(DisplayList& list, const Scheme& s, const Results& r);
+
+// The character cell of the labels in world units. The window sets it from
+// the view scale, a report picture from its own scale. A width of 0 means
+// square cells; a height that is not positive and finite gives no labels.
+struct LabelCell {
+  float charHeight = 0;
+  float charWidth = 0;
+};
+
+// Node numbers beside their nodes, element numbers in parentheses beside
+// the middle of each bar, and for every diagram switched on its values at
+// both element ends beside the diagram's outer edge. A label that would
+// cover one placed before moves along its element or round its node.
+void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
+                 const DisplaySettings& d, LabelCell cell);
+
+// The short text of a label value: four significant digits, no trailing
+// zeros, never "-0".
+std::string valueLabelText(float v);

@@ -1,0 +1,297 @@
+// One display list read by the screen, the report picture and the plotter
+// file: the same primitives in the same order (the picture draws its
+// underlay colours first), and the rules by which the outputs differ.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frameplan/figures/display_list.h"
+#include "frameplan/figures/readers.h"
+
+namespace {
+
+// A primitive as every output shows it: a run of points (a polyline or a
+// stroke of text), a node mark, an arrow (tail and tip), in one colour.
+struct Primitive {
+  char kind;  // R run, K mark, A arrow
+  std::vector<std::pair<long, long>> points;
+  int colour;
+  bool operator==(const Primitive&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Primitive& p) {
+  os << p.kind << " c" << p.colour;
+  for (const auto& [x, y] : p.points) os << " " << x << "," << y;
+  return os;
+}
+
+// Runs of points (a move and the lines after it) read as primitives: the
+// window's 2-pixel diamond or the plotter's is a mark, a closed nine-point
+// outline an arrow.
+void addRun(std::vector<Primitive>& out, const std::vector<std::pair<long, long>>& run, int colour, long mark) {
+  if (run.size() == 5 && run[0] == run[4] && run[1].first == run[0].first + mark && run[0].second == run[2].second) {
+    out.push_back({'K', {{run[1].first, run[0].second}}, colour});
+  } else if (run.size() == 9 && run[0] == run[8]) {
+    out.push_back({'A', {run[0], run[4]}, colour});
+  } else if (run.size() >= 2) {
+    out.push_back({'R', run, colour});
+  }
+}
+
+// ---- the screen ----------------------------------------------------------------------
+
+struct Device {
+  std::vector<std::pair<long, long>> run;
+  std::vector<Primitive> out;
+  int colour = -1;
+};
+Device device;
+
+void endRun() {
+  addRun(device.out, device.run, device.colour, 2);
+  device.run.clear();
+}
+void project(float x, float y, float, int16_t& sx, int16_t& sy) {
+  sx = static_cast<int16_t>(std::lrint(x));
+  sy = static_cast<int16_t>(std::lrint(-y));
+}
+void moveTo(int16_t x, int16_t y) {
+  endRun();
+  device.run.push_back({x, y});
+}
+void lineTo(int16_t x, int16_t y) { device.run.push_back({x, y}); }
+void setColour(int16_t c) {
+  endRun();
+  device.colour = c;
+}
+
+std::vector<Primitive> screenPrimitives(const DisplayList& list, const GlyphTable* font) {
+  device = Device{};
+  ScreenOptions o;
+  o.font = font;
+  drawOnScreen(list, ScreenDevice{project, moveTo, lineTo, setColour}, o);
+  endRun();
+  return device.out;
+}
+
+// ---- the plotter file ------------------------------------------------------------------
+
+void identity(float x, float y, float, float& u, float& v) {
+  u = x;
+  v = y;
+}
+std::string line(float u, float v, int16_t pen) {
+  return std::to_string(std::lrint(u)) + " " + std::to_string(std::lrint(v)) + " " + std::to_string(pen);
+}
+
+std::vector<Primitive> plotterPrimitives(const DisplayList& list, const GlyphTable* font, int16_t startPen) {
+  int16_t pen = startPen;
+  std::string text;
+  writePlotterLines(list, PlotterOutput{identity, line, &pen, 2, font}, text);
+  std::vector<Primitive> out;
+  std::vector<std::pair<long, long>> run;
+  int runPen = 0;
+  std::istringstream in(text);
+  long u, v;
+  int p;
+  while (in >> u >> v >> p) {
+    if (p != 0) {
+      addRun(out, run, runPen, 2);
+      run.clear();
+      runPen = p;
+    }
+    run.push_back({u, -v});
+  }
+  addRun(out, run, runPen, 2);
+  return out;
+}
+
+// ---- the report picture -----------------------------------------------------------------
+
+constexpr const char* kPaper[8] = {"#000000", "#000080", "#008000", "#800000",
+                                   "#008080", "#800080", "#808000", "#808080"};
+
+std::string attribute(const std::string& element, const std::string& name) {
+  const auto at = element.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const auto from = at + name.size() + 3;
+  return element.substr(from, element.find('"', from) - from);
+}
+
+int colourOf(const std::string& hex) {
+  for (int i = 0; i < 8; ++i)
+    if (hex == kPaper[i]) return i;
+  return -1;
+}
+
+std::vector<Primitive> svgPrimitives(const DisplayList& list, const GlyphTable* font) {
+  std::string svg;
+  paperSvg(list, PaperView{1, 0, 0, true}, font, svg);
+  std::vector<Primitive> out;
+  std::istringstream in(svg);
+  for (std::string element; std::getline(in, element);) {
+    const int colour = colourOf(attribute(element, "stroke"));
+    if (element.rfind("<circle", 0) == 0) {
+      out.push_back({'K', {{std::lrint(std::stod(attribute(element, "cx"))), std::lrint(std::stod(attribute(element, "cy")))}}, colour});
+      continue;
+    }
+    std::vector<std::pair<long, long>> pts;
+    std::istringstream ps(attribute(element, "points"));
+    double x, y;
+    char comma;
+    while (ps >> x >> comma >> y) pts.push_back({std::lrint(x), std::lrint(y)});
+    if (element.rfind("<polygon", 0) == 0 && pts.size() == 8)
+      out.push_back({'A', {pts[0], pts[4]}, colour});
+    else if (element.rfind("<polygon", 0) == 0)
+      out.push_back({'R', [&] { auto c = pts; c.push_back(pts[0]); return c; }(), colour});
+    else
+      out.push_back({'R', pts, colour});
+  }
+  return out;
+}
+
+// A glyph table of two characters: 'A' a caret, 'B' two strokes.
+GlyphTable tinyFont() {
+  static uint8_t length[256] = {}, u[8] = {}, v[8] = {};
+  static uint16_t start[256] = {};
+  // 'A': up at (0, 0), down to (35, 70), down to (70, 0).
+  length['A'] = 3;
+  start['A'] = 0;
+  const uint8_t ua[3] = {255, 35, 70}, va[3] = {0, 70, 0};
+  // 'B': up at (0, 0), down to (0, 70); up at (70, 70), down to (70, 0).
+  length['B'] = 4;
+  start['B'] = 3;
+  const uint8_t ub[4] = {255, 0, 256 - 70, 70}, vb[4] = {0, 70, 70, 0};
+  for (int k = 0; k < 3; ++k) {
+    u[k] = ua[k];
+    v[k] = va[k];
+  }
+  for (int k = 0; k < 4; ++k) {
+    u[3 + k] = ub[k];
+    v[3 + k] = vb[k];
+  }
+  // An up byte of 255 is u = 1; the caret starts one unit in.
+  return {length, start, u, v};
+}
+
+DisplayList sampleList() {
+  DisplayList l;
+  addColour(l, 15);
+  beginPolyline(l, 10, 20);
+  addPoint(l, 110, 20);
+  addPoint(l, 110, 90);
+  addMarker(l, 10, 20);
+  addArrow(l, 10, 20, 74, 20);
+  addColour(l, 9);
+  beginPolyline(l, 10, 20);
+  addPoint(l, 10, 60);
+  addPoint(l, 110, 60);
+  addColour(l, 7);
+  const WorldPoint square[4] = {{200, 200, 0}, {240, 200, 0}, {240, 240, 0}, {200, 240, 0}};
+  addPolygon(l, square, 4);
+  addArrow(l, 300, 100, 300, 36);
+  addColour(l, 14);
+  addArrow(l, 50, 50, 50, 114);
+  addColour(l, 15);
+  addText(l, TextItem{"AB", 400, 300, 70, 140});
+  addMarker(l, 500, 100);
+  return l;
+}
+
+bool underlay(int colour) { return colour == 9 || colour == 10 || colour == 14 || colour == 13 || colour == 12; }
+
+TEST(FiguresReaders, OneListTheSamePrimitivesInEveryOutput) {
+  const GlyphTable font = tinyFont();
+  const DisplayList list = sampleList();
+  const std::vector<Primitive> screen = screenPrimitives(list, &font);
+  // Two polylines, the square, two marks, three arrows, three strokes of text.
+  ASSERT_EQ(screen.size(), 11u);
+  // The plotter: the same primitives, each in the pen the screen colour gives.
+  EXPECT_EQ(screen, plotterPrimitives(list, &font, 15));
+  // The picture: the same in paper colours, the underlay colours first.
+  std::vector<Primitive> expected;
+  for (int pass = 1; pass <= 2; ++pass)
+    for (Primitive p : screen)
+      if (underlay(p.colour) == (pass == 1)) {
+        p.colour = paperColour(static_cast<int16_t>(p.colour));
+        expected.push_back(p);
+      }
+  EXPECT_EQ(expected, svgPrimitives(list, &font));
+}
+
+// What each output leaves out or colours otherwise: a Z stroke, a colour of
+// one kind of output, a symbol shorter than a unit, a moment reaction.
+struct RuleCase {
+  const char* name;
+  void (*add)(DisplayList&);
+  int screenAdds, plotterAdds, svgAdds;  // primitives added after a reference run
+  int screenColour, plotterColour, svgColour;  // colour of the reference run drawn after it
+};
+
+void zStroke(DisplayList& l) {
+  beginPolyline(l, 0, 0, 5, true);
+  addPoint(l, 0, 0, -5);
+  // Projected on the plane it is one point; drawn apart it has a length.
+  l.points.back().x = 40;
+}
+void screenColour(DisplayList& l) { addColour(l, 7, ColourFor::screen); }
+void paperColourChange(DisplayList& l) { addColour(l, 13, ColourFor::paper); }
+void shortLoad(DisplayList& l) { addArrow(l, 0, 0, 0.5f, 0, SizeRule::load, 0.5); }
+void longLoad(DisplayList& l) { addArrow(l, 0, 0, 80, 0, SizeRule::load, 80); }
+void smallReaction(DisplayList& l) { addArrow(l, 0, 0, 0.4f, 0, SizeRule::reactionMoment, 0.4); }
+
+TEST(FiguresReaders, WhatEachOutputLeavesOut) {
+  const RuleCase cases[] = {
+      {"Z stroke", zStroke, 1, 0, 0, 15, 15, 0},
+      {"screen colour", screenColour, 0, 0, 0, 7, 15, 0},
+      {"paper colour", paperColourChange, 0, 0, 0, 15, 13, 5},
+      {"load under a unit", shortLoad, 0, 0, 0, 15, 15, 0},
+      {"load over a unit", longLoad, 1, 1, 1, 15, 15, 0},
+      // Drawn on paper whatever its size; too short for a picture's arrow.
+      {"moment reaction under a unit", smallReaction, 0, 1, 0, 15, 15, 0},
+  };
+  for (const RuleCase& c : cases) {
+    DisplayList l;
+    addColour(l, 15);
+    c.add(l);
+    beginPolyline(l, 100, 100);
+    addPoint(l, 200, 100);
+    const auto screen = screenPrimitives(l, nullptr);
+    const auto plotter = plotterPrimitives(l, nullptr, 15);
+    const auto svg = svgPrimitives(l, nullptr);
+    ASSERT_EQ(static_cast<int>(screen.size()), c.screenAdds + 1) << c.name;
+    ASSERT_EQ(static_cast<int>(plotter.size()), c.plotterAdds + 1) << c.name;
+    EXPECT_EQ(screen.back().colour, c.screenColour) << c.name;
+    EXPECT_EQ(plotter.back().colour, c.plotterColour) << c.name;
+    ASSERT_EQ(static_cast<int>(svg.size()), c.svgAdds + 1) << c.name;
+    EXPECT_EQ(svg.back().colour, c.svgColour) << c.name;
+  }
+}
+
+// The extents of a list: node mark first, arrow heads, hinge corners,
+// nothing of a Z stroke or a label.
+TEST(FiguresReaders, ExtentsTakeWhatTheItemsCarry) {
+  DisplayList l;
+  EXPECT_EQ(figureExtents(l, identity).umax, 420);
+  addMarker(l, 10, 10);
+  addArrow(l, -50, 10, 30, 10);  // the tail stays out
+  beginPolyline(l, 0, -80, 0, true);
+  addPoint(l, 0, 90);
+  const WorldPoint corners[2] = {{5, 5, 0}, {15, 25, 0}};
+  addBounds(l, corners, 2);
+  beginPolyline(l, 10, 10);
+  addPoint(l, 10, -30);
+  leaveOutOfExtents(l);
+  addText(l, TextItem{"A", 900, 900, 10, 10});
+  const Extents e = figureExtents(l, identity);
+  EXPECT_EQ(e.umin, 5);
+  EXPECT_EQ(e.umax, 30);
+  EXPECT_EQ(e.vmin, 5);
+  EXPECT_EQ(e.vmax, 25);
+}
+
+}  // namespace
