@@ -8,11 +8,11 @@
 
 #include "frameplan/app/main_program.h"
 #include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/device/headless_backend.h"
 #include "frameplan/device/window_shell.h"
 #include "frameplan/kernel/drawing_state.h"
-#include "frameplan/model/frame_model.h"
 #include "frameplan/view/cursor_grid.h"
 #include "frameplan/view/point_input.h"
 #include "frameplan/view/view_transform.h"
@@ -24,50 +24,51 @@ namespace {
 // column tops and a brace; supports under the first columns; loads everywhere;
 // made-up results so that every diagram has an extent.
 void buildLargeScheme() {
-  model = FrameModel{};
-  setModelDefaults();
+  session = Session{};
+  Scheme& s = session.scheme;
+  s.nodes.resize(100);
+  s.elements.resize(100);
+  s.supports.resize(16);
+  fitLoadCases(s);
+  fitResults(session.results, s);
+  CaseResults& values = session.results.cases[0];
   for (int c = 0; c < 10; ++c)
     for (int r = 0; r < 10; ++r) {
       const int p = c * 10 + r + 1;
-      model.nodeX[p] = 400.0f * c;
-      model.nodeY[p] = 300.0f * r;
-      model.nodalLoad[3 * p - 2] = 20.0f + p;
-      model.nodalLoad[3 * p - 1] = -30.0f - p;
-      model.nodalLoad[3 * p] = 2500.0f;
-      model.nodalDisplacement[3 * p - 2] = 0.01f * r;
-      model.nodalDisplacement[3 * p - 1] = -0.005f * c;
+      s.node(p) = Node{400.0f * c, 300.0f * r};
+      s.loadCase(1).nodalLoads[static_cast<std::size_t>(p - 1)] = {20.0f + p, -30.0f - p, 2500.0f};
+      values.displacements[static_cast<std::size_t>(p - 1)] = {0.01f * r, -0.005f * c, 0};
     }
-  model.nodeCount = 100;
   int e = 0;
   for (int c = 0; c < 10; ++c)
     for (int r = 0; r < 9; ++r) {
       ++e;
-      model.elementStart[e] = static_cast<int8_t>(c * 10 + r + 1);
-      model.elementEnd[e] = static_cast<int8_t>(c * 10 + r + 2);
+      s.element(e).start = c * 10 + r + 1;
+      s.element(e).end = c * 10 + r + 2;
     }
   for (int c = 0; c < 9; ++c) {
     ++e;
-    model.elementStart[e] = static_cast<int8_t>(-(c * 10 + 10));
-    model.elementEnd[e] = static_cast<int8_t>(c * 10 + 20);
+    s.element(e).start = -(c * 10 + 10);
+    s.element(e).end = c * 10 + 20;
   }
   ++e;  // a brace across the first bay
-  model.elementStart[e] = 1;
-  model.elementEnd[e] = 20;
-  model.elementCount = 100;
+  s.element(e).start = 1;
+  s.element(e).end = 20;
   for (int i = 1; i <= 100; ++i) {
-    model.elementArea[i] = 100;
-    model.elementInertia[i] = 10000;
-    model.elementAxialForce[i] = 50.0f + i;
-    model.elementShearForce[i] = -10.0f + i * 0.2f;
-    model.elementMidMoment[i] = 3000.0f - 40.0f * i;
+    s.element(i).material = 0;
+    s.element(i).area = 100;
+    s.element(i).inertia = 10000;
+    ElementForces& f = values.elements[static_cast<std::size_t>(i - 1)];
+    f.n = 50.0f + i;
+    f.q = -10.0f + i * 0.2f;
+    f.m = 3000.0f - 40.0f * i;
   }
-  for (int s = 1; s <= 16; ++s) {
-    const int node = ((s - 1) / 3) * 10 + 1;
-    const int direction = (s - 1) % 3 + 1;
-    model.supportDof[s] = static_cast<int16_t>(3 * node + direction - 3);
-    model.supportReaction[s] = 100.0f * s;
+  for (int k = 1; k <= 16; ++k) {
+    const int node = ((k - 1) / 3) * 10 + 1;
+    const int direction = (k - 1) % 3 + 1;
+    s.support(k) = Support{node, direction};
+    values.reactions[static_cast<std::size_t>(k - 1)] = 100.0f * k;
   }
-  model.supportCount = 16;
 }
 
 void openSurface() {

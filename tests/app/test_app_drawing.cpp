@@ -8,7 +8,7 @@
 
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_drawing.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 #include "frameplan/view/view_transform.h"
 
 namespace {
@@ -34,44 +34,51 @@ std::vector<Op> only(char kind) {
   return r;
 }
 
+// The scheme being built and what the figures read: the session's scheme,
+// results and display settings.
+Scheme& scheme = session.scheme;
+DisplaySettings& display = session.display;
+
+void node(float x, float y) { ASSERT_TRUE(addNode(scheme, x, y)); }
+void element(int a, int b) { scheme.elements.push_back(Element{a, b, 0, 0, 0}); }
+// A support record of constrained equation number `dof`.
+void support(int dof) {
+  scheme.supports.push_back(Support{supportNode(dof), supportDirection(dof)});
+  fitLoadCases(scheme);
+}
+// The results of load case 1 with a row for every item built so far.
+CaseResults& values() {
+  fitResults(session.results, scheme);
+  return session.results.cases[0];
+}
+
 class Drawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    model = FrameModel{};
-    setModelDefaults();
+    session = Session{};
     ops.clear();
-  }
-  static void node(float x, float y) {
-    ++model.nodeCount;
-    model.nodeX[model.nodeCount] = x;
-    model.nodeY[model.nodeCount] = y;
-  }
-  static void element(int a, int b) {
-    ++model.elementCount;
-    model.elementStart[model.elementCount] = static_cast<int8_t>(a);
-    model.elementEnd[model.elementCount] = static_cast<int8_t>(b);
   }
 };
 
-struct LoadCase {
+struct NodeLoadCase {
   float px, py, mz;
   int arrows;           // load arrows expected
   float endX, endY;     // end of the first arrow (when arrows > 0)
 };
 
 TEST_F(Drawing, NodeLoadsBelowOneUnitAreNotDrawn) {
-  const LoadCase cases[] = {
+  const NodeLoadCase cases[] = {
       {5, 0, 0, 0, 0, 0},       // 0.5 long: not drawn
       {20, 0, 0, 1, 102, 50},   // 2 long, to the right
       {0, -10, 0, 1, 100, 49},  // exactly 1 long: drawn, downwards
       {0, 0, 1999, 0, 0, 0},    // half-length 0.9995: not drawn
   };
-  for (const LoadCase& c : cases) {
+  for (const NodeLoadCase& c : cases) {
     SetUp();
     node(100, 50);
-    model.nodalLoad[1] = c.px;
-    model.nodalLoad[2] = c.py;
-    model.nodalLoad[3] = c.mz;
+    nodalLoadRef(1, 1) = c.px;
+    nodalLoadRef(1, 2) = c.py;
+    nodalLoadRef(1, 3) = c.mz;
     nodeFigure(1, Recorder);
     const auto arrows = only('A');
     ASSERT_EQ(static_cast<int>(arrows.size()), c.arrows) << c.px << " " << c.py << " " << c.mz;
@@ -87,7 +94,7 @@ TEST_F(Drawing, NodeLoadsBelowOneUnitAreNotDrawn) {
 
 TEST_F(Drawing, CounterClockwiseMomentHasUpperArrowToTheLeft) {
   node(10, 20);
-  model.nodalLoad[3] = 2000;  // m = 2000 * 0.001 / 2 = 1
+  nodalLoadRef(1, 3) = 2000;  // m = 2000 * 0.001 / 2 = 1
   nodeFigure(1, Recorder);
   const auto arrows = only('A');
   ASSERT_EQ(arrows.size(), 2u);
@@ -107,28 +114,27 @@ TEST_F(Drawing, ZeroScalesAreSetBackWhenDrawn) {
   node(0, 0);
   node(100, 0);
   element(1, 2);
-  model.supportCount = 1;
-  model.supportDof[1] = 1;
-  model.forceScale = 0;
+  support(1);
+  display.forceScale = 0;
   nodeFigure(1, Recorder);
-  EXPECT_EQ(model.forceScale, 1.0f);
-  model.displacementScale = 0;
-  model.supportSize = 0;
+  EXPECT_EQ(display.forceScale, 1.0f);
+  display.displacementScale = 0;
+  display.supportSize = 0;
   elementFigure(1, Recorder);
-  EXPECT_EQ(model.displacementScale, 1.0f);
-  EXPECT_EQ(model.supportSize, 2.0f);
-  model.forceScale = 0;
-  model.supportSize = 0;
+  EXPECT_EQ(display.displacementScale, 1.0f);
+  EXPECT_EQ(display.supportSize, 2.0f);
+  display.forceScale = 0;
+  display.supportSize = 0;
   supportFigure(1, Recorder);
-  EXPECT_EQ(model.forceScale, 1.0f);
-  EXPECT_EQ(model.supportSize, 2.0f);
+  EXPECT_EQ(display.forceScale, 1.0f);
+  EXPECT_EQ(display.supportSize, 2.0f);
 }
 
 TEST_F(Drawing, HingeOctagonAroundTheHingedEnd) {
   node(0, 0);
   node(100, 0);
   element(-1, 2);
-  model.showAxialDiagram = model.showShearDiagram = model.showMomentDiagram = 0;
+  display.showAxialDiagram = display.showShearDiagram = display.showMomentDiagram = 0;
   elementFigure(1, Recorder);
   // colour 15, octagon (move + 8 lines), element line, deformed line, colour 15
   ASSERT_GE(ops.size(), 10u);
@@ -153,10 +159,10 @@ TEST_F(Drawing, DeformedLineUsesTheDisplacementScale) {
   node(0, 0);
   node(100, 0);
   element(1, 2);
-  model.showAxialDiagram = model.showShearDiagram = model.showMomentDiagram = 0;
-  model.nodalDisplacement[4] = 0.5f;
-  model.nodalDisplacement[5] = -2.0f;
-  model.displacementScale = 10;
+  display.showAxialDiagram = display.showShearDiagram = display.showMomentDiagram = 0;
+  values().displacements[1][0] = 0.5f;   // UX of node 2
+  values().displacements[1][1] = -2.0f;  // UY of node 2
+  display.displacementScale = 10;
   elementFigure(1, Recorder);
   const auto lines = only('L');
   ASSERT_EQ(lines.size(), 2u);
@@ -168,9 +174,9 @@ TEST_F(Drawing, DiagramsInTheirColoursOnTheLeftOfTheElement) {
   node(0, 0);
   node(0, 100);  // upwards: the left normal is -X
   element(1, 2);
-  model.elementAxialForce[1] = 50;     // N: 5 at force scale 0.1
-  model.elementShearForce[1] = 0.2f;   // Q: 0.02
-  model.elementMidMoment[1] = 1000;    // M1 = 990, M2 = 1010
+  values().elements[0].n = 50;     // N: 5 at force scale 0.1
+  values().elements[0].q = 0.2f;   // Q: 0.02
+  values().elements[0].m = 1000;   // M1 = 990, M2 = 1010
   elementDiagrams(1, Recorder);
   // colours M 9, Q 14, N 10, then 15
   std::vector<int> colours;
@@ -185,7 +191,7 @@ TEST_F(Drawing, DiagramsInTheirColoursOnTheLeftOfTheElement) {
 
   // The other moment side mirrors M only.
   ops.clear();
-  model.momentSide = -1;
+  display.momentSide = -1;
   elementDiagrams(1, Recorder);
   const auto flipped = only('L');
   EXPECT_NEAR(flipped[0].a, 0.99f, 1e-5);
@@ -208,8 +214,8 @@ TEST_F(Drawing, EndMomentsDifferByShearTimesLength) {
   node(0, 0);
   node(30, 40);
   element(-1, 2);
-  model.elementShearForce[1] = 3;
-  model.elementMidMoment[1] = 7;
+  values().elements[0].q = 3;
+  values().elements[0].m = 7;
   float m1, m2;
   elementEndMoments(1, m1, m2);
   EXPECT_FLOAT_EQ(elementLength(1), 50);
@@ -219,13 +225,12 @@ TEST_F(Drawing, EndMomentsDifferByShearTimesLength) {
 
 TEST_F(Drawing, SupportSymbolsAndReactionArrows) {
   node(100, 100);
-  model.supportCount = 3;
-  model.supportDof[1] = 1;  // X
-  model.supportDof[2] = 2;  // Y
-  model.supportDof[3] = 3;  // rotation
-  model.supportReaction[1] = 30;   // arrow 3 long from (95, 100)
-  model.supportReaction[2] = 0;    // zero-length arrow is still drawn
-  model.supportReaction[3] = 500;  // o = 0.25: no moment symbol on the screen
+  support(1);  // X
+  support(2);  // Y
+  support(3);  // rotation
+  values().reactions[0] = 30;   // arrow 3 long from (95, 100)
+  values().reactions[1] = 0;    // zero-length arrow is still drawn
+  values().reactions[2] = 500;  // o = 0.25: no moment symbol on the screen
   supportFigure(1, Recorder);
   auto arrows = only('A');
   ASSERT_EQ(arrows.size(), 1u);
@@ -261,8 +266,7 @@ TEST_F(Drawing, SupportSymbolsAndReactionArrows) {
 
 TEST_F(Drawing, SupportOfANodeOutsideTheSchemeIsSkipped) {
   node(0, 0);
-  model.supportCount = 1;
-  model.supportDof[1] = 12;  // node 4
+  support(12);  // node 4
   supportFigure(1, Recorder);
   EXPECT_TRUE(ops.empty());
 }
@@ -275,53 +279,39 @@ struct ExtentCase {
 
 void emptyScheme() {}
 void oneNodeWithLoads() {
-  model.nodeCount = 1;
-  model.nodeX[1] = 50;
-  model.nodeY[1] = 60;
-  model.nodalLoad[1] = 100;   // +10 in X
-  model.nodalLoad[2] = -200;  // -20 in Y
-  model.nodalLoad[3] = 4000;  // m = 2: (48, 62) and (52, 58)
+  node(50, 60);
+  nodalLoadRef(1, 1) = 100;   // +10 in X
+  nodalLoadRef(1, 2) = -200;  // -20 in Y
+  nodalLoadRef(1, 3) = 4000;  // m = 2: (48, 62) and (52, 58)
 }
 void supportsWithReactions() {
-  model.nodeCount = 1;
-  model.nodeX[1] = 0;
-  model.nodeY[1] = 0;
-  model.supportCount = 2;
-  model.supportDof[1] = 1;
-  model.supportReaction[1] = -100;  // (-5, 0) and (-15, 0)
-  model.supportDof[2] = 2;
-  model.supportReaction[2] = 300;   // (0, -5) and (0, 25)
+  node(0, 0);
+  support(1);
+  support(2);
+  values().reactions[0] = -100;  // (-5, 0) and (-15, 0)
+  values().reactions[1] = 300;   // (0, -5) and (0, 25)
 }
 void elementWithDiagram() {
-  model.nodeCount = 2;
-  model.nodeX[1] = 0;
-  model.nodeX[2] = 100;
-  model.elementCount = 1;
-  model.elementStart[1] = 1;
-  model.elementEnd[1] = 2;
-  model.elementAxialForce[1] = 300;  // N ordinate 30 to the left (+Y)
-  model.showShearDiagram = model.showMomentDiagram = 0;
+  node(0, 0);
+  node(100, 0);
+  element(1, 2);
+  values().elements[0].n = 300;  // N ordinate 30 to the left (+Y)
+  display.showShearDiagram = display.showMomentDiagram = 0;
 }
 void deformedElement() {
-  model.nodeCount = 2;
-  model.nodeX[1] = 0;
-  model.nodeX[2] = 100;
-  model.elementCount = 1;
-  model.elementStart[1] = 1;
-  model.elementEnd[1] = 2;
-  model.displacementScale = 10;
-  model.nodalDisplacement[4] = 2;   // UX of node 2: drawn at 120
-  model.nodalDisplacement[5] = -3;  // UY of node 2: drawn at -30
-  model.showAxialDiagram = model.showShearDiagram = model.showMomentDiagram = 0;
+  node(0, 0);
+  node(100, 0);
+  element(1, 2);
+  display.displacementScale = 10;
+  values().displacements[1][0] = 2;   // UX of node 2: drawn at 120
+  values().displacements[1][1] = -3;  // UY of node 2: drawn at -30
+  display.showAxialDiagram = display.showShearDiagram = display.showMomentDiagram = 0;
 }
 void hingedElement() {
-  model.nodeCount = 2;
-  model.nodeX[1] = 0;
-  model.nodeX[2] = 100;
-  model.elementCount = 1;
-  model.elementStart[1] = -1;  // hinge mark of radius 5 round node 1
-  model.elementEnd[1] = 2;
-  model.showAxialDiagram = model.showShearDiagram = model.showMomentDiagram = 0;
+  node(0, 0);
+  node(100, 0);
+  element(-1, 2);  // hinge mark of radius 5 round node 1
+  display.showAxialDiagram = display.showShearDiagram = display.showMomentDiagram = 0;
 }
 
 TEST_F(Drawing, ExtentsOfTheWholePicture) {

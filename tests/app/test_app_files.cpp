@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "frameplan/app/file_menu.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 #include "frameplan/view/view_transform.h"
 
 namespace {
@@ -47,21 +47,16 @@ class Files : public ::testing::Test {
     char tmpl[] = "/tmp/kalvora-app-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    model = FrameModel{};
-    setModelDefaults();
+    session = Session{};
     plotterStart();
   }
   void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
   static void twoNodesOneElement() {
-    model.nodeCount = 2;
-    model.nodeX[1] = 0;
-    model.nodeY[1] = 0;
-    model.nodeX[2] = 10;
-    model.nodeY[2] = 0;
-    model.elementCount = 1;
-    model.elementStart[1] = 1;
-    model.elementEnd[1] = 2;
-    model.showAxialDiagram = model.showShearDiagram = model.showMomentDiagram = 0;
+    ASSERT_TRUE(addNode(session.scheme, 0, 0));
+    ASSERT_TRUE(addNode(session.scheme, 10, 0));
+    session.scheme.elements.push_back(Element{1, 2, 0, 0, 0});
+    DisplaySettings& d = session.display;
+    d.showAxialDiagram = d.showShearDiagram = d.showMomentDiagram = 0;
   }
 };
 
@@ -106,10 +101,8 @@ TEST_F(Files, FirstOutputStartsWithPenNineThenTheElementLeavesFifteen) {
 }
 
 TEST_F(Files, ArrowIsNinePointsWithNeckAndHead) {
-  model.nodeCount = 1;
-  model.nodeX[1] = 0;
-  model.nodeY[1] = 0;
-  model.nodalLoad[1] = 320;  // arrow of length 32 along X
+  ASSERT_TRUE(addNode(session.scheme, 0, 0));
+  nodalLoadRef(1, 1) = 320;  // arrow of length 32 along X
   ASSERT_EQ(writePlotterFile(dir + "/arrow", "h"), "");
   const auto lines = linesOf(readAll(dir + "/arrow.UGF"));
   ASSERT_EQ(lines.size(), 1u + 5 + 9 + 1);
@@ -120,9 +113,7 @@ TEST_F(Files, ArrowIsNinePointsWithNeckAndHead) {
 }
 
 TEST_F(Files, PlotterFollowsTheViewRotation) {
-  model.nodeCount = 1;
-  model.nodeX[1] = 3;
-  model.nodeY[1] = 4;
+  ASSERT_TRUE(addNode(session.scheme, 3, 4));
   double saved[3][3];
   std::copy(&ViewRotation[0][0], &ViewRotation[0][0] + 9, &saved[0][0]);
   // quarter turn: screen x = world y, screen y = -world x
@@ -146,18 +137,24 @@ TEST_F(Files, PlotterNameIsCutToEightCharacters) {
 
 TEST_F(Files, SaveWritesTheGivenTitleAndKeepsTheModelTitle) {
   twoNodesOneElement();
-  model.title = "Old title";
+  session.scheme.title = "Old title";
   ASSERT_EQ(saveSchemeFile(dir + "/s", "New title"), "");
   const auto lines = linesOf(readAll(dir + "/s.RMA"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "New title");
-  EXPECT_EQ(model.title, "Old title");
+  EXPECT_EQ(session.scheme.title, "Old title");
 
   std::string message;
-  model.nodeCount = 0;
+  session.scheme.nodes.clear();
+  fitLoadCases(session.scheme);
+  // Reading a scheme leaves the display settings as they are.
+  session.display.forceScale = 0.25f;
+  session.display.showMomentDiagram = 1;
   EXPECT_EQ(loadSchemeFile(dir + "/s", message), 0);
-  EXPECT_EQ(model.nodeCount, 2);
-  EXPECT_EQ(model.title, "New title");
+  EXPECT_EQ(session.scheme.nodeCount(), 2);
+  EXPECT_EQ(session.scheme.title, "New title");
+  EXPECT_EQ(session.display.forceScale, 0.25f);
+  EXPECT_EQ(session.display.showMomentDiagram + session.display.showAxialDiagram, 1);
 }
 
 TEST_F(Files, FailedSaveReportsAndLeavesNoTrace) {
@@ -201,14 +198,20 @@ TEST_F(Files, ReplacingKeepsPermissionsAndFollowsLinks) {
 
 TEST_F(Files, MalformedSchemeKeepsTheModel) {
   twoNodesOneElement();
-  model.title = "Kept";
+  session.scheme.title = "Kept";
+  fitResults(session.results, session.scheme);
+  session.results.cases[0].displacements[1][1] = -0.5;
+  const std::string before = currentSchemeText();
   std::ofstream(dir + "/bad.RMA", std::ios::binary) << "Title\r\n header\r\n     2  x\r\n";
   std::string message;
   EXPECT_EQ(loadSchemeFile(dir + "/bad", message), 2);
   EXPECT_FALSE(message.empty());
-  EXPECT_EQ(model.nodeCount, 2);
-  EXPECT_EQ(model.title, "Kept");
+  EXPECT_EQ(session.scheme.nodeCount(), 2);
+  EXPECT_EQ(session.scheme.title, "Kept");
+  EXPECT_EQ(session.results.cases[0].displacements[1][1], -0.5);
+  EXPECT_EQ(currentSchemeText(), before);
   EXPECT_EQ(loadSchemeFile(dir + "/missing", message), 1);
+  EXPECT_EQ(currentSchemeText(), before);
 }
 
 }  // namespace

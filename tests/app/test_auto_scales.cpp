@@ -1,33 +1,45 @@
 // Drawing scales chosen from the scheme's size and its largest values.
 #include <gtest/gtest.h>
 
-#include "frameplan/figures/auto_scales.h"
 #include "frameplan/app/results_display.h"
+#include "frameplan/app/session.h"
+#include "frameplan/figures/auto_scales.h"
 
 namespace {
 
+// A scheme with the values shown with it and the scales it is shown at.
+struct Shown {
+  Scheme scheme = startingScheme();
+  CaseResults values;
+  DisplaySettings display;
+};
+
 // A 4 x 3 portal in metres with results in kN: the default scales of the
 // window (forces 0.1, moments 0.001, supports 5) fit nothing of it.
-FrameModel portal() {
-  FrameModel m{};
-  m.forceScale = 0.1f;
-  m.momentScale = 0.001f;
-  m.displacementScale = 1;
-  m.supportSize = 5;
-  addNode(m, 0, 0);
-  addNode(m, 0, 3);
-  addNode(m, 4, 3);
-  addNode(m, 4, 0);
-  addElement(m, 1, 2, 1, 1);
-  addElement(m, 2, 3, 1, 1);
-  addElement(m, 3, 4, 1, 1);
-  m.nodalLoad[equationNumber(2, 1)] = 20;  // PX 20 at the top left
-  m.elementAxialForce[1] = -12.5f;
-  m.elementShearForce[2] = 7.5f;  // M1 = 10 - 7.5*2 = -5, M2 = 25
-  m.elementMidMoment[2] = 10;
-  m.nodalDisplacement[equationNumber(3, 1)] = 0.002f;
+Shown portal() {
+  Shown m;
+  m.display.forceScale = 0.1f;
+  m.display.momentScale = 0.001f;
+  m.display.displacementScale = 1;
+  m.display.supportSize = 5;
+  Scheme& s = m.scheme;
+  addNode(s, 0, 0);
+  addNode(s, 0, 3);
+  addNode(s, 4, 3);
+  addNode(s, 4, 0);
+  addElement(s, 1, 2, 1, 1);
+  addElement(s, 2, 3, 1, 1);
+  addElement(s, 3, 4, 1, 1);
+  s.loadCase(1).nodalLoads[2 - 1][1 - 1] = 20;  // PX 20 at the top left
+  m.values = zeroResults(s);
+  m.values.elements[0].n = -12.5f;
+  m.values.elements[1].q = 7.5f;  // M1 = 10 - 7.5*2 = -5, M2 = 25
+  m.values.elements[1].m = 10;
+  m.values.displacements[3 - 1][1 - 1] = 0.002f;  // UX of node 3
   return m;
 }
+
+AutoScales automaticScales(const Shown& m) { return automaticScales(m.scheme, m.values, m.display); }
 
 TEST(AutoScales, LargestOrdinateIsAnEighthOfTheExtentAndSymbolsAFortieth) {
   const AutoScales a = automaticScales(portal());
@@ -38,12 +50,10 @@ TEST(AutoScales, LargestOrdinateIsAnEighthOfTheExtentAndSymbolsAFortieth) {
 }
 
 TEST(AutoScales, KindsWithNothingToShowKeepTheirScale) {
-  FrameModel m = portal();
-  m.nodalLoad = {};
-  m.elementAxialForce = {};
-  m.elementShearForce = {};
-  m.elementMidMoment = {};
-  m.nodalDisplacement = {};
+  Shown m = portal();
+  fitLoadCases(m.scheme);
+  for (NodalLoad& l : m.scheme.loadCase(1).nodalLoads) l = {};
+  m.values = zeroResults(m.scheme);
   const AutoScales a = automaticScales(m);
   EXPECT_EQ(a.force, 0.1f);
   EXPECT_EQ(a.moment, 0.001f);
@@ -52,12 +62,14 @@ TEST(AutoScales, KindsWithNothingToShowKeepTheirScale) {
 }
 
 TEST(AutoScales, SchemeWithoutExtentKeepsEverything) {
-  FrameModel m{};
-  m.forceScale = 0.1f;
-  m.supportSize = 5;
+  Shown m;
+  m.display.forceScale = 0.1f;
+  m.display.supportSize = 5;
+  m.values = zeroResults(m.scheme);
   EXPECT_EQ(automaticScales(m).support, 5.0f);  // no nodes
-  addNode(m, 2, 2);
-  m.nodalLoad[1] = 10;
+  addNode(m.scheme, 2, 2);
+  m.scheme.loadCase(1).nodalLoads[0][0] = 10;
+  m.values = zeroResults(m.scheme);
   const AutoScales a = automaticScales(m);  // one point: no size to fit to
   EXPECT_EQ(a.force, 0.1f);
   EXPECT_EQ(a.support, 5.0f);
@@ -71,17 +83,22 @@ namespace {
 // In the window the chosen scales replace all but those the user has typed;
 // asking for them again (A) takes the typed ones back too.
 TEST(AutoScalesInTheWindow, ScalesTypedByHandStay) {
-  model = portal();
+  const Shown p = portal();
+  session = Session{};
+  session.scheme = p.scheme;
+  session.results.cases = {p.values};
+  session.display = p.display;
   scaleChoice = ScaleChoice{};
   scaleChoice.forceByHand = true;
-  model.forceScale = 0.5f;
+  session.display.forceScale = 0.5f;
   applyAutomaticScales();
-  EXPECT_EQ(model.forceScale, 0.5f);
-  EXPECT_FLOAT_EQ(model.momentScale, 4.0f / 8 / 25);
-  EXPECT_FLOAT_EQ(model.supportSize, 4.0f / 40);
+  EXPECT_EQ(session.display.forceScale, 0.5f);
+  EXPECT_FLOAT_EQ(session.display.momentScale, 4.0f / 8 / 25);
+  EXPECT_FLOAT_EQ(session.display.supportSize, 4.0f / 40);
+  EXPECT_FLOAT_EQ(session.display.displacementScale, 4.0f / 8 / 0.002f);
   scaleChoice = ScaleChoice{};
   applyAutomaticScales();
-  EXPECT_FLOAT_EQ(model.forceScale, 4.0f / 8 / 20);
+  EXPECT_FLOAT_EQ(session.display.forceScale, 4.0f / 8 / 20);
 }
 
 }  // namespace

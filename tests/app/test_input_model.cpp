@@ -2,12 +2,20 @@
 // capacity refusals, the state of new entries, loads, picking, a new scheme.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "frameplan/app/file_menu.h"
 #include "frameplan/app/scheme_editing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/app/supports_loads.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/kernel/drawing_state.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
+#include "frameplan/files/scheme_file.h"
 #include "frameplan/view/view_transform.h"
 
 namespace {
@@ -27,73 +35,115 @@ class InputModel : public testing::Test {
     keyWaits = 0;
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) ViewRotation[r][c] = r == c ? 1 : 0;
-    model = FrameModel{};
-    setModelDefaults();
+    session = Session{};
   }
-  static float load(int p, int d) { return model.nodalLoad[equationNumber(p, d)]; }
+  void TearDown() override {
+    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  static float load(int p, int d) { return nodalLoadOf(session.scheme, 1, p, d); }
+  // The values shown for the current load case, to set as an analysis would.
+  static CaseResults& values() {
+    fitResults(session.results, session.scheme);
+    return session.results.cases[0];
+  }
+  // Opens a file of scheme `s` (without results) over the scheme in the
+  // session, as the file menu does.
+  void loadScheme(const Scheme& s) {
+    if (dir.empty()) {
+      char tmpl[] = "/tmp/kalvora-input-XXXXXX";
+      ASSERT_NE(mkdtemp(tmpl), nullptr);
+      dir = tmpl;
+    }
+    std::ofstream(dir + "/s.RMA", std::ios::binary) << schemeText(s.title, s, Results{});
+    std::string message;
+    ASSERT_EQ(loadSchemeFile(dir + "/s", message), 0) << message;
+  }
+  std::string dir;
 };
 
 TEST_F(InputModel, HundredFirstNodeIsRefusedWithAKeyWait) {
-  for (int i = 1; i <= kMaxNodes; ++i) ASSERT_TRUE(addNode(static_cast<float>(i), -i));
+  for (int i = 1; i <= kCapacity.nodes; ++i) ASSERT_TRUE(addNode(static_cast<float>(i), -i));
   EXPECT_EQ(keyWaits, 0);
   EXPECT_FALSE(addNode(1000, 1000));
   EXPECT_EQ(keyWaits, 1);
-  EXPECT_EQ(model.nodeCount, kMaxNodes);
-  EXPECT_EQ(model.nodeX[kMaxNodes], 100);
-  EXPECT_EQ(model.nodeY[kMaxNodes], -100);
+  EXPECT_EQ(session.scheme.nodeCount(), kCapacity.nodes);
+  EXPECT_EQ(session.scheme.node(kCapacity.nodes).x, 100);
+  EXPECT_EQ(session.scheme.node(kCapacity.nodes).y, -100);
 }
 
 TEST_F(InputModel, NewNodeStartsWithoutLoadsOrDisplacements) {
-  // What an earlier, larger scheme left in the slots of node 2.
-  for (int d = 1; d <= 3; ++d) {
-    model.nodalLoad[equationNumber(2, d)] = 7;
-    model.nodalDisplacement[equationNumber(2, d)] = 0.5f;
-  }
+  // An earlier, larger scheme with loads and results at node 2, then a
+  // file of a smaller one opened over it.
   ASSERT_TRUE(addNode(0, 0));
+  ASSERT_TRUE(addNode(1, 1));
+  setNodalLoad(2, 7, 7, 7);
+  for (int d = 0; d < 3; ++d) values().displacements[1][static_cast<std::size_t>(d)] = 0.5;
+  Scheme smaller = startingScheme();
+  addNode(smaller, 0, 0);
+  loadScheme(smaller);
+  ASSERT_EQ(session.scheme.nodeCount(), 1);
   ASSERT_TRUE(addNode(3.5f, -2));
-  EXPECT_EQ(model.nodeCount, 2);
-  EXPECT_EQ(model.nodeX[2], 3.5f);
-  EXPECT_EQ(model.nodeY[2], -2);
+  EXPECT_EQ(session.scheme.nodeCount(), 2);
+  EXPECT_EQ(session.scheme.node(2).x, 3.5f);
+  EXPECT_EQ(session.scheme.node(2).y, -2);
   for (int d = 1; d <= 3; ++d) {
     EXPECT_EQ(load(2, d), 0);
-    EXPECT_EQ(model.nodalDisplacement[equationNumber(2, d)], 0);
+    EXPECT_EQ(shownDisplacement(2, d), 0);
   }
 }
 
 TEST_F(InputModel, ElementsKeepHingeSignsAndRefuseTheHundredFirst) {
   for (int i = 0; i < 7; ++i) addNode(static_cast<float>(i), 0);
-  model.elementMaterial[1] = 9;  // stale slot
-  model.elementMidMoment[1] = 3;
+  // An earlier scheme's element 1 of material 9 with a moment, then the
+  // same nodes without elements opened over it.
+  ASSERT_TRUE(addElement(1, 2, 1, 1));
+  session.scheme.element(1).material = 9;
+  values().elements[0].m = 3;
+  Scheme nodesOnly = session.scheme;
+  nodesOnly.elements.clear();
+  loadScheme(nodesOnly);
+  ASSERT_EQ(session.scheme.elementCount(), 0);
   ASSERT_TRUE(addElement(-3, 5, 2.5f, 0.75f));
-  EXPECT_EQ(model.elementStart[1], -3);
-  EXPECT_EQ(model.elementEnd[1], 5);
-  EXPECT_EQ(model.elementMaterial[1], 1);
-  EXPECT_EQ(model.elementArea[1], 2.5f);
-  EXPECT_EQ(model.elementInertia[1], 0.75f);
-  EXPECT_EQ(model.elementMidMoment[1], 0);
-  while (model.elementCount < kMaxElements) ASSERT_TRUE(addElement(1, 2, 1, 1));
+  const Element& first = session.scheme.element(1);
+  EXPECT_EQ(first.start, -3);
+  EXPECT_EQ(first.end, 5);
+  EXPECT_EQ(first.material, 1);
+  EXPECT_EQ(first.area, 2.5f);
+  EXPECT_EQ(first.inertia, 0.75f);
+  EXPECT_EQ(shownForces(1).m, 0);
+  while (session.scheme.elementCount() < kCapacity.elements) ASSERT_TRUE(addElement(1, 2, 1, 1));
   EXPECT_FALSE(addElement(6, 7, 9, 9));
   EXPECT_EQ(keyWaits, 1);
-  EXPECT_EQ(model.elementCount, kMaxElements);
-  EXPECT_EQ(model.elementStart[kMaxElements], 1);
+  EXPECT_EQ(session.scheme.elementCount(), kCapacity.elements);
+  EXPECT_EQ(session.scheme.element(kCapacity.elements).start, 1);
 }
 
 TEST_F(InputModel, SupportsAreNumberedByNodeAndDirectionAndCappedAtSixteen) {
   for (int i = 0; i < 4; ++i) addNode(static_cast<float>(i), 0);
-  model.supportDisplacement[1] = 0.25f;  // left by an earlier file
+  // An earlier file's support 1, moved and with a reaction, then the same
+  // nodes without supports opened over it.
+  ASSERT_TRUE(addSupport(1, 1));
+  supportDisplacementRef(1) = 0.25f;
+  values().reactions[0] = 4;
+  Scheme nodesOnly = session.scheme;
+  nodesOnly.supports.clear();
+  fitLoadCases(nodesOnly);
+  loadScheme(nodesOnly);
+  ASSERT_EQ(session.scheme.supportCount(), 0);
   ASSERT_TRUE(addSupport(3, 2));
-  EXPECT_EQ(model.supportDof[1], 8);
-  EXPECT_EQ(model.supportDisplacement[1], 0);
+  EXPECT_EQ(supportDof(session.scheme.support(1)), 8);
+  EXPECT_EQ(supportDisplacementOf(session.scheme, 1, 1), 0);
+  EXPECT_EQ(shownReaction(1), 0);
   ASSERT_TRUE(addSupport(3, 1));
   ASSERT_TRUE(addSupport(3, 3));
-  EXPECT_EQ(model.supportDof[2], 7);
-  EXPECT_EQ(model.supportDof[3], 9);
-  while (model.supportCount < kMaxSupports) ASSERT_TRUE(addSupport(1, 1));
+  EXPECT_EQ(supportDof(session.scheme.support(2)), 7);
+  EXPECT_EQ(supportDof(session.scheme.support(3)), 9);
+  while (session.scheme.supportCount() < kCapacity.supports) ASSERT_TRUE(addSupport(1, 1));
   EXPECT_EQ(keyWaits, 0);
   EXPECT_FALSE(addSupport(4, 2));
   EXPECT_EQ(keyWaits, 1);
-  EXPECT_EQ(model.supportCount, kMaxSupports);
-  EXPECT_EQ(model.supportDof[kMaxSupports], 1);
+  EXPECT_EQ(session.scheme.supportCount(), kCapacity.supports);
+  EXPECT_EQ(supportDof(session.scheme.support(kCapacity.supports)), 1);
 }
 
 TEST_F(InputModel, DistributedLoadAddsSegmentBySegment) {
@@ -193,27 +243,31 @@ TEST_F(InputModel, NewSchemeClearsTheOldSchemeAndItsResults) {
   addElement(1, 2, 1, 1);
   addSupport(1, 1);
   setNodalLoad(2, 3, 4, 5);
-  model.nodalDisplacement[4] = 0.1f;
-  model.supportReaction[1] = -3;
-  model.elementAxialForce[1] = 2;
-  model.materialCount = 3;
-  model.materialModulus[1] = 210000;
-  model.loadCaseCount = 2;
+  values().displacements[1][0] = 0.1f;  // UX of node 2
+  values().reactions[0] = -3;
+  values().elements[0].n = 2;
+  session.results.state = ResultsState::solved;
+  session.scheme.materials = {210000, 1, 2};
+  session.scheme.cases.resize(2);
+  fitLoadCases(session.scheme);
   newScheme();
-  EXPECT_EQ(model.nodeCount, 0);
-  EXPECT_EQ(model.elementCount, 0);
-  EXPECT_EQ(model.supportCount, 0);
-  EXPECT_EQ(model.loadCaseCount, 1);
-  EXPECT_EQ(model.materialCount, 1);
-  EXPECT_EQ(model.materialModulus[1], 210000);
-  // A node added afterwards in the old slot starts clean.
+  EXPECT_EQ(session.scheme.nodeCount(), 0);
+  EXPECT_EQ(session.scheme.elementCount(), 0);
+  EXPECT_EQ(session.scheme.supportCount(), 0);
+  EXPECT_EQ(session.scheme.caseCount(), 1);
+  EXPECT_EQ(session.scheme.materialCount(), 1);
+  EXPECT_EQ(session.scheme.materials[0], 210000);
+  EXPECT_EQ(session.results.state, ResultsState::none);
+  // Items added afterwards in the old places start clean.
   addNode(7, 7);
   addNode(8, 8);
+  addElement(1, 2, 1, 1);
+  addSupport(1, 1);
   EXPECT_EQ(load(2, 1), 0);
   EXPECT_EQ(load(2, 3), 0);
-  EXPECT_EQ(model.nodalDisplacement[4], 0);
-  EXPECT_EQ(model.supportReaction[1], 0);
-  EXPECT_EQ(model.elementAxialForce[1], 0);
+  EXPECT_EQ(shownDisplacement(2, 1), 0);
+  EXPECT_EQ(shownReaction(1), 0);
+  EXPECT_EQ(shownForces(1).n, 0);
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 
 #include <string>
 
-#include "frameplan/analysis/analysis_results.h"
-#include "frameplan/report/report_json.h"
+#include "frameplan/analysis/results.h"
 #include "frameplan/app/report_plot.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
+#include "frameplan/files/scheme_file.h"
+#include "frameplan/model/scheme.h"
+#include "frameplan/report/report_json.h"
 
 namespace {
 
@@ -59,43 +61,65 @@ TEST(ReportPlot, KindFromTheExtension) {
   }
 }
 
-FrameModel beam() {
-  FrameModel m{};
-  setModelDefaults();
-  m = model;
+struct Beam {
+  Scheme scheme;
+  Results results;
+};
+
+Beam beam() {
+  Beam b{startingScheme(), Results{}};
+  Scheme& m = b.scheme;
   addNode(m, 0, 0);
   addNode(m, 400, 0);
   addElement(m, 1, 2, 10, 1000);
   addSupport(m, 1, 1);
   addSupport(m, 1, 2);
   addSupport(m, 2, 2);
-  m.nodalLoad[equationNumber(2, 3)] = 5000;
-  m.elementShearForce[1] = 12.5f;
-  m.elementMidMoment[1] = 2500;
-  m.supportReaction[2] = -12.5f;
-  return m;
+  m.loadCase(1).nodalLoads[2 - 1][3 - 1] = 5000;  // MZ at node 2
+  b.results.cases.push_back(zeroResults(m));
+  b.results.cases[0].elements[0].q = 12.5f;
+  b.results.cases[0].elements[0].m = 2500;
+  b.results.cases[0].reactions[1] = -12.5f;
+  return b;
 }
 
+// The picture is drawn through the window's figures, which read the
+// session: it borrows the session and gives it back as it was, also when
+// it is the session's own scheme that is drawn.
 TEST(ReportPlot, ThePictureLeavesTheModelAsItWas) {
-  model = beam();
-  model.forceScale = 0.25f;
-  model.showAxialDiagram = 1;
-  const FrameModel before = model;
+  const Beam b = beam();
+  session = Session{};
+  session.scheme = b.scheme;
+  session.results = b.results;
+  session.display.forceScale = 0.25f;
+  session.display.showAxialDiagram = 1;
+  const Session before = session;
+  const std::string beforeText = schemeText("t", before.scheme, before.results);
   PlotOptions o;
   o.deformed = true;
-  const std::string svg = plotSvg(o, true);
+  const std::string svg = plotSvg(session.scheme, session.results, o, true);
   std::string png, error;
-  ASSERT_TRUE(plotPng(o, true, png, error)) << error;
+  ASSERT_TRUE(plotPng(session.scheme, session.results, o, true, png, error)) << error;
   // Scales, switches and results are the window's; the picture only borrows them.
-  EXPECT_EQ(model.forceScale, before.forceScale);
-  EXPECT_EQ(model.momentScale, before.momentScale);
-  EXPECT_EQ(model.displacementScale, before.displacementScale);
-  EXPECT_EQ(model.supportSize, before.supportSize);
-  EXPECT_EQ(model.showAxialDiagram, before.showAxialDiagram);
-  EXPECT_EQ(model.showMomentDiagram, before.showMomentDiagram);
-  EXPECT_EQ(model.supportReaction, before.supportReaction);
-  EXPECT_EQ(model.elementMidMoment, before.elementMidMoment);
-  EXPECT_EQ(model.nodalDisplacement, before.nodalDisplacement);
+  const DisplaySettings& d = session.display;
+  EXPECT_EQ(d.forceScale, before.display.forceScale);
+  EXPECT_EQ(d.momentScale, before.display.momentScale);
+  EXPECT_EQ(d.displacementScale, before.display.displacementScale);
+  EXPECT_EQ(d.supportSize, before.display.supportSize);
+  EXPECT_EQ(d.showAxialDiagram, before.display.showAxialDiagram);
+  EXPECT_EQ(d.showMomentDiagram, before.display.showMomentDiagram);
+  ASSERT_EQ(session.results.cases.size(), 1u);
+  EXPECT_EQ(session.results.cases[0].reactions, before.results.cases[0].reactions);
+  EXPECT_EQ(session.results.cases[0].elements[0].m, before.results.cases[0].elements[0].m);
+  EXPECT_EQ(session.results.cases[0].displacements, before.results.cases[0].displacements);
+  EXPECT_EQ(schemeText("t", session.scheme, session.results), beforeText);
+
+  // The picture of another scheme (the batch's) leaves the session alone too.
+  Beam other = beam();
+  other.scheme.node(2).x = 800;
+  EXPECT_EQ(plotSvg(other.scheme, other.results, o, true).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(session.display.forceScale, before.display.forceScale);
+  EXPECT_EQ(schemeText("t", session.scheme, session.results), beforeText);
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
   EXPECT_NE(svg.find("stroke=\"#000080\""), std::string::npos) << "no M diagram";
@@ -111,34 +135,34 @@ std::size_t count(const std::string& text, const std::string& what) {
 // Loads of a scheme measured in metres are arrows far shorter than one
 // unit; the picture still shows them, since each is many pixels long.
 TEST(ReportPlot, LoadArrowsOfASchemeInMetresAreDrawn) {
-  FrameModel m{};
-  setModelDefaults();
-  m = model;
+  Scheme m = startingScheme();
   addNode(m, 0, 0);
   addNode(m, 4, 0);
   addElement(m, 1, 2, 10, 1000);
-  model = m;
-  const std::size_t unloaded = count(plotSvg(PlotOptions{}, false), "<polygon");
-  model.nodalLoad[equationNumber(2, 2)] = -20;
-  model.nodalLoad[equationNumber(2, 1)] = 5;
-  const std::size_t loaded = count(plotSvg(PlotOptions{}, false), "<polygon");
+  const std::size_t unloaded = count(plotSvg(m, Results{}, PlotOptions{}, false), "<polygon");
+  m.loadCase(1).nodalLoads[2 - 1][2 - 1] = -20;
+  m.loadCase(1).nodalLoads[2 - 1][1 - 1] = 5;
+  const std::size_t loaded = count(plotSvg(m, Results{}, PlotOptions{}, false), "<polygon");
   EXPECT_EQ(loaded, unloaded + 2) << "one arrowhead for each load";
 }
 
 TEST(ReportPlot, AnEmptySchemeGivesAnEmptyPicture) {
-  model = FrameModel{};
-  setModelDefaults();
-  const std::string svg = plotSvg(PlotOptions{}, false);
+  const Scheme empty = startingScheme();
+  const std::string svg = plotSvg(empty, Results{}, PlotOptions{}, false);
   EXPECT_EQ(svg.find("<polyline"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
   std::string png, error;
-  EXPECT_TRUE(plotPng(PlotOptions{}, false, png, error)) << error;
+  EXPECT_TRUE(plotPng(empty, Results{}, PlotOptions{}, false, png, error)) << error;
 }
 
 TEST(ReportJson, WithoutResultsTheResultKeysAreNull) {
-  model = beam();
-  clearAnalysisResults();
-  const auto doc = nlohmann::json::parse(resultsJson("zero_pivot"));
+  const Beam b = beam();
+  // An analysis that met a zero pivot: its values are cleared.
+  Results failed;
+  failed.state = ResultsState::failed;
+  failed.diagnostics.outcome = AnalysisOutcome::singular;
+  EXPECT_STREQ(outcomeKey(failed, false), "zero_pivot");
+  const auto doc = nlohmann::json::parse(resultsJson(b.scheme, failed, outcomeKey(failed, false)));
   EXPECT_EQ(doc["analysis"]["outcome"], "zero_pivot");
   ASSERT_EQ(doc["nodes"].size(), 2u);
   EXPECT_TRUE(doc["nodes"][1]["uy"].is_null());
@@ -151,15 +175,19 @@ TEST(ReportJson, WithoutResultsTheResultKeysAreNull) {
 }
 
 TEST(ReportJson, EveryDigitOfTheSolution) {
-  model = beam();
-  clearAnalysisResults();
-  analysisResults.state = ResultsState::solved;
-  analysisResults.displacement[equationNumber(2, 3)] = 0.1 + 0.2;  // 0.30000000000000004
-  analysisResults.reaction[3] = -1.0 / 3;
-  const auto doc = nlohmann::json::parse(resultsJson("solved"));
+  const Beam b = beam();
+  Results solved;
+  solved.state = ResultsState::solved;
+  solved.cases.push_back(zeroResults(b.scheme));
+  solved.cases[0].displacements[2 - 1][3 - 1] = 0.1 + 0.2;  // RZ of node 2: 0.30000000000000004
+  solved.cases[0].reactions[3 - 1] = -1.0 / 3;
+  const char* outcome = outcomeKey(solved, false);
+  EXPECT_STREQ(outcome, "solved");
+  const std::string text = resultsJson(b.scheme, solved, outcome);
+  const auto doc = nlohmann::json::parse(text);
   EXPECT_EQ(doc["nodes"][1]["rz"].get<double>(), 0.1 + 0.2);
   EXPECT_EQ(doc["supports"][2]["reaction"].get<double>(), -1.0 / 3);
-  EXPECT_NE(resultsJson("solved").find("0.30000000000000004"), std::string::npos);
+  EXPECT_NE(text.find("0.30000000000000004"), std::string::npos);
 }
 
 }  // namespace

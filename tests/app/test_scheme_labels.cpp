@@ -12,7 +12,7 @@
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/app/session.h"
 
 namespace {
 
@@ -34,18 +34,18 @@ class Labels : public ::testing::Test {
  protected:
   void SetUp() override {
     StrokeFontStart();
-    model = FrameModel{};
-    setModelDefaults();
+    session = Session{};
     strokes.clear();
     colours.clear();
     schemeLabels = SchemeLabels{};
     // One bar (0,0)-(100,0) with N = -12.5.
-    addNode(model, 0, 0);
-    addNode(model, 100, 0);
-    addElement(model, 1, 2, 1, 1);
-    model.elementAxialForce[1] = -12.5f;
-    model.showAxialDiagram = 1;
-    model.showShearDiagram = model.showMomentDiagram = 0;
+    addNode(session.scheme, 0, 0);
+    addNode(session.scheme, 100, 0);
+    addElement(session.scheme, 1, 2, 1, 1);
+    fitResults(session.results, session.scheme);
+    session.results.cases[0].elements[0].n = -12.5f;
+    session.display.showAxialDiagram = 1;
+    session.display.showShearDiagram = session.display.showMomentDiagram = 0;
   }
 };
 
@@ -95,7 +95,7 @@ TEST_F(Labels, DrawnInWorldUnitsOfTheCellBesideTheirItems) {
 // N is negative: its figure stands on the right of the bar (below it here),
 // so its values go below the bar, beyond the figure's outer edge.
 TEST_F(Labels, DiagramValuesBeyondTheOuterEdge) {
-  model.forceScale = 1;  // ordinate -12.5
+  session.display.forceScale = 1;  // ordinate -12.5
   schemeLabels.charHeight = 2;
   labelFigure(Recorder);
   std::size_t valueStrokes = 0;

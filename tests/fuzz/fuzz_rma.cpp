@@ -1,103 +1,148 @@
-// .RMA reader: any bytes are read without a crash; a refused file leaves the
-// model exactly as it was; an accepted one fits the tables and comes back
-// the same after a second save and read.
+// .RMA reader: any bytes are read without a crash; a refused file gives
+// back nothing of itself (the scheme the caller holds stays as it was); an
+// accepted one fits the tables and comes back the same after a second save
+// and read. The bytes read in memory give what their stream gives.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
-#include "frameplan/model/frame_model.h"
+#include "frameplan/analysis/results.h"
 #include "frameplan/files/scheme_file.h"
+#include "frameplan/model/scheme.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-bool sameModel(const FrameModel& a, const FrameModel& b) {
-  return a.title == b.title && a.nodeCount == b.nodeCount && a.elementCount == b.elementCount &&
-         a.supportCount == b.supportCount && a.loadCaseCount == b.loadCaseCount &&
-         a.materialCount == b.materialCount && a.equationCount == b.equationCount &&
-         a.nodeX == b.nodeX && a.nodeY == b.nodeY && a.elementStart == b.elementStart &&
-         a.elementEnd == b.elementEnd && a.elementMaterial == b.elementMaterial &&
-         a.elementArea == b.elementArea && a.elementInertia == b.elementInertia &&
-         a.supportDof == b.supportDof && a.supportDisplacement == b.supportDisplacement &&
-         a.supportReaction == b.supportReaction && a.nodalLoad == b.nodalLoad &&
-         a.nodalDisplacement == b.nodalDisplacement && a.elementAxialForce == b.elementAxialForce &&
-         a.elementShearForce == b.elementShearForce && a.elementMidMoment == b.elementMidMoment &&
-         a.materialModulus == b.materialModulus;
+bool sameNodes(const Scheme& a, const Scheme& b) {
+  if (a.nodes.size() != b.nodes.size()) return false;
+  for (std::size_t k = 0; k < a.nodes.size(); ++k)
+    if (a.nodes[k].x != b.nodes[k].x || a.nodes[k].y != b.nodes[k].y) return false;
+  return true;
 }
 
-// Every count and reference of an accepted model lies inside the tables.
-void checkFits(const FrameModel& m) {
-  FUZZ_CHECK(m.nodeCount >= 0 && m.nodeCount <= kMaxNodes);
-  FUZZ_CHECK(m.elementCount >= 0 && m.elementCount <= kMaxElements);
-  FUZZ_CHECK(m.supportCount >= 0 && m.supportCount <= kMaxSupports);
-  FUZZ_CHECK(m.materialCount >= 0 && m.materialCount <= kMaxMaterials);
-  FUZZ_CHECK(m.loadCaseCount >= 1);
-  FUZZ_CHECK(m.equationCount == 3 * m.nodeCount);
+bool sameElements(const Scheme& a, const Scheme& b) {
+  if (a.elements.size() != b.elements.size()) return false;
+  for (std::size_t k = 0; k < a.elements.size(); ++k) {
+    const Element &x = a.elements[k], &y = b.elements[k];
+    if (x.start != y.start || x.end != y.end || x.material != y.material || x.area != y.area ||
+        x.inertia != y.inertia)
+      return false;
+  }
+  return true;
+}
+
+bool sameSupports(const Scheme& a, const Scheme& b) {
+  if (a.supports.size() != b.supports.size()) return false;
+  for (std::size_t k = 0; k < a.supports.size(); ++k)
+    if (a.supports[k].node != b.supports[k].node || a.supports[k].direction != b.supports[k].direction)
+      return false;
+  return true;
+}
+
+bool sameCases(const Scheme& a, const Scheme& b) {
+  if (a.cases.size() != b.cases.size()) return false;
+  for (std::size_t c = 0; c < a.cases.size(); ++c)
+    if (a.cases[c].nodalLoads != b.cases[c].nodalLoads ||
+        a.cases[c].supportDisplacements != b.cases[c].supportDisplacements)
+      return false;
+  return true;
+}
+
+bool sameScheme(const Scheme& a, const Scheme& b) {
+  return a.title == b.title && sameNodes(a, b) && sameElements(a, b) && sameSupports(a, b) &&
+         a.materials == b.materials && sameCases(a, b);
+}
+
+bool sameResults(const Results& a, const Results& b) {
+  if (a.state != b.state || a.cases.size() != b.cases.size()) return false;
+  for (std::size_t c = 0; c < a.cases.size(); ++c) {
+    const CaseResults &x = a.cases[c], &y = b.cases[c];
+    if (x.displacements != y.displacements || x.reactions != y.reactions || x.elements.size() != y.elements.size())
+      return false;
+    for (std::size_t e = 0; e < x.elements.size(); ++e) {
+      const ElementForces &f = x.elements[e], &g = y.elements[e];
+      if (f.n != g.n || f.q != g.q || f.m1 != g.m1 || f.m2 != g.m2 || f.m != g.m) return false;
+    }
+  }
+  return true;
+}
+
+bool sameRead(const SchemeRead& a, const SchemeRead& b) {
+  return a.ok == b.ok && a.line == b.line && a.message == b.message && a.note == b.note &&
+         sameScheme(a.scheme, b.scheme) && sameResults(a.results, b.results);
+}
+
+// Every count and reference of an accepted scheme lies inside the tables,
+// and every load case and the results hold a row for each item.
+void checkFits(const SchemeRead& r) {
+  const Scheme& m = r.scheme;
+  FUZZ_CHECK(capacityFault(m) == CapacityFault::none);
+  FUZZ_CHECK(m.nodeCount() <= kCapacity.nodes && m.elementCount() <= kCapacity.elements);
+  FUZZ_CHECK(m.supportCount() <= kCapacity.supports && m.materialCount() <= kCapacity.materials);
+  // A file without materials takes material 1 of a new scheme.
+  FUZZ_CHECK(m.materialCount() >= 1);
+  FUZZ_CHECK(m.caseCount() == 1);
   FUZZ_CHECK(m.title.size() <= kMaxTitleLength);
+  for (const LoadCase& c : m.cases) {
+    FUZZ_CHECK(c.nodalLoads.size() == m.nodes.size());
+    FUZZ_CHECK(c.supportDisplacements.size() == m.supports.size());
+  }
+  FUZZ_CHECK(r.results.state == ResultsState::none);
+  FUZZ_CHECK(r.results.cases.size() == 1);
+  for (const CaseResults& c : r.results.cases) {
+    FUZZ_CHECK(c.displacements.size() == m.nodes.size());
+    FUZZ_CHECK(c.elements.size() == m.elements.size());
+    FUZZ_CHECK(c.reactions.size() == m.supports.size());
+  }
   // References beyond the nodes in use are kept for the scheme check of the
   // analysis to report; they must still lie inside the tables.
-  for (int e = 1; e <= m.elementCount; ++e) {
-    FUZZ_CHECK(refNode(m.elementStart[e]) <= kMaxNodes && refNode(m.elementEnd[e]) <= kMaxNodes);
-    FUZZ_CHECK(m.elementMaterial[e] <= kMaxMaterials);
+  for (const Element& e : m.elements) {
+    FUZZ_CHECK(refNode(e.start) <= kCapacity.nodes && refNode(e.end) <= kCapacity.nodes);
+    FUZZ_CHECK(e.material >= 0 && e.material <= kCapacity.materials);
   }
-  for (int s = 1; s <= m.supportCount; ++s)
-    FUZZ_CHECK(m.supportDof[s] >= -2 && m.supportDof[s] <= 3 * kMaxNodes);
-  for (int p = 1; p <= m.nodeCount; ++p) FUZZ_CHECK(std::isfinite(m.nodeX[p]) && std::isfinite(m.nodeY[p]));
+  for (const Support& s : m.supports) {
+    FUZZ_CHECK(s.node >= 0 && s.node <= kCapacity.nodes && s.direction >= 1 && s.direction <= 3);
+    FUZZ_CHECK(supportDof(s) >= -2 && supportDof(s) <= 3 * kCapacity.nodes);
+  }
+  for (const Node& p : m.nodes) FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y));
 }
 
-std::string saved(FrameModel& m) {
+std::string saved(const SchemeRead& r) {
   std::ostringstream out(std::ios::binary);
-  FUZZ_CHECK(writeScheme(out, m.title, m));
+  FUZZ_CHECK(writeScheme(out, r.scheme.title, r.scheme, r.results));
   return out.str();
 }
 
-FrameModel base;
-bool baseReady = false;
+SchemeRead read(const std::string& bytes) {
+  std::istringstream in(bytes, std::ios::binary);
+  SchemeRead r = readScheme(in);
+  FUZZ_CHECK(sameRead(r, readSchemeText(bytes)));
+  return r;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!baseReady) {
-    // A small scheme already in memory, as when a file is opened over it.
-    base.title = "base";
-    base.nodeCount = 2;
-    base.equationCount = 6;
-    base.nodeX[2] = 3;
-    base.elementCount = 1;
-    base.elementStart[1] = 1;
-    base.elementEnd[1] = -2;
-    base.elementArea[1] = 1;
-    base.elementInertia[1] = 2;
-    base.supportCount = 1;
-    base.supportDof[1] = 3;
-    base.loadCaseCount = 1;
-    base.materialCount = 1;
-    base.materialModulus[1] = 72000;
-    baseReady = true;
-  }
-  FrameModel m = base;
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
-  SchemeReadResult r = readScheme(in, m);
+  const SchemeRead r = read(std::string(reinterpret_cast<const char*>(data), size));
   if (!r.ok) {
-    FUZZ_CHECK(sameModel(m, base));
+    FUZZ_CHECK(sameScheme(r.scheme, Scheme{}));
+    FUZZ_CHECK(sameResults(r.results, Results{}));
     FUZZ_CHECK(r.line >= 1 && !r.message.empty());
     return 0;
   }
-  checkFits(m);
+  checkFits(r);
   // Saving rounds to the printed decimals once; after that, saving and
   // reading back must change nothing.
-  const std::string first = saved(m);
-  FrameModel again = base;
-  std::istringstream in1(first, std::ios::binary);
-  SchemeReadResult r1 = readScheme(in1, again);
-  FUZZ_CHECK(r1.ok);
+  const std::string first = saved(r);
+  const SchemeRead again = read(first);
+  FUZZ_CHECK(again.ok);
   checkFits(again);
   const std::string second = saved(again);
-  FrameModel third = base;
-  std::istringstream in2(second, std::ios::binary);
-  FUZZ_CHECK(readScheme(in2, third).ok);
+  const SchemeRead third = read(second);
+  FUZZ_CHECK(third.ok);
   FUZZ_CHECK(saved(third) == second);
+  FUZZ_CHECK(sameScheme(third.scheme, again.scheme) && sameResults(third.results, again.results));
   return 0;
 }

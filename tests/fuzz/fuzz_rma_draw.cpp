@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "frameplan/app/file_menu.h"
 #include "frameplan/app/main_program.h"
 #include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/device/headless_backend.h"
 #include "frameplan/device/window_shell.h"
 #include "frameplan/kernel/drawing_state.h"
-#include "frameplan/model/frame_model.h"
 #include "frameplan/files/scheme_file.h"
 #include "frameplan/view/cursor_grid.h"
 #include "frameplan/view/point_input.h"
@@ -50,10 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     started = true;
   }
   if (size > 65536) return 0;
-  model = FrameModel{};
-  setModelDefaults();
+  session = Session{};
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
-  if (!readScheme(in).ok) return 0;
+  SchemeRead r = readScheme(in);
+  if (!r.ok) return 0;
+  session.scheme = std::move(r.scheme);
+  session.results = std::move(r.results);
   // A fresh surface and script each time: the grid drawing polls the keys,
   // and an idle script counts those polls.
   HEADLESS_OPEN(160, 120, "");
@@ -63,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Maximise();
   ViewCommand('$');
   ViewCommand('!');
-  model.momentSide = -model.momentSide;
+  session.display.momentSide = -session.display.momentSide;
   Redraw();
   return 0;
 }

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "frameplan/common/cp866.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/analysis/results.h"
+#include "frameplan/model/scheme.h"
 #include "frameplan/files/scheme_file.h"
 
 namespace {
@@ -23,34 +24,54 @@ std::string fileText(const std::vector<std::string>& lines, const char* eol = "\
   return s;
 }
 
-std::string written(FrameModel& m, std::string_view title) {
+// A scheme with the values of its last analysis, as a file holds both.
+struct Model {
+  Scheme scheme;
+  Results results;
+};
+
+std::string written(const Scheme& s, const Results& r, std::string_view title) {
   std::ostringstream out;
-  EXPECT_TRUE(writeScheme(out, title, m));
+  EXPECT_TRUE(writeScheme(out, title, s, r));
+  EXPECT_EQ(out.str(), schemeText(title, s, r));
   return out.str();
 }
+std::string written(const Model& m, std::string_view title) { return written(m.scheme, m.results, title); }
+std::string written(const SchemeRead& m, std::string_view title) { return written(m.scheme, m.results, title); }
 
-FrameModel sample() {
-  FrameModel m{};
-  m.loadCaseCount = 1;
-  m.materialCount = 1;
-  m.materialModulus[1] = 72000;
-  addNode(m, 0, 0);
-  addNode(m, 300, 0);
-  addNode(m, 300, -250.5f);
-  addElement(m, 1, 2, 12.5f, 1000);
-  addElement(m, -2, 3, 8, 400);
-  addSupport(m, 1, 1);
-  addSupport(m, 1, 2);
-  addSupport(m, 3, 3);
-  m.nodalLoad[5] = -10;
-  m.nodalLoad[7] = 2.5f;
-  m.nodalDisplacement[5] = -0.123456f;
-  m.nodalDisplacement[6] = 0.000123f;
-  m.elementAxialForce[1] = 1.5f;
-  m.elementShearForce[2] = -3.25f;
-  m.elementMidMoment[1] = 1500;
-  m.supportDisplacement[3] = 0.01f;
-  m.supportReaction[2] = 10;
+// What a failed read gives back: nothing of the file.
+void expectNothingRead(const SchemeRead& res, const std::string& name) {
+  EXPECT_TRUE(res.scheme.title.empty()) << name;
+  EXPECT_EQ(res.scheme.nodeCount() + res.scheme.elementCount() + res.scheme.supportCount(), 0) << name;
+  EXPECT_EQ(res.scheme.materialCount(), 0) << name;
+  EXPECT_TRUE(res.results.cases.empty()) << name;
+  EXPECT_EQ(written(res, "x"), written(Scheme{}, Results{}, "x")) << name;
+}
+
+Model sample() {
+  Model m;
+  Scheme& s = m.scheme;
+  s.cases.resize(1);
+  s.materials = {72000};
+  addNode(s, 0, 0);
+  addNode(s, 300, 0);
+  addNode(s, 300, -250.5f);
+  addElement(s, 1, 2, 12.5f, 1000);
+  addElement(s, -2, 3, 8, 400);
+  addSupport(s, 1, 1);
+  addSupport(s, 1, 2);
+  addSupport(s, 3, 3);
+  s.loadCase(1).nodalLoads[1][1] = -10;  // PY of node 2
+  s.loadCase(1).nodalLoads[2][0] = 2.5f;  // PX of node 3
+  s.loadCase(1).supportDisplacements[2] = 0.01f;
+  m.results.cases.push_back(zeroResults(s));
+  CaseResults& r = m.results.cases[0];
+  r.displacements[1][1] = -0.123456f;  // UY of node 2
+  r.displacements[1][2] = 0.000123f;   // AZ of node 2
+  r.elements[0].n = 1.5f;
+  r.elements[1].q = -3.25f;
+  r.elements[0].m = 1500;
+  r.reactions[1] = 10;
   return m;
 }
 
@@ -75,14 +96,16 @@ const std::vector<std::string> kSampleLines = {
 };
 
 TEST(SchemeFile, WritesTheExactLayout) {
-  FrameModel m = sample();
+  const Model m = sample();
   EXPECT_EQ(written(m, " Проба "_cp), fileText(kSampleLines));
 }
 
+// A scheme without materials and load cases is written with material 1 of
+// a new scheme and one load case, and reads back with them.
 TEST(SchemeFile, EmptyModelAndMaterialCountZero) {
-  FrameModel m{};
-  m.materialModulus[1] = 72000;
-  EXPECT_EQ(written(m, "T"), fileText({"T", " Узлов Элементов Опор Р.сл.  Материалов",
+  const Scheme m;
+  const std::string text = written(m, Results{}, "T");
+  EXPECT_EQ(text, fileText({"T", " Узлов Элементов Опор Р.сл.  Материалов",
                                        "     0     0     0     1     1",
                                        " Узел      X      Y       PX       PY       MZ       UX       UY       AZ",
                                        " Элемент     Узлы        F          J         N         Q         M   Материал",
@@ -90,48 +113,57 @@ TEST(SchemeFile, EmptyModelAndMaterialCountZero) {
                                        " Материал  Модуль упругости ", "     1    72000.00",
                                        "===============================================",
                                        }));
-  EXPECT_EQ(m.materialCount, 1);
-  EXPECT_EQ(m.loadCaseCount, 1);
+  const SchemeRead r = readSchemeText(text);
+  ASSERT_TRUE(r.ok) << r.line << ": " << cp866::toUtf8(r.message);
+  EXPECT_EQ(r.scheme.materialCount(), 1);
+  EXPECT_EQ(r.scheme.materials[0], 72000);
+  EXPECT_EQ(r.scheme.caseCount(), 1);
+  EXPECT_EQ(written(r, "T"), text);
 }
 
 TEST(SchemeFile, ReadsBackWhatItWrote) {
-  FrameModel m = sample();
+  const Model m = sample();
   const std::string text = written(m, " Проба "_cp);
   for (const char* eol : {"\r\n", "\n"}) {
     std::string input = text;
     if (std::string(eol) == "\n")
       for (std::size_t p; (p = input.find('\r')) != std::string::npos;) input.erase(p, 1);
-    FrameModel r{};
     std::istringstream in(input);
-    SchemeReadResult res = readScheme(in, r);
+    const SchemeRead res = readScheme(in);
     ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
+    const Scheme& r = res.scheme;
     EXPECT_EQ(r.title, std::string(" Проба "_cp));
-    EXPECT_EQ(r.nodeCount, 3);
-    EXPECT_EQ(r.equationCount, 9);
-    EXPECT_EQ(r.elementStart[2], -2);  // hinge at the start survives
-    EXPECT_EQ(r.supportDof[3], 9);
-    EXPECT_EQ(r.nodeY[3], -250.5f);
-    EXPECT_EQ(r.nodalDisplacement[5], -0.1235f);
-    EXPECT_EQ(r.elementMidMoment[1], 1500);
-    EXPECT_EQ(r.materialModulus[1], 72000);
-    EXPECT_EQ(written(r, r.title), text) << "write -> read -> write";
+    EXPECT_EQ(r.nodeCount(), 3);
+    // Three load rows and three results per node: nine equations.
+    ASSERT_EQ(r.caseCount(), 1);
+    EXPECT_EQ(r.loadCase(1).nodalLoads.size(), 3u);
+    ASSERT_EQ(res.results.cases.size(), 1u);
+    EXPECT_EQ(res.results.cases[0].displacements.size(), 3u);
+    EXPECT_EQ(r.element(2).start, -2);  // hinge at the start survives
+    EXPECT_EQ(supportDof(r.support(3)), 9);
+    EXPECT_EQ(r.node(3).y, -250.5f);
+    EXPECT_EQ(static_cast<float>(res.results.cases[0].displacements[1][1]), -0.1235f);
+    EXPECT_EQ(res.results.cases[0].elements[0].m, 1500);
+    EXPECT_EQ(r.materials[0], 72000);
+    EXPECT_EQ(res.results.state, ResultsState::none);
+    EXPECT_EQ(written(res, r.title), text) << "write -> read -> write";
   }
 }
 
 TEST(SchemeFile, WideValuesStaySeparateFields) {
   // Coordinates of 7 characters and moduli of 12 would run into the row
   // number written directly before them.
-  FrameModel m = sample();
-  m.nodeX[1] = -1000;
-  m.nodeX[2] = 123456.7f;
-  m.materialModulus[1] = 2.1e11f;
+  Model m = sample();
+  m.scheme.node(1).x = -1000;
+  m.scheme.node(2).x = 123456.7f;
+  m.scheme.materials[0] = 2.1e11f;
   const std::string text = written(m, "wide");
-  FrameModel r{};
   std::istringstream in(text);
-  ASSERT_TRUE(readScheme(in, r).ok);
-  EXPECT_EQ(r.nodeX[1], -1000);
-  EXPECT_EQ(r.nodeX[2], 123456.7f);
-  EXPECT_EQ(r.materialModulus[1], 2.1e11f);
+  const SchemeRead r = readScheme(in);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.scheme.node(1).x, -1000);
+  EXPECT_EQ(r.scheme.node(2).x, 123456.7f);
+  EXPECT_EQ(r.scheme.materials[0], 2.1e11f);
   EXPECT_EQ(written(r, "wide"), text);
 
   // Files where the fields touch are still read.
@@ -139,11 +171,10 @@ TEST(SchemeFile, WideValuesStaySeparateFields) {
   lines[4] = "    1-1000.0    0.0      0.0      0.0      0.0   0.0000   0.0000  0.00000";
   lines[15] = "     1210000000000.00";
   std::istringstream glued(fileText(lines));
-  FrameModel g{};
-  SchemeReadResult res = readScheme(glued, g);
+  const SchemeRead res = readScheme(glued);
   ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
-  EXPECT_EQ(g.nodeX[1], -1000);
-  EXPECT_EQ(g.materialModulus[1], 2.1e11f);
+  EXPECT_EQ(res.scheme.node(1).x, -1000);
+  EXPECT_EQ(res.scheme.materials[0], 2.1e11f);
 }
 
 TEST(SchemeFile, HandEditedFreeFormat) {
@@ -151,15 +182,15 @@ TEST(SchemeFile, HandEditedFreeFormat) {
                                   "h", "1 1 -2 1 2 0 0 0 1 trailing words", "h", "1 4 3 .5 0", "h", "1 100",
                                   "="},
                                  "\n"));
-  FrameModel r{};
-  SchemeReadResult res = readScheme(in, r);
+  const SchemeRead res = readScheme(in);
   ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
-  EXPECT_EQ(r.nodeX[2], 5);
-  EXPECT_EQ(r.nodalLoad[4], 10);
-  EXPECT_EQ(r.elementEnd[1], -2);
-  EXPECT_EQ(r.supportDof[1], 12);  // node 4, direction 3
-  EXPECT_EQ(r.supportDisplacement[1], 0.5f);
-  EXPECT_EQ(r.materialModulus[1], 100);
+  const Scheme& r = res.scheme;
+  EXPECT_EQ(r.node(2).x, 5);
+  EXPECT_EQ(nodalLoadOf(r, 1, 2, 1), 10);  // PX of node 2
+  EXPECT_EQ(r.element(1).end, -2);
+  EXPECT_EQ(supportDof(r.support(1)), 12);  // node 4, direction 3
+  EXPECT_EQ(supportDisplacementOf(r, 1, 1), 0.5f);
+  EXPECT_EQ(r.materials[0], 100);
 }
 
 // Every real field is the float of the double std::from_chars reads from
@@ -203,14 +234,13 @@ TEST(SchemeFile, RealFieldsAreTheCorrectlyRoundedValue) {
       lines.push_back(std::to_string(k + 1) + " " + texts[from + k] + " 0 0 0 0 0 0 0");
     lines.insert(lines.end(), {"h", "1 1 2 1 1 0 0 0 1", "h", "h", "1 1", "="});
     std::istringstream in(fileText(lines, "\n"));
-    FrameModel r{};
-    SchemeReadResult res = readScheme(in, r);
+    const SchemeRead res = readScheme(in);
     ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
     for (std::size_t k = 0; k < count; ++k) {
       const std::string& t = texts[from + k];
       double x = 0;
       std::from_chars(t.data(), t.data() + t.size(), x);
-      EXPECT_EQ(std::bit_cast<uint32_t>(r.nodeX[k + 1]), std::bit_cast<uint32_t>(static_cast<float>(x))) << t;
+      EXPECT_EQ(std::bit_cast<uint32_t>(res.scheme.nodes[k].x), std::bit_cast<uint32_t>(static_cast<float>(x))) << t;
     }
   }
 }
@@ -219,11 +249,10 @@ TEST(SchemeFile, FileSavedAsUtf8KeepsItsTitle) {
   std::string text = "\xEF\xBB\xBF";
   for (const auto& l : kSampleLines) text += l + "\r\n";
   std::istringstream in(text);
-  FrameModel r{};
-  SchemeReadResult res = readScheme(in, r);
+  const SchemeRead res = readScheme(in);
   ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
-  EXPECT_EQ(r.title, std::string(" Проба "_cp));
-  EXPECT_EQ(r.nodeY[3], -250.5f);
+  EXPECT_EQ(res.scheme.title, std::string(" Проба "_cp));
+  EXPECT_EQ(res.scheme.node(3).y, -250.5f);
 }
 
 TEST(SchemeFile, ExtraLoadCasesAreDropped) {
@@ -233,17 +262,18 @@ TEST(SchemeFile, ExtraLoadCasesAreDropped) {
   second[2] = "    2  300.0    0.0      0.0    -99.0      0.0   0.0000  -0.1235  0.00012";
   lines.insert(lines.begin() + 14, second.begin(), second.end());
   std::istringstream in(fileText(lines));
-  FrameModel r{};
-  SchemeReadResult res = readScheme(in, r);
+  const SchemeRead res = readScheme(in);
   ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
-  EXPECT_EQ(r.loadCaseCount, 1);
+  EXPECT_EQ(res.scheme.caseCount(), 1);
+  EXPECT_EQ(res.results.cases.size(), 1u);
   EXPECT_FALSE(res.note.empty());
-  EXPECT_EQ(r.nodalLoad[5], -10);
+  EXPECT_EQ(nodalLoadOf(res.scheme, 1, 2, 2), -10);  // PY of node 2, of the first case
 }
 
 TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
   // Each case replaces one line of the sample (or cuts the file) and names
-  // the line and a word of the message.
+  // the line and a word of the message. The reader gives back nothing of a
+  // broken file, so that the scheme the caller holds stays as it was.
   const struct {
     const char* name;
     int line;          // 1-based line to replace, 0: cut the file after `cut` lines
@@ -285,20 +315,18 @@ TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
     std::vector<std::string> lines = kSampleLines;
     if (c.line > 0) lines[c.line - 1] = c.text;
     if (c.line == 0) lines.resize(c.cut);
-    FrameModel m = sample();
-    m.title = "unchanged";
-    m.nodalDisplacement[5] = 42;
-    const FrameModel before = m;
     std::istringstream in(fileText(lines));
-    SchemeReadResult res = readScheme(in, m);
+    const SchemeRead res = readScheme(in);
     EXPECT_FALSE(res.ok) << c.name;
     EXPECT_EQ(res.line, c.wantLine) << c.name << ": " << cp866::toUtf8(res.message);
     EXPECT_NE(cp866::toUtf8(res.message).find(c.wantWord), std::string::npos)
         << c.name << ": " << cp866::toUtf8(res.message);
-    FrameModel a = m, b = before;
-    EXPECT_EQ(written(a, "x"), written(b, "x")) << c.name;
-    EXPECT_EQ(m.title, "unchanged") << c.name;
-    EXPECT_EQ(m.nodalDisplacement[5], 42) << c.name;
+    expectNothingRead(res, c.name);
+    // The bytes of the file read alike.
+    const SchemeRead bytes = readSchemeText(fileText(lines));
+    EXPECT_FALSE(bytes.ok) << c.name;
+    EXPECT_EQ(bytes.line, c.wantLine) << c.name;
+    expectNothingRead(bytes, c.name);
   }
 }
 
@@ -307,11 +335,11 @@ TEST(SchemeFile, ClosingLineMayBeMissing) {
   // material table reads as the whole file.
   std::vector<std::string> lines = kSampleLines;
   lines.pop_back();
-  FrameModel whole, cut;
   std::istringstream a(fileText(kSampleLines)), b(fileText(lines));
-  ASSERT_TRUE(readScheme(a, whole).ok);
-  const SchemeReadResult res = readScheme(b, cut);
-  ASSERT_TRUE(res.ok) << cp866::toUtf8(res.message);
+  const SchemeRead whole = readScheme(a);
+  ASSERT_TRUE(whole.ok);
+  const SchemeRead cut = readScheme(b);
+  ASSERT_TRUE(cut.ok) << cp866::toUtf8(cut.message);
   EXPECT_EQ(written(cut, "x"), written(whole, "x"));
 }
 
@@ -320,8 +348,7 @@ TEST(SchemeFile, OversizedInputIsRefusedWithoutReadingIt) {
   // one of unknown size (a pipe, a device) at its first over-long line.
   std::string big = fileText(kSampleLines) + std::string(17 * 1024 * 1024, '\n');
   std::istringstream sized(big);
-  FrameModel m;
-  SchemeReadResult res = readScheme(sized, m);
+  SchemeRead res = readScheme(sized);
   EXPECT_FALSE(res.ok);
   EXPECT_EQ(res.line, 1);
   EXPECT_NE(cp866::toUtf8(res.message).find("16 МБ"), std::string::npos) << cp866::toUtf8(res.message);
@@ -329,7 +356,7 @@ TEST(SchemeFile, OversizedInputIsRefusedWithoutReadingIt) {
 
   // A title line of zeros is refused within its first 64 KiB.
   std::istringstream zeros(std::string(1024 * 1024, '\0'));
-  res = readScheme(zeros, m);
+  res = readScheme(zeros);
   EXPECT_FALSE(res.ok);
   EXPECT_EQ(res.line, 1);
   EXPECT_NE(cp866::toUtf8(res.message).find("64 КБ"), std::string::npos) << cp866::toUtf8(res.message);
@@ -351,14 +378,15 @@ TEST(SchemeFile, BytesInMemoryReadAsTheirStream) {
       fileText({"t", "x", "1 0 0 1 1", "h", "1 0 0 0 0 0 0 0 0", "h", "h", "h", "1 abc", "="}),
   };
   for (std::size_t k = 0; k < cases.size(); ++k) {
-    FrameModel fromStream = sample(), fromBytes = sample();
     std::istringstream in(cases[k]);
-    const SchemeReadResult a = readScheme(in, fromStream);
-    const SchemeReadResult b = readSchemeText(cases[k], fromBytes);
+    const SchemeRead a = readScheme(in);
+    const SchemeRead b = readSchemeText(cases[k]);
     EXPECT_EQ(a.ok, b.ok) << k;
     EXPECT_EQ(a.line, b.line) << k;
     EXPECT_EQ(a.message, b.message) << k;
-    EXPECT_EQ(written(fromStream, "t"), written(fromBytes, "t")) << k;
+    EXPECT_EQ(a.note, b.note) << k;
+    EXPECT_EQ(a.scheme.title, b.scheme.title) << k;
+    EXPECT_EQ(written(a, "t"), written(b, "t")) << k;
   }
 }
 
@@ -366,9 +394,9 @@ TEST(SchemeFile, BytesInMemoryReadAsTheirStream) {
 // on either side of a block boundary, and the 64 KiB line limit holds to
 // the byte wherever the line lies.
 TEST(SchemeFile, LinesAcrossBlockBoundariesAndTheLineLimit) {
-  FrameModel base;
   std::istringstream plain(fileText(kSampleLines));
-  ASSERT_TRUE(readScheme(plain, base).ok);
+  const SchemeRead base = readScheme(plain);
+  ASSERT_TRUE(base.ok);
   // The limit counts a CR before the LF as part of the line.
   const struct {
     std::size_t titleBytes;  // the title line without its line end
@@ -382,24 +410,22 @@ TEST(SchemeFile, LinesAcrossBlockBoundariesAndTheLineLimit) {
       std::vector<std::string> lines = kSampleLines;
       lines[0] = std::string(c.titleBytes, 'T');
       std::istringstream in(fileText(lines, eol));
-      FrameModel m;
-      const SchemeReadResult res = readScheme(in, m);
+      const SchemeRead res = readScheme(in);
       EXPECT_EQ(res.ok, ok) << c.titleBytes << (eol[0] == '\r' ? " CR LF" : " LF");
       if (!ok) {
         EXPECT_EQ(res.line, 1) << c.titleBytes;
         EXPECT_NE(cp866::toUtf8(res.message).find("64 КБ"), std::string::npos) << c.titleBytes;
         continue;
       }
-      EXPECT_EQ(m.title, std::string(kMaxTitleLength, 'T')) << c.titleBytes;
-      EXPECT_EQ(written(m, "x"), written(base, "x")) << c.titleBytes;
+      EXPECT_EQ(res.scheme.title, std::string(kMaxTitleLength, 'T')) << c.titleBytes;
+      EXPECT_EQ(written(res, "x"), written(base, "x")) << c.titleBytes;
     }
   }
   // The same over-long line further down names its own line number.
   std::vector<std::string> lines = kSampleLines;
   lines[4] = std::string(70000, ' ') + lines[4];
   std::istringstream in(fileText(lines));
-  FrameModel m;
-  const SchemeReadResult res = readScheme(in, m);
+  const SchemeRead res = readScheme(in);
   EXPECT_FALSE(res.ok);
   EXPECT_EQ(res.line, 5);
 }
@@ -459,23 +485,28 @@ TEST(SchemeFile, WrittenFieldsAreTheCorrectlyRoundedValue) {
     return glued ? " " + t : t;
   };
   for (int round = 0; round < 20; ++round) {
-    FrameModel m{};
-    m.loadCaseCount = m.materialCount = 1;
-    m.materialModulus[1] = 1;
-    for (int p = 1; p <= kMaxNodes; ++p) addNode(m, value(), value());
-    for (int i = 1; i <= 3 * kMaxNodes; ++i) {
-      m.nodalLoad[i] = value();
-      m.nodalDisplacement[i] = value();
-    }
-    std::istringstream lines(written(m, "t"));
+    Scheme m;
+    m.cases.resize(1);
+    m.materials = {1};
+    for (int p = 1; p <= kCapacity.nodes; ++p) addNode(m, value(), value());
+    Results results;
+    results.cases.push_back(zeroResults(m));
+    auto& u = results.cases[0].displacements;
+    for (int p = 1; p <= kCapacity.nodes; ++p)
+      for (int d = 0; d < 3; ++d) {
+        m.loadCase(1).nodalLoads[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d)] = value();
+        u[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d)] = value();
+      }
+    std::istringstream lines(written(m, results, "t"));
     std::string line;
     for (int k = 0; k < 4; ++k) std::getline(lines, line);
-    for (int p = 1; p <= kMaxNodes; ++p) {
+    for (int p = 1; p <= kCapacity.nodes; ++p) {
       std::getline(lines, line);
-      std::string want = intText(p, 5) + fixed(m.nodeX[p], 7, 1, true) + " " + fixed(m.nodeY[p], 6, 1, false);
-      for (int d = 0; d < 3; ++d) want += " " + fixed(m.nodalLoad[3 * p - 2 + d], 8, 1, false);
-      want += " " + fixed(m.nodalDisplacement[3 * p - 2], 8, 4, false) + " " + fixed(m.nodalDisplacement[3 * p - 1], 8, 4, false) +
-              " " + fixed(m.nodalDisplacement[3 * p], 8, 5, false) + "\r";
+      const auto& up = u[static_cast<std::size_t>(p - 1)];
+      std::string want = intText(p, 5) + fixed(m.node(p).x, 7, 1, true) + " " + fixed(m.node(p).y, 6, 1, false);
+      for (int d = 1; d <= 3; ++d) want += " " + fixed(nodalLoadOf(m, 1, p, d), 8, 1, false);
+      want += " " + fixed(up[0], 8, 4, false) + " " + fixed(up[1], 8, 4, false) +
+              " " + fixed(up[2], 8, 5, false) + "\r";
       ASSERT_EQ(line, want) << "node " << p << ", round " << round;
     }
   }
@@ -483,10 +514,9 @@ TEST(SchemeFile, WrittenFieldsAreTheCorrectlyRoundedValue) {
 
 TEST(SchemeFile, GarbledFilesNeverHalfRead) {
   // Every cut and a few thousand byte changes of the sample: each read either
-  // succeeds or names a line of the file and leaves the model as it was.
-  FrameModel base = sample();
+  // succeeds or names a line of the file and gives back nothing of it.
+  const Model base = sample();
   const std::string text = written(base, "garble");
-  const std::string before = written(base, "check");
   std::mt19937 rng(2026);
   const char noise[] = {'\0', ' ', '-', '9', '.', 'e', '\n', '\r', 'x', '\xFF'};
   for (int round = 0; round < 3000; ++round) {
@@ -496,17 +526,17 @@ TEST(SchemeFile, GarbledFilesNeverHalfRead) {
     } else {
       for (int k = 0; k < 1 + round % 3; ++k) t[rng() % t.size()] = noise[rng() % sizeof noise];
     }
-    FrameModel m = base;
     std::istringstream in(t);
-    SchemeReadResult res = readScheme(in, m);
+    const SchemeRead res = readScheme(in);
     if (!res.ok) {
       EXPECT_GE(res.line, 1) << round;
       EXPECT_LE(res.line, std::count(t.begin(), t.end(), '\n') + 2) << round;  // the line after the end
       EXPECT_FALSE(res.message.empty()) << round;
-      EXPECT_EQ(written(m, "check"), before) << round;
+      expectNothingRead(res, std::to_string(round));
     } else {
-      EXPECT_LE(m.nodeCount, kMaxNodes);
-      EXPECT_LE(m.supportCount, kMaxSupports);
+      EXPECT_LE(res.scheme.nodeCount(), kCapacity.nodes);
+      EXPECT_LE(res.scheme.supportCount(), kCapacity.supports);
+      EXPECT_EQ(capacityFault(res.scheme), CapacityFault::none) << round;
     }
   }
 }
