@@ -11,16 +11,17 @@
 #include <sstream>
 #include <vector>
 
-#include "frameplan/app/session.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/session.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/dev_table.h"
+#include "frameplan/figures/readers.h"
+#include "frameplan/figures/scheme_figures.h"
+#include "frameplan/files/scheme_file.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/app/session.h"
-#include "frameplan/files/scheme_file.h"
 #include "frameplan/view/file_chooser.h"
 #include "frameplan/view/view_transform.h"
 #include "frameplan/view/view_windows.h"
@@ -48,66 +49,18 @@ std::string savedScheme;
 
 // ---- plotter ---------------------------------------------------------------
 
-std::string* plotterOut = nullptr;
-
-void plotPoint(float u, float v, int16_t pen) {
-  *plotterOut += plotterPointLine(u, v, pen);
-  *plotterOut += "\r\n";
-}
-
-void plotMove(float x, float y, float z) {
-  float u, v;
-  ViewProject(x, y, z, u, v);
-  plotPoint(u, v, plotterPen);
-}
-
-void plotLine(float x, float y, float z) {
-  float u, v;
-  ViewProject(x, y, z, u, v);
-  plotPoint(u, v, 0);
-}
-
-float sum(float a, long double b) { return static_cast<float>(static_cast<long double>(a) + b); }
-
-void plotMarker(float x, float y) {
-  float u, v;
-  ViewProject(x, y, 0.0f, u, v);
-  const float d = plotterMarkSize;
-  plotPoint(sum(u, -d), v, plotterPen);
-  plotPoint(u, sum(v, -d), 0);
-  plotPoint(sum(u, d), v, 0);
-  plotPoint(u, sum(v, d), 0);
-  plotPoint(sum(u, -d), v, 0);
-}
-
-void plotArrow(float x1w, float y1w, float x2w, float y2w) {
-  float x1, y1, x2, y2;
-  ViewProject(x1w, y1w, 0.0f, x1, y1);
-  ViewProject(x2w, y2w, 0.0f, x2, y2);
-  const long double dx = static_cast<long double>(x2) - x1;
-  const long double dy = static_cast<long double>(y2) - y1;
-  const float kx = sum(x2, -dx / 4), ky = sum(y2, -dy / 4);
-  plotPoint(x1, y1, plotterPen);
-  plotPoint(sum(x1, -dy / 32), sum(y1, dx / 32), 0);
-  plotPoint(kx, ky, 0);
-  plotPoint(sum(kx, -dy / 16), sum(ky, dx / 16), 0);
-  plotPoint(x2, y2, 0);
-  plotPoint(sum(kx, dy / 16), sum(ky, -dx / 16), 0);
-  plotPoint(kx, ky, 0);
-  plotPoint(sum(x1, dy / 32), sum(y1, -dx / 32), 0);
-  plotPoint(x1, y1, 0);
-}
-
-void plotColour(int16_t c) { plotterPen = c; }
-
-const FigurePen PlotterPen{plotMove, plotLine, plotMarker, plotArrow, plotColour, true};
-
 // The whole plotter file: header, the scheme's figures, the end line.
 std::string plotterContent(const std::string& header) {
   std::string content = header + "\r\n";
-  plotterOut = &content;
-  schemeFigure(PlotterPen);
-  plotterOut = nullptr;
+  settleDisplayScales();
+  DisplayList list;
+  schemeFigure(list, session.scheme, shownValues(), session.display);
+  PlotterOutput out;
+  out.project = ViewProject;
+  out.pointLine = plotterPointLine;
+  out.pen = &plotterPen;
+  out.markSize = plotterMarkSize;
+  writePlotterLines(list, out, content);
   content += " 0.0 0.0 -1\r\n";
   return content;
 }

@@ -286,7 +286,7 @@ void mainMenu(uint8_t& key) {
         applyAutomaticScales();
         Redraw();
         // A mechanism's motion stays over the scheme until the next redraw.
-        mechanismFigure(ScreenPen);
+        drawMechanism();
         break;
       case '3':
         resultsMenu(key);

@@ -7,7 +7,7 @@
 #include "frameplan/figures/auto_scales.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
-#include "frameplan/app/scheme_labels.h"
+#include "frameplan/figures/scheme_figures.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/kernel/menus.h"
@@ -24,39 +24,6 @@ std::string S(std::string_view v) { return std::string(v); }
 
 float& loadRef(int16_t p, int d) { return nodalLoadRef(p, d); }
 float displacementAt(int16_t p, int d) { return shownDisplacement(p, d); }
-
-bool validNode(int n) { return n >= 1 && n <= session.scheme.nodeCount() && n <= kCapacity.nodes; }
-
-// Direction of element e and its left normal; zero for a zero-length element.
-void elementFrame(int16_t e, int& i, int& j, long double& L, long double& c, long double& s) {
-  i = std::abs(static_cast<int>(session.scheme.element(e).start));
-  j = std::abs(static_cast<int>(session.scheme.element(e).end));
-  L = 0;
-  c = s = 0;
-  if (!validNode(i) || !validNode(j)) return;
-  const long double dx = static_cast<long double>(session.scheme.node(j).x) - session.scheme.node(i).x;
-  const long double dy = static_cast<long double>(session.scheme.node(j).y) - session.scheme.node(i).y;
-  L = std::sqrt(dx * dx + dy * dy);
-  if (L != 0) {
-    c = dx / L;
-    s = dy / L;
-  }
-}
-
-float at(float base, long double offset) {
-  return static_cast<float>(static_cast<long double>(base) + offset);
-}
-
-// The trapezoid i, i + a, j + b, j standing on the element line.
-void figure(int i, int j, long double ax, long double ay, long double bx, long double by,
-            const FigurePen& pen) {
-  const float xi = session.scheme.node(i).x, yi = session.scheme.node(i).y;
-  const float xj = session.scheme.node(j).x, yj = session.scheme.node(j).y;
-  pen.moveTo(xi, yi, 0);
-  pen.lineTo(at(xi, ax), at(yi, ay), 0);
-  pen.lineTo(at(xj, bx), at(yj, by), 0);
-  pen.lineTo(xj, yj, 0);
-}
 
 void menuItem(int16_t slot, const std::string& text) { MenuSetItem(slot, text); }
 
@@ -80,74 +47,6 @@ void applyAutomaticScales() {
   if (!scaleChoice.momentByHand) session.display.momentScale = a.moment;
   if (!scaleChoice.displacementByHand) session.display.displacementScale = a.displacement;
   if (!scaleChoice.supportByHand) session.display.supportSize = a.support;
-}
-
-float elementLength(int16_t e) {
-  int i, j;
-  long double L, c, s;
-  elementFrame(e, i, j, L, c, s);
-  return static_cast<float>(L);
-}
-
-void elementEndMoments(int16_t e, float& m1, float& m2) {
-  const long double L = elementLength(e);
-  const long double q = static_cast<float>(shownForces(e).q);
-  const long double mid = static_cast<float>(shownForces(e).m);
-  m1 = static_cast<float>(mid - q * L / 2);
-  m2 = static_cast<float>(mid + q * L / 2);
-}
-
-void elementDiagrams(int16_t e, const FigurePen& pen) {
-  int i, j;
-  long double L, c, s;
-  elementFrame(e, i, j, L, c, s);
-  if (!validNode(i) || !validNode(j)) return;
-  const long double nx = -s, ny = c;  // normal, to the left of i -> j
-  if (session.display.showMomentDiagram > 0) {
-    float m1, m2;
-    elementEndMoments(e, m1, m2);
-    const long double k = static_cast<long double>(session.display.momentScale) * session.display.momentSide;
-    pen.setColour(9);
-    figure(i, j, nx * (m1 * k), ny * (m1 * k), nx * (m2 * k), ny * (m2 * k), pen);
-  }
-  if (session.display.showShearDiagram > 0) {
-    const long double q = static_cast<long double>(static_cast<float>(shownForces(e).q)) * session.display.forceScale;
-    pen.setColour(14);
-    figure(i, j, nx * q, ny * q, nx * q, ny * q, pen);
-  }
-  if (session.display.showAxialDiagram > 0) {
-    const long double n = static_cast<long double>(static_cast<float>(shownForces(e).n)) * session.display.forceScale;
-    pen.setColour(10);
-    figure(i, j, nx * n, ny * n, nx * n, ny * n, pen);
-  }
-  pen.setColour(15);
-}
-
-void diagramCorners(int16_t e, void (*addPoint)(float x, float y, void* ctx), void* ctx) {
-  int i, j;
-  long double L, c, s;
-  elementFrame(e, i, j, L, c, s);
-  if (!validNode(i) || !validNode(j)) return;
-  const long double nx = -s, ny = c;
-  const float xi = session.scheme.node(i).x, yi = session.scheme.node(i).y;
-  const float xj = session.scheme.node(j).x, yj = session.scheme.node(j).y;
-  if (session.display.showMomentDiagram == 1) {
-    float m1, m2;
-    elementEndMoments(e, m1, m2);
-    const long double k = static_cast<long double>(session.display.momentScale) * session.display.momentSide;
-    addPoint(at(xi, nx * (m1 * k)), at(yi, ny * (m1 * k)), ctx);
-    addPoint(at(xj, nx * (m2 * k)), at(yj, ny * (m2 * k)), ctx);
-  }
-  if (session.display.showShearDiagram == 1) {
-    const long double q = static_cast<long double>(static_cast<float>(shownForces(e).q)) * session.display.forceScale;
-    addPoint(at(xi, nx * q), at(yi, ny * q), ctx);
-    addPoint(at(xj, nx * q), at(yj, ny * q), ctx);
-  }
-  if (session.display.showAxialDiagram == 1) {
-    const long double n = static_cast<long double>(static_cast<float>(shownForces(e).n)) * session.display.forceScale;
-    addPoint(at(xi, nx * n), at(yi, ny * n), ctx);
-    addPoint(at(xj, nx * n), at(yj, ny * n), ctx);
-  }
 }
 
 namespace {
@@ -204,9 +103,9 @@ void elementTable(int16_t e, uint8_t& key) {
     highlightElement(e);
     const int i = std::abs(static_cast<int>(session.scheme.element(e).start));
     const int j = std::abs(static_cast<int>(session.scheme.element(e).end));
-    const float L = elementLength(e);
+    const float L = shownLength(session.scheme, e);
     float m1, m2;
-    elementEndMoments(e, m1, m2);
+    shownEndMoments(session.scheme, shownValues(), e, m1, m2);
     menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + intText(i, 3) + intText(j, 3));
     menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2));
     menuItem(2, S("Площадь сечения "_cp) + fixedText(session.scheme.element(e).area, 8, 2));
@@ -322,7 +221,7 @@ void resultsMenu(uint8_t& key) {
         Redraw();
         break;
       case 'L': case 'l':
-        schemeLabels.shown = static_cast<int16_t>(1 - schemeLabels.shown);
+        session.display.labelsShown = static_cast<int16_t>(1 - session.display.labelsShown);
         Redraw();
         break;
       case 'A': case 'a':

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-struct FigurePen;
 
 // Which drawing scales the user has typed: those keep their value when the
 // scales are chosen automatically after an analysis or a load.
@@ -35,17 +34,9 @@ void elementTable(int16_t e, uint8_t& key);
 // Support query: support size, then support numbers until cancelled.
 void supportQuery(uint8_t& key);
 
-// The M, Q and N diagrams of element e, each when its show flag is on.
-void elementDiagrams(int16_t e, const FigurePen& pen);
-// The far corners of the shown diagrams of element e, for the extents.
-// Calls add(u, v) with the view-plane projection left to the caller.
-void diagramCorners(int16_t e, void (*add)(float x, float y, void* ctx), void* ctx);
 
 // Flashes one item in XOR mode so the user sees which one a table shows.
 void highlightNode(int16_t n);
 void highlightElement(int16_t e);
 void highlightSupport(int16_t s);
 
-// Element length and end moments M1, M2 (M2 - M1 = Q * L).
-float elementLength(int16_t e);
-void elementEndMoments(int16_t e, float& m1, float& m2);

@@ -13,7 +13,7 @@
 
 #include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/stiffness_store.h"
-#include "frameplan/app/report_plot.h"
+#include "frameplan/report/report_plot.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/common/safe_file.h"
 #include "frameplan/files/scheme_file.h"

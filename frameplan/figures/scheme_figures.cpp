@@ -528,6 +528,17 @@ void diagramValues(Labelling& L, int32_t e, const Bar& b) {
 
 }  // namespace
 
+float shownLength(const Scheme& s, int32_t e) {
+  if (e < 1 || e > s.elementCount()) return 0;
+  return static_cast<float>(frameOf(s, e).L);
+}
+
+void shownEndMoments(const Scheme& s, const CaseResults& shown, int32_t e, float& m1, float& m2) {
+  m1 = m2 = 0;
+  if (e < 1 || e > s.elementCount()) return;
+  endMoments(s, shown, e, m1, m2);
+}
+
 std::string valueLabelText(float v) {
   if (!std::isfinite(v)) return "?";
   if (v == 0) return "0";

@@ -53,6 +53,13 @@ struct LabelCell {
 void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
                  const DisplaySettings& d, LabelCell cell);
 
+// Length of element e as the tables show it (0 when a node is missing).
+float shownLength(const Scheme& s, int32_t e);
+// End moments M1 = M - Q·L/2 and M2 = M + Q·L/2 of element e as the
+// drawing, the labels and the element table show them: from the float
+// mid-span moment, shear and length.
+void shownEndMoments(const Scheme& s, const CaseResults& shown, int32_t e, float& m1, float& m2);
+
 // The short text of a label value: four significant digits, no trailing
 // zeros, never "-0".
 std::string valueLabelText(float v);

@@ -2,6 +2,8 @@
 // keyboard operations that change the view.
 #include "frameplan/view/view_transform.h"
 
+#include "frameplan/figures/display_list.h"
+
 #include <cmath>
 #include <string>
 
@@ -61,7 +63,7 @@ int16_t Saturate(long v) {
 // Rounded pixel offset added to a centre pixel, saturated.
 int16_t OffsetPixel(int16_t centre, Wide q, int sign) {
   if (std::isnan(q)) q = 0;
-  Wide r = std::nearbyint(q);
+  Wide r = std::rint(q);  // as nearbyint in the rounding mode of the program, without its cost
   if (r > 100000) r = 100000;
   if (r < -100000) r = -100000;
   return Saturate(centre + sign * static_cast<long>(r));
@@ -110,7 +112,7 @@ uint8_t DialogKey() {
 
 int16_t ScreenRound(long double v) {
   if (std::isnan(v)) return 0;
-  long double r = std::nearbyint(v);
+  long double r = std::rint(v);
   if (r > INT16_MAX) return INT16_MAX;
   if (r < INT16_MIN) return INT16_MIN;
   return static_cast<int16_t>(r);
@@ -248,18 +250,11 @@ void ArrowWorld(float x1, float y1, float z1, float x2, float y2, float z2) {
   int16_t ax16, ay16, bx16, by16;
   ProjectToScreen(x1, y1, z1, ax16, ay16);
   ProjectToScreen(x2, y2, z2, bx16, by16);
-  const long ax = ax16, ay = ay16, bx = bx16, by = by16;
-  const long dx = bx - ax, dy = by - ay;  // C++ division truncates toward zero
-  const long mx = bx - dx / 4, my = by - dy / 4;
-  Move(ax, ay);
-  Line(ax - dy / 16, ay + dx / 16);
-  Line(mx, my);
-  Line(mx - dy / 8, my + dx / 8);
-  Line(bx, by);
-  Line(mx + dy / 8, my - dx / 8);
-  Line(mx, my);
-  Line(ax + dy / 16, ay - dx / 16);
-  Line(ax, ay);
+  // Whole pixels; C++ division truncates toward zero.
+  long out[9][2];
+  arrowOutline<long, 16, 8, false>(ax16, ay16, bx16, by16, [](long base, long off) { return base + off; }, out);
+  Move(out[0][0], out[0][1]);
+  for (int k = 1; k < 9; ++k) Line(out[k][0], out[k][1]);
 }
 
 void ExtentStart(float x, float y, float z, float& umin, float& vmin, float& umax, float& vmax) {

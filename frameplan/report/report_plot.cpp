@@ -1,0 +1,139 @@
+#include "frameplan/report/report_plot.h"
+
+#include <algorithm>
+
+#include "frameplan/device/dev_table.h"
+#include "frameplan/device/headless_backend.h"
+#include "frameplan/device/surface.h"
+#include "frameplan/device/window_shell.h"
+#include "frameplan/figures/auto_scales.h"
+#include "frameplan/figures/display_list.h"
+#include "frameplan/figures/readers.h"
+#include "frameplan/figures/report_picture.h"
+#include "frameplan/kernel/stroke_font.h"
+
+namespace {
+
+// What a report picture shows: the scheme at scales chosen from itself
+// (the .RMA keeps no scales), the diagrams asked for, and nothing of the
+// results when the analysis gave none (a file may carry those of an
+// earlier one).
+struct Picture {
+  CaseResults shown;
+  DisplaySettings settings;
+  GlyphTable font;
+  DisplayList list;
+  PaperView view;
+};
+
+void setUp(Picture& p, const Scheme& scheme, const Results& results, const PlotOptions& o, bool solved) {
+  p.shown = solved ? caseResultsFor(results, scheme, 1) : zeroResults(scheme);
+  const AutoScales a = automaticScales(scheme, p.shown, p.settings);
+  p.settings.forceScale = a.force;
+  p.settings.momentScale = a.moment;
+  p.settings.displacementScale = a.displacement;
+  p.settings.supportSize = a.support;
+  p.settings.showAxialDiagram = solved && o.axial ? 1 : 0;
+  p.settings.showShearDiagram = solved && o.shear ? 1 : 0;
+  p.settings.showMomentDiagram = solved && o.moment ? 1 : 0;
+  if (GlyphLength == nullptr) StrokeFontStart();
+  p.font = GlyphTable{GlyphLength, GlyphStart, GlyphU, GlyphV};
+  ReportScene scene;
+  scene.scheme = &scheme;
+  scene.shown = &p.shown;
+  scene.settings = &p.settings;
+  scene.results = &results;
+  scene.font = &p.font;
+  p.view = fitReportPicture(p.list, scene, o.width, o.height, o.deformed);
+}
+
+// Without results there is no deformed line either.
+PlotOptions shownFor(const PlotOptions& asked, bool solved) {
+  PlotOptions o = asked;
+  if (!solved) o.deformed = false;
+  return o;
+}
+
+int16_t toPixel(double v) { return DEV_TOPIXEL(v); }
+
+}  // namespace
+
+bool parsePlotDiagrams(const std::string& letters, PlotOptions& o, std::string& error) {
+  if (letters.empty()) {
+    error = "--diagrams needs letters out of N, Q, M and D";
+    return false;
+  }
+  bool n = false, q = false, m = false, d = false;
+  for (char ch : letters) {
+    bool* flag = nullptr;
+    switch (ch) {
+      case 'N': case 'n': flag = &n; break;
+      case 'Q': case 'q': flag = &q; break;
+      case 'M': case 'm': flag = &m; break;
+      case 'D': case 'd': flag = &d; break;
+      default: break;
+    }
+    if (!flag) {
+      error = std::string("--diagrams: unknown letter '") + ch + "' (N, Q, M and D are known)";
+      return false;
+    }
+    if (*flag) {
+      error = std::string("--diagrams: letter '") + ch + "' given twice";
+      return false;
+    }
+    *flag = true;
+  }
+  o.axial = n;
+  o.shear = q;
+  o.moment = m;
+  o.deformed = d;
+  return true;
+}
+
+bool plotKindOf(const std::string& path, bool& svg) {
+  auto endsWith = [&path](const char* ext) {
+    const std::size_t n = std::char_traits<char>::length(ext);
+    if (path.size() <= n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      char c = path[path.size() - n + i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != ext[i]) return false;
+    }
+    return true;
+  };
+  if (endsWith(".svg")) {
+    svg = true;
+    return true;
+  }
+  if (endsWith(".png")) {
+    svg = false;
+    return true;
+  }
+  return false;
+}
+
+
+std::string plotSvg(const Scheme& scheme, const Results& results, const PlotOptions& asked, bool solved) {
+  const PlotOptions o = shownFor(asked, solved);
+  Picture p;
+  setUp(p, scheme, results, o, solved);
+  return reportSvgText(p.list, p.view, &p.font, o.width, o.height, scheme.title);
+}
+
+bool plotPng(const Scheme& scheme, const Results& results, const PlotOptions& asked, bool solved,
+             std::string& bytes, std::string& error) {
+  const PlotOptions o = shownFor(asked, solved);
+  Picture p;
+  setUp(p, scheme, results, o, solved);
+  // The headless device's surface, never a window.
+  WND_REGISTER();
+  DEV_START();
+  HEADLESS_OPEN(o.width, o.height, "");
+  DEV_INSTALL();
+  std::fill(SCREEN_SURFACE.rgb.begin(), SCREEN_SURFACE.rgb.end(), uint8_t{0xFF});
+  DEV_FULLVIEW();
+  DEV_SETXOR(0);
+  DEV_SETLINESTYLE(0, 0, 1);
+  paperPixels(p.list, p.view, &p.font, PaperDevice{toPixel, DEV_LINE, DEV_SETCOLOR});
+  return encodePng(bytes, error);
+}
