@@ -29,8 +29,6 @@ void menuItem(int16_t slot, const std::string& text) { MenuSetItem(slot, text); 
 
 }  // namespace
 
-ScaleChoice scaleChoice;
-
 std::string scaleText(float v, int width, int decimals) {
   // A small scale gets the decimals it needs for three significant digits,
   // so that it is never shown as 0.
@@ -43,10 +41,10 @@ std::string scaleText(float v, int width, int decimals) {
 
 void applyAutomaticScales() {
   const AutoScales a = automaticScales(session.scheme, shownValues(), session.display);
-  if (!scaleChoice.forceByHand) session.display.forceScale = a.force;
-  if (!scaleChoice.momentByHand) session.display.momentScale = a.moment;
-  if (!scaleChoice.displacementByHand) session.display.displacementScale = a.displacement;
-  if (!scaleChoice.supportByHand) session.display.supportSize = a.support;
+  if (!session.scaleChoice.forceByHand) session.display.forceScale = a.force;
+  if (!session.scaleChoice.momentByHand) session.display.momentScale = a.moment;
+  if (!session.scaleChoice.displacementByHand) session.display.displacementScale = a.displacement;
+  if (!session.scaleChoice.supportByHand) session.display.supportSize = a.support;
 }
 
 namespace {
@@ -131,7 +129,7 @@ void elementTable(int16_t e, uint8_t& key) {
 void supportQuery(uint8_t& key) {
   int16_t result = 0;
   InputReal(S("Размеры опор"_cp), session.display.supportSize, result);
-  if (result == 1) scaleChoice.supportByHand = true;
+  if (result == 1) session.scaleChoice.supportByHand = true;
   Redraw();
   int16_t number = session.scheme.supportCount();
   for (;;) {
@@ -207,17 +205,17 @@ void resultsMenu(uint8_t& key) {
       case '3': session.display.showMomentDiagram = static_cast<int16_t>(1 - session.display.showMomentDiagram); Redraw(); break;
       case '4':
         InputReal(S("Масштаб перемещений"_cp), session.display.displacementScale, result);
-        if (result == 1) scaleChoice.displacementByHand = true;
+        if (result == 1) session.scaleChoice.displacementByHand = true;
         Redraw();
         break;
       case '5':
         InputReal(S("Масштаб сил"_cp), session.display.forceScale, result);
-        if (result == 1) scaleChoice.forceByHand = true;
+        if (result == 1) session.scaleChoice.forceByHand = true;
         Redraw();
         break;
       case '6':
         InputReal(S("Масштаб моментов"_cp), session.display.momentScale, result);
-        if (result == 1) scaleChoice.momentByHand = true;
+        if (result == 1) session.scaleChoice.momentByHand = true;
         Redraw();
         break;
       case 'L': case 'l':
@@ -227,7 +225,7 @@ void resultsMenu(uint8_t& key) {
       case 'A': case 'a':
         // Asked for in so many words: every scale is chosen again, also
         // those set by hand.
-        scaleChoice = ScaleChoice{};
+        session.scaleChoice = ScaleChoice{};
         applyAutomaticScales();
         Redraw();
         break;

@@ -7,15 +7,6 @@
 #include <string>
 
 
-// Which drawing scales the user has typed: those keep their value when the
-// scales are chosen automatically after an analysis or a load.
-struct ScaleChoice {
-  bool forceByHand = false;
-  bool momentByHand = false;
-  bool displacementByHand = false;
-  bool supportByHand = false;
-};
-extern ScaleChoice scaleChoice;
 
 // Chooses the force, moment and displacement scales and the support size
 // from the scheme's size and largest values, except those set by hand.

@@ -9,10 +9,20 @@
 #include "frameplan/figures/display_settings.h"
 #include "frameplan/model/scheme.h"
 
+// Which drawing scales the user has typed: those keep their value when the
+// scales are chosen automatically after an analysis or a load.
+struct ScaleChoice {
+  bool forceByHand = false;
+  bool momentByHand = false;
+  bool displacementByHand = false;
+  bool supportByHand = false;
+};
+
 struct Session {
   Scheme scheme = startingScheme();
   Results results;
   DisplaySettings display;
+  ScaleChoice scaleChoice;
 };
 
 extern Session session;

@@ -88,15 +88,15 @@ TEST(AutoScalesInTheWindow, ScalesTypedByHandStay) {
   session.scheme = p.scheme;
   session.results.cases = {p.values};
   session.display = p.display;
-  scaleChoice = ScaleChoice{};
-  scaleChoice.forceByHand = true;
+  session.scaleChoice = ScaleChoice{};
+  session.scaleChoice.forceByHand = true;
   session.display.forceScale = 0.5f;
   applyAutomaticScales();
   EXPECT_EQ(session.display.forceScale, 0.5f);
   EXPECT_FLOAT_EQ(session.display.momentScale, 4.0f / 8 / 25);
   EXPECT_FLOAT_EQ(session.display.supportSize, 4.0f / 40);
   EXPECT_FLOAT_EQ(session.display.displacementScale, 4.0f / 8 / 0.002f);
-  scaleChoice = ScaleChoice{};
+  session.scaleChoice = ScaleChoice{};
   applyAutomaticScales();
   EXPECT_FLOAT_EQ(session.display.forceScale, 4.0f / 8 / 20);
 }
