@@ -4,7 +4,9 @@
 // of the batch mode always use them, since the .RMA keeps no scales.
 #pragma once
 
-#include "frameplan/app/session.h"
+#include "frameplan/analysis/results.h"
+#include "frameplan/figures/display_settings.h"
+#include "frameplan/model/scheme.h"
 
 struct AutoScales {
   float force = 0;         // N and Q ordinates, load and reaction arrows
