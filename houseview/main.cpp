@@ -110,9 +110,11 @@ int main(int argc, char** argv) {
   }
 
   std::string modelFile;
-  if (!runDialogue(std::cin, std::cout, ".", modelFile)) {
+  const NameAnswer answer = runDialogue(std::cin, std::cout, ".", modelFile);
+  if (answer != NameAnswer::given) {
     std::cout << std::endl;
-    std::fprintf(stderr, "houseview: имя файла не введено\n");
+    if (answer == NameAnswer::ended) std::fprintf(stderr, "houseview: имя файла не введено\n");
+    else std::fprintf(stderr, "houseview: the answer is 64 KiB long or longer: no file has such a name\n");
     return EXIT_USAGE;
   }
   int code = runViewer(modelFile);

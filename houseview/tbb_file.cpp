@@ -188,10 +188,13 @@ TbbResult readTbbText(std::string_view text, const std::string& name, const LogV
   // No line of a model is anywhere near this long: such a file is no model
   // (binary data, a run of zeros), and is refused naming the line.
   constexpr size_t kMaxLine = 64 * 1024;
+  // One rule for LF and CR LF: the line end is not counted, and a line of
+  // 64 KiB or more is refused.
   for (size_t start = 0, line = 1; start < text.size(); ++line) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    if (end - start > kMaxLine) {
+    const size_t length = end - start - (end > start && text[end - 1] == '\r');
+    if (length >= kMaxLine) {
       r.line = static_cast<int>(line);
       r.fail("строка длиннее 64 КБ, это не модель дома");
       return r.error;
