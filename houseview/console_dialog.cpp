@@ -66,17 +66,15 @@ void writeListing(std::ostream& out, const std::vector<std::string>& names) {
 }
 
 NameAnswer readModelName(std::istream& in, std::string& modelFile) {
-  // A byte at a time, and never more than the limit: a line without end
-  // (a file of zeros piped in) is refused as soon as it is too long.
-  std::string line;
-  bool any = false;
-  for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
-    if (line.size() > kMaxAnswerLine) return NameAnswer::tooLong;
-  }
-  if (!any) return NameAnswer::ended;
+  // Never more than the limit and a byte: a line without end (a file of
+  // zeros piped in) is refused as soon as it is too long, unread beyond.
+  std::string line(kMaxAnswerLine + 2, '\0');
+  in.get(line.data(), static_cast<std::streamsize>(line.size()), '\n');
+  line.resize(static_cast<size_t>(in.gcount()));
+  if (line.size() > kMaxAnswerLine) return NameAnswer::tooLong;
+  if (!in.bad()) in.clear(in.rdstate() & ~std::ios::failbit);  // (an empty line is no failure)
+  const bool lineEnd = in.get() == '\n';
+  if (line.empty() && !lineEnd) return NameAnswer::ended;
   if (line.size() - (!line.empty() && line.back() == '\r') >= kMaxAnswerLine) return NameAnswer::tooLong;
   // Blanks around the name and the CR of a CR LF line end are typing slips.
   size_t b = line.find_first_not_of(" \t\r");

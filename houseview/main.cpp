@@ -1,5 +1,4 @@
 // houseview: shows a house of round logs from a .TBB file in an OpenGL window.
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "houseview/console_dialog.h"
 #include "houseview/file_out.h"
+#include "houseview/picture_size.h"
 #include "houseview/tbb_file.h"
 #include "houseview/viewer_window.h"
 
@@ -27,27 +27,6 @@ const char* kUsage =
 int usageError(const std::string& text) {
   std::fprintf(stderr, "houseview: %s\n%s", text.c_str(), kUsage);
   return EXIT_USAGE;
-}
-
-constexpr int kMaxSide = 4096;
-
-// "WxH" with both sides from 1 to kMaxSide pixels; `tooLarge` tells a
-// well-formed size with a side beyond that from a malformed one.
-bool parseSize(const std::string& s, int& w, int& h, bool& tooLarge) {
-  tooLarge = false;
-  size_t x = s.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  auto side = [&tooLarge](const char* b, const char* e, int& v) {
-    if (b == e || *b < '0' || *b > '9') return false;
-    for (const char* p = b; p != e; ++p)
-      if (*p < '0' || *p > '9') return false;
-    auto r = std::from_chars(b, e, v);
-    if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && v > kMaxSide)) tooLarge = true;
-    return r.ec == std::errc() && r.ptr == e && v >= 1 && v <= kMaxSide;
-  };
-  const bool wide = side(s.data(), s.data() + x, w);
-  const bool high = side(s.data() + x + 1, s.data() + s.size(), h);
-  return wide && high;
 }
 
 }  // namespace
@@ -88,9 +67,9 @@ int main(int argc, char** argv) {
     } else if (a == "--size") {
       haveSize = true;
       bool tooLarge = false;
-      if (!parseSize(argv[++i], width, height, tooLarge))
+      if (!parsePictureSize(argv[++i], width, height, tooLarge))
         return usageError(tooLarge ? "размер «" + printableName(argv[i]) + "» слишком велик: каждая сторона не более " +
-                                         std::to_string(kMaxSide)
+                                         std::to_string(kMaxPictureSide)
                                    : "размер «" + printableName(argv[i]) + "» не вида ШxВ (например 800x600)");
     } else {
       return usageError("неизвестный параметр «" + printableName(a) + "»");
