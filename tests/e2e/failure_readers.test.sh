@@ -9,7 +9,8 @@ unset DISPLAY WAYLAND_DISPLAY
 cd "$W"
 # The address sanitizer's shadow memory alone is more than the bound.
 asan=0
-nm -C "$FRAMEPLAN" 2>/dev/null | grep -q __asan_init && asan=1
+# (grep reads all of nm's output: with pipefail an early exit would fail the pipe)
+nm -C "$FRAMEPLAN" 2>/dev/null | grep __asan_init > /dev/null && asan=1
 
 # peak KB PROGRAM...: runs with /usr/bin/time, stdin from $IN; sets CODE, KB, ERR.
 peak() {
