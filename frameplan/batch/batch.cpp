@@ -182,9 +182,11 @@ bool readRegularInput(const std::string& path, std::string& bytes, const char*& 
 }
 
 int runBatch(const BatchOptions& o) {
+  // The input's name as messages show it (bytes that are not UTF-8 escaped).
+  const std::string shown = printableName(o.input);
   struct stat st;
   if (stat(o.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", o.input.c_str());
+    std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", shown.c_str());
     return kBadInput;
   }
   std::string bytes;
@@ -193,23 +195,23 @@ int runBatch(const BatchOptions& o) {
   if (readRegularInput(o.input, bytes, failed)) {
     read = readSchemeText(bytes);
   } else if (failed) {
-    std::fprintf(stderr, "frameplan: cannot %s %s: %s\n", failed, o.input.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "frameplan: cannot %s %s: %s\n", failed, shown.c_str(), std::strerror(errno));
     return kBadInput;
   } else {
     std::ifstream in(o.input, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "frameplan: cannot open %s: %s\n", o.input.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "frameplan: cannot open %s: %s\n", shown.c_str(), std::strerror(errno));
       return kBadInput;
     }
     read = readScheme(in);
   }
   if (!read.ok) {
-    std::fprintf(stderr, "frameplan: %s:%d: %s\n", o.input.c_str(), read.line,
+    std::fprintf(stderr, "frameplan: %s:%d: %s\n", shown.c_str(), read.line,
                  cp866::toUtf8(read.message).c_str());
     return kBadInput;
   }
   if (!read.note.empty())
-    std::fprintf(stderr, "frameplan: %s: %s\n", o.input.c_str(), cp866::toUtf8(read.note).c_str());
+    std::fprintf(stderr, "frameplan: %s: %s\n", shown.c_str(), cp866::toUtf8(read.note).c_str());
   Scheme scheme = std::move(read.scheme);
   // The results the file carries belong to its last analysis, not this one.
   Results results;
@@ -223,7 +225,7 @@ int runBatch(const BatchOptions& o) {
   AnalysisOutcome outcome = AnalysisOutcome::schemeError;
   const bool tooManyNodes = scheme.nodeCount() > maxNodes();
   if (tooManyNodes) {
-    std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", o.input.c_str(),
+    std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", shown.c_str(),
                  scheme.nodeCount(), maxNodes());
     results.state = ResultsState::failed;
   } else {
@@ -238,10 +240,10 @@ int runBatch(const BatchOptions& o) {
     takeResults(results, std::move(a.results));
     const Diagnostics& found = results.diagnostics;
     if (results.state == ResultsState::mechanism) {
-      std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", o.input.c_str(),
+      std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", shown.c_str(),
                    mechanismMotion(found).c_str());
     } else if (outcome != AnalysisOutcome::solved) {
-      std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", o.input.c_str(), outcomeText(outcome));
+      std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", shown.c_str(), outcomeText(outcome));
     } else if (verbose) {
       if (!found.heldRotations.empty()) {
         std::string nodes;
