@@ -72,7 +72,8 @@ class Reader {
       // The first byte beyond the file limit and the first kept byte beyond
       // the line limit; the file limit is checked first for the same byte.
       const std::size_t overFile = static_cast<std::size_t>(kMaxFileBytes - bytes_);
-      const std::size_t overLine = kMaxLineBytes - line.size();
+      // Room for a CR beyond the limit: the line end is not counted.
+      const std::size_t overLine = kMaxLineBytes + 1 - line.size();
       if (overFile < n && !(overLine < content && overLine < overFile)) {
         ++lineNo_;
         tooLarge();
@@ -88,8 +89,13 @@ class Reader {
       if (nl) break;
     }
     if (!any) return false;
-    ++lineNo_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A line of 64 KiB or more, its line end not counted, LF or CR LF alike.
+    if (line.size() >= kMaxLineBytes) {
+      fault_ = ReadFault{lineNo_ + 1, std::string("строка длиннее 64 КБ; это не файл схемы"_cp)};
+      return false;
+    }
+    ++lineNo_;
     return true;
   }
 

@@ -397,12 +397,12 @@ TEST(SchemeFile, LinesAcrossBlockBoundariesAndTheLineLimit) {
   std::istringstream plain(fileText(kSampleLines));
   const SchemeRead base = readScheme(plain);
   ASSERT_TRUE(base.ok);
-  // The limit counts a CR before the LF as part of the line.
+  // A line of 64 KiB or more is refused; its line end is not counted.
   const struct {
     std::size_t titleBytes;  // the title line without its line end
     bool okCrLf, okLf;
   } cases[] = {{16382, true, true},  {16383, true, true},  {16384, true, true},   {16385, true, true},
-               {32767, true, true},  {65535, true, true},  {65536, false, true},  {65537, false, false},
+               {32767, true, true},  {65535, true, true},  {65536, false, false}, {65537, false, false},
                {200000, false, false}};
   for (const auto& c : cases) {
     for (const char* eol : {"\r\n", "\n"}) {
