@@ -18,6 +18,7 @@
 #include "frameplan/model/scheme.h"
 #include "frameplan/report/notice_text.h"
 #include "tests/analysis/frames.h"
+#include "tests/analysis/results_of.h"
 
 namespace {
 
@@ -59,43 +60,7 @@ StatusHooks loggingHooks() {
 // waits logged.
 Analysis analysed(const Scheme& s) { return analyseWithStatus(s, AnalysisOptions{}, loggingHooks()); }
 
-AnalysisOutcome outcomeOf(const Analysis& a) { return a.results.diagnostics.outcome; }
-
-// The results of case 1 with a row for every item of the scheme (zeros
-// where the analysis left none).
-CaseResults caseOne(const Results& r, const Scheme& s) { return caseResultsFor(r, s, 1); }
-CaseResults caseOne(const Analysis& a, const Scheme& s) { return caseOne(a.results, s); }
-
-// The 32-bit values that the report and the tables show.
-float ux(const CaseResults& c, int p) { return static_cast<float>(c.displacements[static_cast<std::size_t>(p - 1)][0]); }
-float uy(const CaseResults& c, int p) { return static_cast<float>(c.displacements[static_cast<std::size_t>(p - 1)][1]); }
-float rz(const CaseResults& c, int p) { return static_cast<float>(c.displacements[static_cast<std::size_t>(p - 1)][2]); }
-float axial(const CaseResults& c, int e) { return static_cast<float>(c.elements[static_cast<std::size_t>(e - 1)].n); }
-float shear(const CaseResults& c, int e) { return static_cast<float>(c.elements[static_cast<std::size_t>(e - 1)].q); }
-float midMoment(const CaseResults& c, int e) { return static_cast<float>(c.elements[static_cast<std::size_t>(e - 1)].m); }
-float startMoment(const CaseResults& c, int e) { return static_cast<float>(c.elements[static_cast<std::size_t>(e - 1)].m1); }
-float endMoment(const CaseResults& c, int e) { return static_cast<float>(c.elements[static_cast<std::size_t>(e - 1)].m2); }
-float reaction(const CaseResults& c, int k) { return static_cast<float>(c.reactions[static_cast<std::size_t>(k - 1)]); }
-
-// Every value of a case at full precision, in one list.
-std::vector<double> allValues(const CaseResults& c) {
-  std::vector<double> v;
-  for (const auto& u : c.displacements) v.insert(v.end(), u.begin(), u.end());
-  for (const ElementForces& f : c.elements) v.insert(v.end(), {f.n, f.q, f.m1, f.m2, f.m});
-  v.insert(v.end(), c.reactions.begin(), c.reactions.end());
-  return v;
-}
-
-// Results shown before an analysis: case 1 of `s` with the given values.
-Results shownBefore(const Scheme& s, double displacement, double reactionValue, double force) {
-  Results r;
-  r.state = ResultsState::solved;
-  r.cases.assign(1, zeroResults(s));
-  for (auto& u : r.cases[0].displacements) u = {displacement, displacement, displacement};
-  if (!r.cases[0].reactions.empty()) r.cases[0].reactions[0] = reactionValue;
-  if (!r.cases[0].elements.empty()) r.cases[0].elements[0].n = r.cases[0].elements[0].m = force;
-  return r;
-}
+using namespace readout;
 
 class AnalysisTest : public ::testing::Test {
  protected:
