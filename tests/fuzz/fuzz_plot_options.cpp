@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frameplan/app/report_plot.h"
+#include "frameplan/report/report_plot.h"
 #include "tests/fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
