@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Call {
   bool operator==(const Call&) const = default;
 };
 std::vector<Call> calls;
+void PrintTo(const Call& c, std::ostream* os) { *os << c.kind << c.x << "," << c.y; }
 
 void recMove(int16_t x, int16_t y) { calls.push_back({'M', x, y}); }
 void recLine(int16_t x, int16_t y) { calls.push_back({'L', x, y}); }
@@ -171,6 +173,7 @@ void loadedScheme() {
   nodalLoadRef(2, 2) = -40;
   values().displacements[1] = {0.5, -2, 0};
   values().elements[0].n = 70;
+  values().elements[0].m = 500;
   values().reactions[0] = -30;
 }
 
@@ -197,6 +200,41 @@ TEST_F(Drawing, ZeroScalesAreSetBackWhenDrawn) {
     calls.clear();
     c.draw();
     EXPECT_EQ(calls, fromZero) << c.name;
+  }
+}
+
+// The window keeps the scheme's list between drawings: every change of
+// what it is built from draws anew, and going back draws as before.
+TEST_F(Drawing, EveryChangeOfTheSchemeOrItsDisplayIsDrawn) {
+  const struct {
+    const char* name;
+    void (*change)();
+    void (*back)();
+  } cases[] = {
+      {"node moved", [] { scheme.node(2).x = 120; }, [] { scheme.node(2).x = 100; }},
+      {"hinge", [] { scheme.element(1).end = -2; }, [] { scheme.element(1).end = 2; }},
+      {"load", [] { nodalLoadRef(2, 2) = -80; }, [] { nodalLoadRef(2, 2) = -40; }},
+      {"result", [] { values().elements[0].n = 90; }, [] { values().elements[0].n = 70; }},
+      {"reaction", [] { values().reactions[0] = -60; }, [] { values().reactions[0] = -30; }},
+      {"moment side", [] { display.momentSide = -1; }, [] { display.momentSide = 1; }},
+      {"N diagram off", [] { display.showAxialDiagram = 0; }, [] { display.showAxialDiagram = 1; }},
+      {"labels", [] { display.labelsShown = 0; }, [] { display.labelsShown = 1; }},
+      {"zoom with labels", [] { setScale(0.5f); }, [] { setScale(1); }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    loadedScheme();
+    display.labelsShown = 1;
+    drawScheme();
+    const std::vector<Call> before = calls;
+    calls.clear();
+    c.change();
+    drawScheme();
+    EXPECT_NE(calls, before) << c.name;
+    calls.clear();
+    c.back();
+    drawScheme();
+    EXPECT_EQ(calls, before) << c.name;
   }
 }
 
