@@ -106,8 +106,7 @@ const DisplayList& schemeList(const LabelCell& cell) {
 
 const GlyphTable& strokeFontTable() {
   static GlyphTable table;
-  if (GlyphLength == nullptr) StrokeFontStart();
-  table = GlyphTable{GlyphLength, GlyphStart, GlyphU, GlyphV};
+  table = StrokeFontGlyphs();
   return table;
 }
 
