@@ -448,12 +448,37 @@ char* putText(char* p, const char* from, const char* to, int width, bool glued) 
   return p + n;
 }
 
+// The double the reader takes from a field's text (before it rounds to float).
+double readBack(const char* from, const char* to) {
+  double x = 0;
+  const std::string_view d(from, static_cast<std::size_t>(to - from));
+  if (!plainDecimal(d, x)) std::from_chars(d.data(), d.data() + d.size(), x, std::chars_format::general);
+  return x;
+}
+
+// The least decimals, from `decimals` on, whose text of `v` the reader takes
+// back to the float `want` once `offset` is taken off: the column's own form
+// when it keeps the value, more digits only when it would not.
+int decimalsKeeping(double v, int decimals, float want, double offset = 0) {
+  if (!std::isfinite(v)) return decimals;
+  for (int d = decimals;; ++d) {
+    char buf[400];
+    char* end = nullptr;
+    const char* from = fixedDigits(v, d, buf, end);
+    if (static_cast<float>(readBack(from, end) - offset) == want || d >= 150) return d;
+  }
+}
+
 // v right-aligned in `width` (at most 64) columns.
 char* putFixed(char* p, double v, int width, int decimals, bool glued = false) {
   char buf[400];
   char* end = nullptr;
   const char* from = fixedDigits(v, decimals, buf, end);
   return putText(p, from, end, width, glued);
+}
+// The same for a float, with the decimals it needs to read back unchanged.
+char* putKept(char* p, float v, int width, int decimals, bool glued = false) {
+  return putFixed(p, v, width, decimalsKeeping(v, decimals, v), glued);
 }
 char* putInt(char* p, long v, int width, bool glued = false) {
   char buf[64];
@@ -468,12 +493,12 @@ char* putInt(char* p, long v, int width, bool glued = false) {
   return putText(p, from, end, width, glued);
 }
 // The same glued to the previous field: one blank when the value fills its width.
-char* putGluedFixed(char* p, double v, int width, int decimals) { return putFixed(p, v, width, decimals, true); }
+char* putGluedFixed(char* p, float v, int width, int decimals) { return putKept(p, v, width, decimals, true); }
 char* putGluedInt(char* p, long v, int width) { return putInt(p, v, width, true); }
 // A blank, then the value in `width` columns.
-char* putField(char* p, double v, int width, int decimals) {
+char* putField(char* p, float v, int width, int decimals) {
   *p++ = ' ';
-  return putFixed(p, v, width, decimals);
+  return putKept(p, v, width, decimals);
 }
 char* putEol(char* p) {
   std::memcpy(p, kEol.data(), kEol.size());
@@ -530,6 +555,7 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
   s.append(line, putEol(p));
   // Values as the report shows them: rounded to float where they are written.
   auto f = [](double v) { return static_cast<float>(v); };
+  auto r = [&](char* at, double v, int width, int decimals) { *at++ = ' '; return putFixed(at, f(v), width, decimals); };
   for (int q = 1; q <= cases; ++q) {
     const CaseResults res = caseResultsFor(results, m, q);
     s += " Узел      X      Y       PX       PY       MZ       UX       UY       AZ"_cp;
@@ -541,9 +567,9 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
       p = putGluedFixed(p, m.node(k).x, 7, 1);
       p = putField(p, m.node(k).y, 6, 1);
       for (int d = 1; d <= 3; ++d) p = putField(p, nodalLoadOf(m, q, k, d), 8, 1);
-      p = putField(p, f(u[0]), 8, 4);
-      p = putField(p, f(u[1]), 8, 4);
-      p = putField(p, f(u[2]), 8, 5);
+      p = r(p, u[0], 8, 4);
+      p = r(p, u[1], 8, 4);
+      p = r(p, u[2], 8, 5);
       s.append(line, putEol(p));
     }
     s += " Элемент     Узлы        F          J         N         Q         M   Материал"_cp;
@@ -556,9 +582,9 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
       p = putInt(p, el.end, 6);
       p = putField(p, el.area, 9, 2);
       p = putField(p, el.inertia, 9, 2);
-      p = putField(p, f(fe.n), 10, 2);
-      p = putField(p, f(fe.q), 10, 2);
-      p = putField(p, f(fe.m), 10, 2);
+      p = r(p, fe.n, 10, 2);
+      p = r(p, fe.q, 10, 2);
+      p = r(p, fe.m, 10, 2);
       p = putGluedInt(p, el.material, 6);
       s.append(line, putEol(p));
     }
@@ -570,7 +596,7 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
       p = putInt(p, supportNode(dof), 6);
       p = putInt(p, supportDirection(dof), 6);
       p = putField(p, supportDisplacementOf(m, q, k), 11, 2);
-      p = putField(p, f(res.reactions[static_cast<std::size_t>(k - 1)]), 12, 2);
+      p = r(p, res.reactions[static_cast<std::size_t>(k - 1)], 12, 2);
       s.append(line, putEol(p));
     }
   }
