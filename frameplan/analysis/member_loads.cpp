@@ -62,7 +62,9 @@ ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
     for (int k = 1; k < 20; ++k) xs.push_back(c.L * k / 20);
   std::sort(xs.begin(), xs.end());
   xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::vector<bool> extreme;
   for (Wide x : xs) {
+    extreme.push_back(x == 0 || x == c.L || std::find(extremes.begin(), extremes.end(), x) != extremes.end());
     Station s{static_cast<double>(x), static_cast<double>(c.n(x)), static_cast<double>(c.q(x)),
               static_cast<double>(c.m(x))};
     // The ends as the end forces give them (the same values, without the
@@ -73,10 +75,9 @@ ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
     f.stations.push_back(s);
   }
   f.mMax = f.mMin = Extreme{0, f.m1};
-  for (const Station& s : f.stations) {
-    const bool atExtreme = s.x == 0 || s.x == f.stations.back().x ||
-                           std::find(extremes.begin(), extremes.end(), static_cast<Wide>(s.x)) != extremes.end();
-    if (!atExtreme) continue;
+  for (std::size_t k = 0; k < f.stations.size(); ++k) {
+    const Station& s = f.stations[k];
+    if (!extreme[k]) continue;
     if (s.m > f.mMax.value) f.mMax = Extreme{s.x, s.m};
     if (s.m < f.mMin.value) f.mMin = Extreme{s.x, s.m};
   }
