@@ -8,6 +8,7 @@
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/internal_forces.h"
 #include "frameplan/analysis/kinematics.h"
+#include "frameplan/analysis/member_loads.h"
 #include "frameplan/analysis/real48_solver.h"
 #include "frameplan/analysis/stiffness_store.h"
 
@@ -171,9 +172,9 @@ long double equilibriumResidual(const Run& run, int n, const CaseResults& c) {
   for (int e = 1; e <= S.elementCount(); ++e) {
     WideGeometry g;
     if (!elementGeometryWide(S, e, g)) continue;
-    const WideForces f = elementForcesFor(S, e, analysisRun.solution);
+    const WideEnds f = memberEndForces(S, run.loadCase, e, elementForcesFor(S, e, analysisRun.solution));
     // Forces on the element's ends, in its own axes and then in X, Y.
-    const long double ends[2][3] = {{-f.n, f.q, -f.m1}, {f.n, -f.q, f.m2}};
+    const long double ends[2][3] = {{-f.n1, f.q1, -f.m1}, {f.n2, -f.q2, f.m2}};
     const int nodes[2] = {g.n1, g.n2};
     for (int k = 0; k < 2; ++k) {
       const int p = nodes[k];
@@ -193,8 +194,12 @@ long double equilibriumResidual(const Run& run, int n, const CaseResults& c) {
   auto widen = [](long double& m, long double v) {
     if (std::fabs(v) > m) m = std::fabs(v);
   };
+  // The member loads act on their bars (the end forces balance them), not
+  // on the nodes: only the loads at the nodes are taken off.
+  WideVector onBars{};
+  addMemberLoads(S, run.loadCase, onBars);
   for (int i = 1; i <= n; ++i) {
-    sum[i] -= run.load[i];
+    sum[i] -= run.load[i] - onBars[i];
     widen(i % 3 == 0 ? moment : force, run.load[i]);
   }
   for (int s = 1; s <= S.supportCount(); ++s) {
@@ -335,6 +340,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   const int n = 3 * S.nodeCount();
   for (int p = 1; p <= S.nodeCount(); ++p)
     for (int d = 1; d <= 3; ++d) run.load[equationNumber(p, d)] = nodalLoadOf(S, run.loadCase, p, d);
+  addMemberLoads(S, run.loadCase, run.load);
   setRowLength(static_cast<int16_t>(n));
   if (checkScheme(run) > 0) {
     // The values of before stay as they are. A node that no element holds
@@ -474,10 +480,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   computeReactions(run, n, c);
   for (int e = 1; e <= S.elementCount(); ++e) {
     run.poll();
-    const WideForces f = elementForcesFor(S, e, x);
-    c.elements[static_cast<std::size_t>(e - 1)] = ElementForces{static_cast<double>(f.n), static_cast<double>(f.q),
-                                                                static_cast<double>(f.m1), static_cast<double>(f.m2),
-                                                                static_cast<double>(f.m)};
+    c.elements[static_cast<std::size_t>(e - 1)] = elementResults(S, run.loadCase, e, elementForcesFor(S, e, x));
   }
   if (faulted()) {
     stopOnFault(run);
