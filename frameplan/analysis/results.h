@@ -13,10 +13,14 @@
 // N, Q and M at a distance x from the start node.
 struct Station {
   double x = 0, n = 0, q = 0, m = 0;
+
+  bool operator==(const Station&) const = default;
 };
 // A largest or smallest M and where it lies.
 struct Extreme {
   double x = 0, value = 0;
+
+  bool operator==(const Extreme&) const = default;
 };
 
 // Element forces in the signs of the report: N tension positive, Q = dM/dx
@@ -30,6 +34,8 @@ struct ElementForces {
   double n1 = 0, n2 = 0, q1 = 0, q2 = 0;
   Extreme mMax, mMin;
   std::vector<Station> stations;
+
+  bool operator==(const ElementForces&) const = default;
 };
 
 struct CaseResults {
@@ -38,6 +44,8 @@ struct CaseResults {
   // Support force of every record (a load at the same node and direction
   // taken off the row sum).
   std::vector<double> reactions;
+
+  bool operator==(const CaseResults&) const = default;
 };
 
 enum class ResultsState : uint8_t {

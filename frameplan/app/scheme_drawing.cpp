@@ -36,40 +36,6 @@ void show(const DisplayList& list) { drawOnScreen(list, kScreen, screenOptions()
 
 // ---- the scheme's list, kept between drawings --------------------------------
 
-// The same values, bit for bit (a figure keeps the sign of a zero).
-template <class T>
-bool sameBits(const std::vector<T>& a, const std::vector<T>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-template <class T>
-bool sameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-// Compared as bytes: none of them may hold padding.
-static_assert(sizeof(Node) == 2 * sizeof(float));
-static_assert(sizeof(Element) == 3 * sizeof(int32_t) + 2 * sizeof(float));
-static_assert(sizeof(Support) == 2 * sizeof(int32_t));
-static_assert(sizeof(NodalLoad) == 3 * sizeof(float));
-static_assert(sizeof(ElementForces) == 5 * sizeof(double));
-static_assert(sizeof(LabelCell) == 2 * sizeof(float));
-static_assert(sizeof(DisplaySettings) == 5 * sizeof(float) + 4 * sizeof(int16_t) + sizeof(int32_t));
-
-bool sameScheme(const Scheme& a, const Scheme& b) {
-  if (a.title != b.title || !sameBits(a.nodes, b.nodes) || !sameBits(a.elements, b.elements) ||
-      !sameBits(a.supports, b.supports) || !sameBits(a.materials, b.materials) || a.cases.size() != b.cases.size())
-    return false;
-  for (std::size_t c = 0; c < a.cases.size(); ++c)
-    if (!sameBits(a.cases[c].nodalLoads, b.cases[c].nodalLoads) ||
-        !sameBits(a.cases[c].supportDisplacements, b.cases[c].supportDisplacements))
-      return false;
-  return true;
-}
-
-bool sameValues(const CaseResults& a, const CaseResults& b) {
-  return sameBits(a.displacements, b.displacements) && sameBits(a.elements, b.elements) &&
-         sameBits(a.reactions, b.reactions);
-}
-
 // The list drawScheme built last and what it was built from. The figures
 // and labels depend on nothing else, so a drawing of the same scheme, values,
 // settings and label cell (a window uncovered, a pan, a menu closed) reads
@@ -88,8 +54,9 @@ const DisplayList& schemeList(const LabelCell& cell) {
   const Scheme& s = session.scheme;
   const CaseResults& shown = shownValues();
   const DisplaySettings& d = session.display;
-  if (kept.built && sameBits(kept.display, d) && sameBits(kept.cell, cell) && sameScheme(kept.scheme, s) &&
-      sameValues(kept.shown, shown))
+  // Compared field by field: a value that is not equal to itself (NaN)
+  // builds the list anew each time.
+  if (kept.built && kept.display == d && kept.cell == cell && kept.scheme == s && kept.shown == shown)
     return kept.list;
   clearList(kept.list);
   schemeFigure(kept.list, s, shown, d);

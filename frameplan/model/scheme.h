@@ -15,6 +15,8 @@ inline constexpr std::size_t kMaxTitleLength = 255;
 
 struct Node {
   float x = 0, y = 0;
+
+  bool operator==(const Node&) const = default;
 };
 
 struct Element {
@@ -23,6 +25,8 @@ struct Element {
   int32_t material = 1;  // 0 = not set (taken as 1)
   float area = 0;        // F
   float inertia = 0;     // J
+
+  bool operator==(const Element&) const = default;
 };
 
 // A support record holds one direction (1 X, 2 Y, 3 rotation) of one node.
@@ -32,6 +36,8 @@ struct Element {
 struct Support {
   int32_t node = 0;
   int32_t direction = 0;
+
+  bool operator==(const Support&) const = default;
 };
 
 // PX, PY, MZ of one node.
@@ -43,6 +49,8 @@ using NodalLoad = std::array<float, 3>;
 struct MemberLoad {
   int32_t element = 0;
   float qx1 = 0, qy1 = 0, qx2 = 0, qy2 = 0;
+
+  bool operator==(const MemberLoad&) const = default;
 };
 
 // One load case: the loads at the nodes (without the shares of the member
@@ -52,6 +60,8 @@ struct LoadCase {
   std::vector<NodalLoad> nodalLoads;           // one per node
   std::vector<float> supportDisplacements;     // one per support record
   std::vector<MemberLoad> memberLoads;
+
+  bool operator==(const LoadCase&) const = default;
 };
 
 struct Scheme {
@@ -79,6 +89,8 @@ struct Scheme {
   LoadCase& loadCase(int32_t c) { return cases[static_cast<std::size_t>(c - 1)]; }
 
   bool hasNode(int32_t p) const { return p >= 1 && p <= nodeCount(); }
+
+  bool operator==(const Scheme&) const = default;
 };
 
 // A new scheme as the program starts with it: title " Рама ", material 1
