@@ -593,9 +593,12 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
   char* p = line;
   for (int c : {nodes, elements, supports, cases, materials}) p = putInt(p, c, 6);
   s.append(line, putEol(p));
-  // Values as the report shows them: rounded to float where they are written.
-  auto f = [](double v) { return static_cast<float>(v); };
-  auto r = [&](char* at, double v, int width, int decimals) { *at++ = ' '; return putFixed(at, f(v), width, decimals); };
+  // Results as the report shows them: rounded to float, then written with
+  // the digits that give that float back, so that a file reopened shows the
+  // results it was saved with.
+  auto r = [&](char* at, double v, int width, int decimals) {
+    return putField(at, static_cast<float>(v), width, decimals);
+  };
   for (int q = 1; q <= cases; ++q) {
     const CaseResults res = caseResultsFor(results, m, q);
     const auto shares = memberLoadShares(m, q);

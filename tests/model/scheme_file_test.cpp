@@ -81,7 +81,7 @@ const std::vector<std::string> kSampleLines = {
     "     3     2     3     1     1",
     " Узел      X      Y       PX       PY       MZ       UX       UY       AZ",
     "    1    0.0    0.0      0.0      0.0      0.0   0.0000   0.0000  0.00000",
-    "    2  300.0    0.0      0.0    -10.0      0.0   0.0000  -0.1235  0.00012",
+    "    2  300.0    0.0      0.0    -10.0      0.0   0.0000 -0.123456 0.000123",
     "    3  300.0 -250.5      2.5      0.0      0.0   0.0000   0.0000  0.00000",
     " Элемент     Узлы        F          J         N         Q         M   Материал",
     "     1     1     2     12.50   1000.00       1.50       0.00    1500.00     1",
@@ -142,7 +142,8 @@ TEST(SchemeFile, ReadsBackWhatItWrote) {
     EXPECT_EQ(r.element(2).start, -2);  // hinge at the start survives
     EXPECT_EQ(supportDof(r.support(3)), 9);
     EXPECT_EQ(r.node(3).y, -250.5f);
-    EXPECT_EQ(static_cast<float>(res.results.cases[0].displacements[1][1]), -0.1235f);
+    EXPECT_EQ(static_cast<float>(res.results.cases[0].displacements[1][1]), -0.123456f);
+    EXPECT_EQ(static_cast<float>(res.results.cases[0].displacements[1][2]), 0.000123f);
     EXPECT_EQ(res.results.cases[0].elements[0].m, 1500);
     EXPECT_EQ(r.materials[0], 72000);
     EXPECT_EQ(res.results.state, ResultsState::none);
@@ -477,8 +478,8 @@ TEST(SchemeFile, WrittenFieldsAreTheCorrectlyRoundedValue) {
       }
     }
   };
-  // Model values (coordinates, loads) keep their float: more decimals when
-  // the column's own would change it. Results keep the column's decimals.
+  // Every value keeps its float: more decimals when the column's own would
+  // change it (results as well, so that a file reopened shows them).
   auto fixed = [](double v, int width, int decimals, bool glued, bool kept = true) {
     char buf[400];
     char* p = buf;
@@ -513,8 +514,8 @@ TEST(SchemeFile, WrittenFieldsAreTheCorrectlyRoundedValue) {
       const auto& up = u[static_cast<std::size_t>(p - 1)];
       std::string want = intText(p, 5) + fixed(m.node(p).x, 7, 1, true) + " " + fixed(m.node(p).y, 6, 1, false);
       for (int d = 1; d <= 3; ++d) want += " " + fixed(nodalLoadOf(m, 1, p, d), 8, 1, false);
-      want += " " + fixed(up[0], 8, 4, false, false) + " " + fixed(up[1], 8, 4, false, false) +
-              " " + fixed(up[2], 8, 5, false, false) + "\r";
+      want += " " + fixed(static_cast<float>(up[0]), 8, 4, false) + " " + fixed(static_cast<float>(up[1]), 8, 4, false) +
+              " " + fixed(static_cast<float>(up[2]), 8, 5, false) + "\r";
       ASSERT_EQ(line, want) << "node " << p << ", round " << round;
     }
   }
