@@ -45,7 +45,8 @@ std::string schemeContent(const std::string& fileTitle) {
   return out.str();
 }
 
-std::string savedScheme;
+// The scheme as it was last saved, loaded or set up at start-up.
+Scheme savedScheme;
 
 // ---- plotter ---------------------------------------------------------------
 
@@ -185,9 +186,11 @@ std::string saveSchemeFile(const std::string& name, const std::string& fileTitle
 
 std::string currentSchemeText() { return schemeContent(session.scheme.title); }
 
-void noteSchemeSaved() { savedScheme = currentSchemeText(); }
+void noteSchemeSaved() { savedScheme = session.scheme; }
 
-bool schemeChangedSinceSaved() { return currentSchemeText() != savedScheme; }
+// By value, not by its printed text: an edit smaller than the report's
+// decimals is a change too.
+bool schemeChangedSinceSaved() { return !(session.scheme == savedScheme); }
 
 int loadSchemeFile(const std::string& name, std::string& message) {
   return loadPath(name + ".RMA", message);

@@ -41,7 +41,7 @@ std::string writePlotterFile(const std::string& name, const std::string& header)
 std::string plotterPointLine(float x, float y, int16_t pen);
 
 // The scheme as it was last saved, loaded or set up at start-up, against
-// which a change is told (the whole .RMA text of the model, title included).
+// which a change is told (every value of the scheme, title included).
 void noteSchemeSaved();
 bool schemeChangedSinceSaved();
 // The model as a .RMA text under its own title.

@@ -129,7 +129,7 @@ void analyseSession() {
   takeResults(session.results, std::move(a.results));
 }
 
-// ---- recovery after a hang-up, SIGTERM or SIGINT -----------------------------
+// ---- recovery after a hang-up, SIGTERM, SIGINT or a lost window system ----------
 
 // The directory the program started in: the recovery file goes there even
 // after the file chooser has changed the current directory.
@@ -137,39 +137,103 @@ std::string startDirectory;
 
 std::string recoveryName(int n) { return n == 0 ? "RECOVER.RMA" : "RECOVER" + std::to_string(n) + ".RMA"; }
 
-// Called from the key wait after the signal was noted: a scheme changed
-// since it was last saved or loaded is written to a recovery file, and the
-// program then ends by the signal.
-void endedBySignal(int) {
-  if (schemeChangedSinceSaved()) {
-    const std::string text = currentSchemeText();
-    const std::string dir = startDirectory.empty() ? std::string(".") : startDirectory;
-    int err = EEXIST;
-    std::string path;
-    for (int n = 0; n < 1000 && err == EEXIST; ++n) {
-      path = dir + "/" + recoveryName(n);
-      err = writeNewFile(path, text);
-    }
-    if (err == 0)
-      std::fprintf(stderr, "frameplan: the unsaved scheme was written to %s\n", path.c_str());
-    else
-      std::fprintf(stderr, "frameplan: the unsaved scheme could not be written to %s: %s\n", path.c_str(),
-                   std::strerror(err));
+// The second place for a recovery file, when the start directory takes
+// none: $XDG_STATE_HOME/kalvora, else ~/.local/state/kalvora (empty when
+// neither can be named).
+std::string stateDirectory() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/kalvora";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/kalvora";
+  return {};
+}
+
+// Makes the directory and those above it that are missing (private to the user).
+bool makeDirectories(const std::string& dir) {
+  for (std::size_t at = 1; at <= dir.size(); ++at) {
+    if (at < dir.size() && dir[at] != '/') continue;
+    const std::string part = dir.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The first free recovery name in `dir`, written with the text: 0 or the
+// error of the last try (`path` names it).
+int writeRecoveryIn(const std::string& dir, const std::string& text, std::string& path) {
+  int err = EEXIST;
+  for (int n = 0; n < 1000 && err == EEXIST; ++n) {
+    path = dir + "/" + recoveryName(n);
+    err = writeNewFile(path, text);
+  }
+  return err;
+}
+
+// A scheme changed since it was last saved or loaded is written to a
+// recovery file: in the start directory, else in the state directory.
+void writeRecovery() {
+  if (!schemeChangedSinceSaved()) return;
+  const std::string text = currentSchemeText();
+  const std::string dir = startDirectory.empty() ? std::string(".") : startDirectory;
+  std::string path;
+  int err = writeRecoveryIn(dir, text, path);
+  if (err != 0) {
+    const std::string first = path;
+    const int firstErr = err;
+    const std::string state = stateDirectory();
+    if (!state.empty() && makeDirectories(state)) err = writeRecoveryIn(state, text, path);
+    if (err != 0 || state.empty()) {
+      std::fprintf(stderr, "frameplan: the unsaved scheme could not be written to %s: %s\n",
+                   printableName(first).c_str(), std::strerror(firstErr));
+      if (!state.empty() && path != first)
+        std::fprintf(stderr, "frameplan: nor to %s: %s\n", printableName(path).c_str(),
+                     std::strerror(err != 0 ? err : errno));
+      return;
+    }
+  }
+  std::fprintf(stderr, "frameplan: the unsaved scheme was written to %s\n", printableName(path).c_str());
+}
+
+// Called from the key wait after the signal was noted; the program then
+// ends by the signal.
+void endedBySignal(int) {
+  writeRecovery();
   destroyStore();
   safeRemoveTemporaries();
   std::fflush(stderr);
 }
 
-// The first recovery file in the start directory, empty when there is none.
-std::string foundRecoveryFile() {
-  for (int n = 0; n < 1000; ++n) {
-    struct stat st {};
-    const std::string name = recoveryName(n);
-    if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return name;
-    if (n > 0 && errno == ENOENT) break;
-  }
-  return {};
+// A window program that ends while its window is open and not by its own
+// leave (the X server went away: its library ends the process) saves the
+// scheme as a hang-up does.
+bool windowProgram = false;
+bool leavingOnPurpose = false;
+void recoverAtUnplannedExit() {
+  if (!windowProgram || leavingOnPurpose || !WND_CREATED) return;
+  writeRecovery();
+  std::fflush(stderr);
+}
+
+// Every recovery file in the start directory and the state directory,
+// separated by ", ", empty when there is none.
+std::string foundRecoveryFiles() {
+  std::string found;
+  auto look = [&found](const std::string& dir, bool named) {
+    for (int n = 0; n < 1000; ++n) {
+      struct stat st {};
+      const std::string name = recoveryName(n);
+      const std::string path = dir.empty() ? name : dir + "/" + name;
+      if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        found += (found.empty() ? "" : ", ") + (named ? path : name);
+      } else if (n > 0 && errno == ENOENT) {
+        break;
+      }
+    }
+  };
+  look("", false);
+  if (const std::string state = stateDirectory(); !state.empty()) look(state, true);
+  return found;
 }
 
 // Ctrl-D: nothing in this program can be taken back object by object.
@@ -321,6 +385,8 @@ int frameplanMain(int argc, char** argv) {
     return DEV_EXIT_BAD_SCRIPT;
   }
   WND_HANDOFF(argv);
+  // A real window, not a script of the headless backend.
+  windowProgram = WND_BACKEND == &WND_ON_DEMAND;
 
   KernelStart();
   WND_REGISTER();
@@ -341,6 +407,7 @@ int frameplanMain(int argc, char** argv) {
   const int storeError = errno;
   if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
   std::atexit(removeStoreAtExit);
+  std::atexit(recoverAtUnplannedExit);
 
   WID_INIT();
   WND_PAINT = bannerRepaint;
@@ -354,8 +421,8 @@ int frameplanMain(int argc, char** argv) {
   if (!storeFile)
     StatusLine(2, S("Файл MAT.TMP не создан: "_cp) + cp866::fromUtf8(fileErrorText(storeError)));
   // A scheme saved when an earlier session was ended from outside.
-  if (const std::string recovered = foundRecoveryFile(); !recovered.empty())
-    StatusLine(storeFile ? 2 : 3, S("Схема прерванного сеанса сохранена в файле "_cp) + recovered);
+  if (const std::string recovered = foundRecoveryFiles(); !recovered.empty())
+    StatusLine(storeFile ? 2 : 3, S("Схема прерванного сеанса сохранена в файле "_cp) + cp866::fromUtf8(recovered));
   uint8_t key = waitWholeKey();
   if (otherParams == 0) showHelpScreen();
 
@@ -376,6 +443,7 @@ int frameplanMain(int argc, char** argv) {
     key = ']';
   }
 
+  leavingOnPurpose = true;
   KernelStop();
   destroyStore();
   DEV_CLOSE();

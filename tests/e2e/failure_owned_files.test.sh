@@ -443,4 +443,46 @@ hangup HUP unchanged.txt
 expect_frameplan 0 reload.txt
 compare_golden banner.png app_banner_recovery.png
 cmp -s reloaded.RMA "$W/expected.RMA" || fail "the recovery file did not read back to the same scheme"
+
+# An edit smaller than the report's decimals (PY 0 -> 0.04, PY -> -7.456) is
+# a change, and the recovery file holds it exactly.
+for value in 0.04 -7.456; do
+  mkdir "small$value"
+  cp portal.RMA "small$value/"
+  (
+    cd "small$value"
+    sed "s/^text -7.5$/text $value/" ../edited.txt > small.txt
+    hangup TERM small.txt
+    [ -f RECOVER.RMA ] || fail "PY $value: no recovery file: $(cat hangup.err)"
+    [ "$(sed -n 5p RECOVER.RMA | awk '{print $5}')" = "$value" ] ||
+      fail "PY $value: the recovery file holds $(sed -n 5p RECOVER.RMA | tr -d '\r')"
+  ) || exit 1
+done
+
+# A start folder that takes no file (nobody's session in a folder of root's):
+# the scheme goes to the state folder, and the message names it.
+if [ "$(id -u)" = 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$FRAMEPLAN"; then
+  mkdir -p locked state
+  cp portal.RMA edited.txt locked/
+  chown 65534:65534 state
+  chmod 755 "$W" "$W/session" locked . && chmod 644 locked/*
+  chmod 555 locked
+  (
+    cd locked
+    sed 's#^snap ready.png$#snap ../state/ready.png#' edited.txt > ../state/edited.txt
+    HOME=/nonexistent XDG_STATE_HOME="$(cd ../state && pwd)" \
+      setpriv --reuid=65534 --regid=65534 --clear-groups "$FRAMEPLAN" --script ../state/edited.txt 2> ../state/hangup.err &
+    pid=$!
+    for ((t = 0; t < 200; t++)); do [ -e ../state/ready.png ] && break; sleep 0.05; done
+    [ -e ../state/ready.png ] || { kill $pid; cat ../state/hangup.err >&2; fail "the locked session did not reach its hold"; }
+    kill -TERM $pid
+    wait $pid || true
+  ) || exit 1
+  [ -z "$(ls locked | grep -i recover)" ] || fail "a recovery file appeared in the locked folder"
+  [ -f state/kalvora/RECOVER.RMA ] || fail "no recovery file in the state folder: $(cat state/hangup.err)"
+  grep -q "state/kalvora/RECOVER.RMA" state/hangup.err || fail "the state folder's file was not named: $(cat state/hangup.err)"
+  cmp -s state/kalvora/RECOVER.RMA "$W/expected.RMA" || fail "the state folder's file is not the edited scheme"
+else
+  echo "SKIP: not root: the start folder that takes no file was not tried"
+fi
 echo ok

@@ -49,6 +49,7 @@ if [ -z "$num" ]; then
   exit 1
 fi
 
-export DISPLAY=":$num" XAUTHORITY="$dir/client.auth"
+# XVFB_PID: the server, for a session that ends it on purpose.
+export DISPLAY=":$num" XAUTHORITY="$dir/client.auth" XVFB_PID="$xpid"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie" 2> /dev/null || { echo "xauth failed" >&2; exit 1; }
 "$@"
