@@ -1,7 +1,7 @@
 // .RMA reader: any bytes are read without a crash; a refused file gives
 // back nothing of itself (the scheme the caller holds stays as it was); an
-// accepted one fits the tables and comes back the same after a second save
-// and read. The bytes read in memory give what their stream gives.
+// accepted one fits the tables and comes back with the same values after a
+// save and read. The bytes read in memory give what their stream gives.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -133,12 +133,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   checkFits(r);
-  // Saving rounds to the printed decimals once; after that, saving and
-  // reading back must change nothing.
+  // Saving keeps every value: what is read back is what the file gave,
+  // member loads and results included; and saving again writes the same.
   const std::string first = saved(r);
   const SchemeRead again = read(first);
   FUZZ_CHECK(again.ok);
   checkFits(again);
+  // (A line break inside the title is written as a blank: it would end the line.)
+  Scheme expected = r.scheme;
+  for (char& c : expected.title)
+    if (c == '\r' || c == '\n') c = ' ';
+  FUZZ_CHECK(again.scheme == expected);
+  FUZZ_CHECK(again.results.cases == r.results.cases);
   const std::string second = saved(again);
   const SchemeRead third = read(second);
   FUZZ_CHECK(third.ok);
