@@ -453,11 +453,11 @@ TEST(ShownValues, EndMomentsDifferByShearTimesLength) {
   sc.r.elements[0].q = 3;
   sc.r.elements[0].m = 7;
   float m1 = 1, m2 = 1;
-  shownEndMoments(sc.s, sc.r, 1, m1, m2);
+  shownEndMoments(sc.s, sc.r, 1, 1, m1, m2);
   EXPECT_FLOAT_EQ(shownLength(sc.s, 1), 50);
   EXPECT_FLOAT_EQ(m1, -68);
   EXPECT_FLOAT_EQ(m2, 82);
-  shownEndMoments(sc.s, sc.r, 2, m1, m2);  // no such element
+  shownEndMoments(sc.s, sc.r, 1, 2, m1, m2);  // no such element
   EXPECT_EQ(m1, 0);
   EXPECT_EQ(m2, 0);
 }
