@@ -175,6 +175,11 @@ void showSupport(int16_t s) {
   drawSupport(s);
 }
 
+void showElement(int16_t e) {
+  DEV_SETCOLOR(15);
+  drawElement(e);
+}
+
 void refuseInput(const std::string& text) {
   StatusLine(0, text);
   StatusLine(1, std::string("Нажмите любую клавишу"_cp));

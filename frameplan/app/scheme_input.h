@@ -55,11 +55,12 @@ void barChain(float A, float I, bool hinge);
 // for a key (a number from H may name an element beyond the node count).
 bool existingNode(int16_t n);
 
-// Draw a node or a support record at once after a change, in the scheme's
+// Draw a node, a support record or an element at once after a change, in the scheme's
 // colour 15: the prompts before leave the status text colour set, which on
 // the coloured scheme is the black of the background.
 void showNode(int16_t p);
 void showSupport(int16_t s);
+void showElement(int16_t e);
 
 // Shows a refusal on status line 0 and waits for one key (used for every
 // capacity refusal of the frame input).

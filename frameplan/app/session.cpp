@@ -9,12 +9,12 @@ bool fitted(const CaseResults& c, const Scheme& s) {
          c.reactions.size() == s.supports.size();
 }
 
+}  // namespace
+
 int32_t shownCase() {
   const int32_t c = session.display.currentLoadCase;
   return c >= 1 && c <= session.scheme.caseCount() ? c : 1;
 }
-
-}  // namespace
 
 const CaseResults& shownValues() {
   Results& r = session.results;

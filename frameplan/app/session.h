@@ -30,6 +30,8 @@ extern Session session;
 // The values shown for the current load case, with a row for every item of
 // the scheme (zeros for an item added since the last analysis).
 const CaseResults& shownValues();
+// The load case shown and edited (the display's, or 1 beyond the cases).
+int32_t shownCase();
 
 // Loads and prescribed displacements of the current load case, to edit.
 float& nodalLoadRef(int32_t node, int32_t direction);

@@ -68,7 +68,8 @@ bool distributedLoad() {
   for (;;) {
     const int16_t b = pickNode(std::string("Узел - Q :"_cp));
     if (b < 1) return true;
-    addDistributedSegment(a, b, loadW);
+    const int32_t e = addDistributedSegment(a, b, loadW);
+    if (e > 0) showElement(static_cast<int16_t>(e));
     showNode(a);
     showNode(b);
     a = b;
@@ -84,7 +85,30 @@ void distributedSegmentLoad(float w, float xa, float ya, float xb, float yb, flo
   fy = static_cast<float>(W * (static_cast<Wide>(xb) - xa) / 2);
 }
 
-void addDistributedSegment(int16_t a, int16_t b, float w) {
+int32_t barJoining(int16_t a, int16_t b, bool& forward) {
+  forward = true;
+  if (a == b) return 0;
+  for (int32_t e = 1; e <= session.scheme.elementCount(); ++e) {
+    const Element& el = session.scheme.element(e);
+    const int32_t i = refNode(el.start), j = refNode(el.end);
+    if (i == a && j == b) return e;
+    if (i == b && j == a) {
+      forward = false;
+      return e;
+    }
+  }
+  return 0;
+}
+
+int32_t addDistributedSegment(int16_t a, int16_t b, float w) {
+  bool forward = true;
+  if (const int32_t e = barJoining(a, b, forward); e > 0) {
+    // w acts to the left of the way from a to b; the bar's y axis is the
+    // left of its own way from start to end.
+    const float qy = forward ? w : -w;
+    addMemberLoad(session.scheme, shownCase(), e, 0, qy, 0, qy);
+    return e;
+  }
   float fx = 0, fy = 0;
   distributedSegmentLoad(w, session.scheme.node(a).x, session.scheme.node(a).y, session.scheme.node(b).x, session.scheme.node(b).y, fx,
                          fy);
@@ -92,6 +116,7 @@ void addDistributedSegment(int16_t a, int16_t b, float w) {
     loadEntry(p, 1) = static_cast<float>(static_cast<Wide>(loadEntry(p, 1)) + fx);
     loadEntry(p, 2) = static_cast<float>(static_cast<Wide>(loadEntry(p, 2)) + fy);
   }
+  return 0;
 }
 
 void setNodalLoad(int16_t p, float px, float py, float mz) {

@@ -9,9 +9,13 @@
 void distributedSegmentLoad(float w, float xa, float ya, float xb, float yb, float& fx,
                             float& fy);
 
-// Adds the segment's forces to PX and PY of nodes a and b of the model
-// (moments unchanged). Nodes are numbers 1..nodeCount.
-void addDistributedSegment(int16_t a, int16_t b, float w);
+// The segment a -> b of a distributed load of intensity w in the case shown.
+// Where a bar joins a and b it becomes a uniform member load on that bar
+// (qy = w, or -w for a bar running from b to a; the first such bar), and
+// its number is returned. Otherwise the segment's forces are added to PX
+// and PY of nodes a and b (moments unchanged) and 0 is returned. Nodes are
+// numbers 1..nodeCount.
+int32_t addDistributedSegment(int16_t a, int16_t b, float w);
 
 // Sets PX, PY, MZ of node p, replacing what was there.
 void setNodalLoad(int16_t p, float px, float py, float mz);

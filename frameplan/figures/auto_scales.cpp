@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frameplan/figures/scheme_figures.h"
+
 
 namespace {
 
@@ -65,6 +67,15 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
     const long double half = static_cast<long double>(q) * L / 2;
     widen(moment, mid - half);
     widen(moment, mid + half);
+    // A bar with a member load: its end values, its extremes of M and the
+    // arrows of the load.
+    const MemberLoad ml = c >= 1 && c <= m.caseCount() ? memberLoadOf(m, c, e) : MemberLoad{};
+    if (!loaded(ml)) continue;
+    for (double v : {fe.n1, fe.n2, fe.q1, fe.q2}) widen(force, f(v));
+    for (double v : {fe.m1, fe.m2, fe.mMax.value, fe.mMin.value}) widen(moment, f(v));
+    const long double l = barLoadLength(m);
+    widen(force, std::hypot(static_cast<long double>(ml.qx1), static_cast<long double>(ml.qy1)) * l);
+    widen(force, std::hypot(static_cast<long double>(ml.qx2), static_cast<long double>(ml.qy2)) * l);
   }
   a.force = scaleFor(extent / 8, force, a.force);
   a.moment = scaleFor(extent / 8, moment, a.moment);

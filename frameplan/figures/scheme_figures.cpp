@@ -44,6 +44,69 @@ Forces forcesOf(const CaseResults& r, int32_t e) {
   return {static_cast<float>(f.n), static_cast<float>(f.q), static_cast<float>(f.m)};
 }
 
+const ElementForces* elementForcesOf(const CaseResults& r, int32_t e) {
+  if (e < 1 || static_cast<std::size_t>(e) > r.elements.size()) return nullptr;
+  return &r.elements[static_cast<std::size_t>(e - 1)];
+}
+
+// The member load of element e in the case shown; nothing when it carries
+// none (its figures are then those of a bar loaded at its nodes only).
+bool barLoadOf(const Scheme& s, const DisplaySettings& d, int32_t e, MemberLoad& q) {
+  const int32_t c = d.currentLoadCase;
+  if (c < 1 || c > s.caseCount()) return false;
+  q = memberLoadOf(s, c, e);
+  return loaded(q);
+}
+
+// N, Q and M along a bar from its results alone, so that the curves are
+// those of the analysis shown even when the load was changed since: M the
+// cubic through the end moments with the end shears as its slopes, N and Q
+// the parabolas through their end and mid-length values; all of them exact
+// under a linearly varying load.
+struct Along {
+  Wide L;
+  Wide n1, n, n2, q1, q, q2;
+  Wide m1, a, b;  // M(x) = m1 + q1 x + a x²/2 + b x³/6
+};
+Along alongOf(const ElementForces& f, Wide L) {
+  Along r{L, f.n1, f.n, f.n2, f.q1, f.q, f.q2, f.m1, 0, 0};
+  if (!(L > 0)) return r;
+  const Wide dq = static_cast<Wide>(f.q2) - f.q1;
+  const Wide dm = static_cast<Wide>(f.m2) - f.m1 - static_cast<Wide>(f.q1) * L;
+  r.b = (6 * dq * L - 12 * dm) / (L * L * L);
+  r.a = (dq - r.b * L * L / 2) / L;
+  return r;
+}
+Wide parabolaAt(Wide v1, Wide vm, Wide v2, Wide t) {
+  return v1 * (2 * t - 1) * (t - 1) + vm * 4 * t * (1 - t) + v2 * t * (2 * t - 1);
+}
+Wide axialAt(const Along& a, Wide x) { return parabolaAt(a.n1, a.n, a.n2, a.L > 0 ? x / a.L : 0); }
+Wide shearAt(const Along& a, Wide x) { return parabolaAt(a.q1, a.q, a.q2, a.L > 0 ? x / a.L : 0); }
+Wide momentAt(const Along& a, Wide x) { return a.m1 + a.q1 * x + a.a * x * x / 2 + a.b * x * x * x / 6; }
+
+// Points of a curved diagram along a loaded bar: enough that the curve
+// stays smooth when the view is zoomed in on one bar.
+constexpr int kCurveSteps = 96;
+// Arrows in the row that shows a load on a bar.
+constexpr int kLoadArrowSteps = 10;
+
+}  // namespace
+
+Wide barLoadLength(const Scheme& s) {
+  if (s.nodeCount() < 1) return 1;
+  Wide xmin = s.node(1).x, xmax = xmin, ymin = s.node(1).y, ymax = ymin;
+  for (const Node& n : s.nodes) {
+    xmin = std::min<Wide>(xmin, n.x);
+    xmax = std::max<Wide>(xmax, n.x);
+    ymin = std::min<Wide>(ymin, n.y);
+    ymax = std::max<Wide>(ymax, n.y);
+  }
+  const Wide l = std::max(xmax - xmin, ymax - ymin) / 10;
+  return l > 0 && std::isfinite(static_cast<double>(l)) ? l : 1;
+}
+
+namespace {
+
 // A scale the drawing takes for 0.
 float orOne(float v) { return v == 0 ? 1.0f : v; }
 float supportSizeOf(const DisplaySettings& d) { return d.supportSize == 0 ? 2.0f : d.supportSize; }
@@ -71,8 +134,15 @@ Frame frameOf(const Scheme& sc, int32_t e) {
   return f;
 }
 
-// End moments M1, M2 from the float mid moment, shear and length.
-void endMoments(const Scheme& sc, const CaseResults& r, int32_t e, float& m1, float& m2) {
+// End moments M1, M2 from the float mid moment, shear and length; on a bar
+// with a member load (`exact`) the end values of the results.
+void endMoments(const Scheme& sc, const CaseResults& r, int32_t e, float& m1, float& m2, bool exact = false) {
+  if (exact) {
+    const ElementForces* f = elementForcesOf(r, e);
+    m1 = f ? static_cast<float>(f->m1) : 0.0f;
+    m2 = f ? static_cast<float>(f->m2) : 0.0f;
+    return;
+  }
   const Wide L = static_cast<float>(frameOf(sc, e).L);
   const Forces f = forcesOf(r, e);
   const Wide q = f.q, mid = f.mid;
@@ -119,9 +189,90 @@ void trapezoid(DisplayList& list, const Scheme& sc, const Frame& f, Wide ax, Wid
   addPoint(list, xj, yj);
 }
 
+// A diagram whose ordinate `at(x)` (times k, along the left normal) is
+// drawn as a curve from node i to node j over a loaded bar.
+template <class At>
+void curve(DisplayList& list, const Scheme& sc, const Frame& f, Wide k, At at) {
+  const float xi = sc.node(f.i).x, yi = sc.node(f.i).y;
+  const float xj = sc.node(f.j).x, yj = sc.node(f.j).y;
+  const Wide nx = -f.s, ny = f.c;
+  beginPolyline(list, xi, yi);
+  for (int step = 0; step <= kCurveSteps; ++step) {
+    const Wide t = static_cast<Wide>(step) / kCurveSteps;
+    const Wide x = f.L * t;
+    const Wide o = at(x) * k;
+    addPoint(list, static_cast<float>(xi + (static_cast<Wide>(xj) - xi) * t + nx * o),
+             static_cast<float>(yi + (static_cast<Wide>(yj) - yi) * t + ny * o));
+  }
+  addPoint(list, xj, yj);
+}
+
+// The diagrams of a bar with a member load: M the true curve, N and Q
+// straight between their end values where their load is uniform, curves
+// where it varies.
+void loadedDiagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, const DisplaySettings& d, int32_t e,
+                    const Frame& f, const MemberLoad& q) {
+  const ElementForces* ef = elementForcesOf(r, e);
+  const ElementForces none;
+  const Along a = alongOf(ef ? *ef : none, f.L);
+  const Wide nx = -f.s, ny = f.c;
+  const Wide fs = orOne(d.forceScale);
+  if (d.showMomentDiagram > 0) {
+    addColour(list, 9);
+    curve(list, sc, f, static_cast<Wide>(d.momentScale) * d.momentSide, [&a](Wide x) { return momentAt(a, x); });
+  }
+  if (d.showShearDiagram > 0) {
+    addColour(list, 14);
+    if (q.qy1 == q.qy2) {
+      const Wide q1 = static_cast<float>(a.q1), q2 = static_cast<float>(a.q2);
+      trapezoid(list, sc, f, nx * q1 * fs, ny * q1 * fs, nx * q2 * fs, ny * q2 * fs);
+    } else {
+      curve(list, sc, f, fs, [&a](Wide x) { return shearAt(a, x); });
+    }
+  }
+  if (d.showAxialDiagram > 0) {
+    addColour(list, 10);
+    if (q.qx1 == q.qx2) {
+      const Wide n1 = static_cast<float>(a.n1), n2 = static_cast<float>(a.n2);
+      trapezoid(list, sc, f, nx * n1 * fs, ny * n1 * fs, nx * n2 * fs, ny * n2 * fs);
+    } else {
+      curve(list, sc, f, fs, [&a](Wide x) { return axialAt(a, x); });
+    }
+  }
+  addColour(list, 15);
+}
+
+// The load on a bar: a row of arrows at equal steps whose heads touch the
+// bar, each as long as the load there over the length barLoadLength on the
+// force scale, and the line through their tails.
+void barLoadFigure(DisplayList& list, const Scheme& sc, const DisplaySettings& d, const Frame& f, const MemberLoad& q) {
+  const Wide fs = orOne(d.forceScale) * barLoadLength(sc);
+  const float xi = sc.node(f.i).x, yi = sc.node(f.i).y;
+  const float xj = sc.node(f.j).x, yj = sc.node(f.j).y;
+  const Wide nx = -f.s, ny = f.c;
+  float tails[kLoadArrowSteps + 1][2];
+  for (int step = 0; step <= kLoadArrowSteps; ++step) {
+    const Wide t = static_cast<Wide>(step) / kLoadArrowSteps;
+    const Wide qx = q.qx1 + (static_cast<Wide>(q.qx2) - q.qx1) * t;
+    const Wide qy = q.qy1 + (static_cast<Wide>(q.qy2) - q.qy1) * t;
+    const Wide vx = (qx * f.c + qy * nx) * fs, vy = (qx * f.s + qy * ny) * fs;
+    const float hx = static_cast<float>(xi + (static_cast<Wide>(xj) - xi) * t);
+    const float hy = static_cast<float>(yi + (static_cast<Wide>(yj) - yi) * t);
+    tails[step][0] = add(hx, -vx);
+    tails[step][1] = add(hy, -vy);
+    addArrow(list, tails[step][0], tails[step][1], hx, hy, SizeRule::load, static_cast<double>(std::hypot(vx, vy)));
+  }
+  beginPolyline(list, tails[0][0], tails[0][1]);
+  for (int step = 1; step <= kLoadArrowSteps; ++step) addPoint(list, tails[step][0], tails[step][1]);
+}
+
 void diagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, const DisplaySettings& d, int32_t e) {
   const Frame f = frameOf(sc, e);
   if (!f.valid) return;
+  if (MemberLoad q; barLoadOf(sc, d, e, q)) {
+    loadedDiagrams(list, sc, r, d, e, f, q);
+    return;
+  }
   const Wide nx = -f.s, ny = f.c;  // normal, to the left of i -> j
   const float fs = orOne(d.forceScale);
   const Forces forces = forcesOf(r, e);
@@ -175,6 +326,10 @@ void elementFigure(DisplayList& list, const Scheme& s, const CaseResults& r, con
   addPoint(list, x2, y2);
   if (el.start < 0) hingeMark(list, x1, y1, S);
   if (el.end < 0) hingeMark(list, x2, y2, S);
+  if (MemberLoad q; barLoadOf(s, d, e, q)) {
+    const Frame f = frameOf(s, e);
+    if (f.valid && f.L > 0) barLoadFigure(list, s, d, f, q);
+  }
   addColour(list, 13, ColourFor::paper);
   const Wide k = orOne(d.displacementScale);
   beginPolyline(list, add(x1, displacementOf(r, n1, 1) * k), add(y1, displacementOf(r, n1, 2) * k));
@@ -274,7 +429,7 @@ void mechanismFigure(DisplayList& list, const Scheme& s, const Results& res) {
 namespace {
 
 constexpr int16_t kNodeColour = 15, kElementColour = 7;
-constexpr int16_t kMomentColour = 9, kShearColour = 14, kAxialColour = 10;
+constexpr int16_t kMomentColour = 9, kShearColour = 14, kAxialColour = 10, kLoadColour = 15;
 
 // A label's box in world coordinates.
 struct Box {
@@ -492,44 +647,128 @@ float neat(float v, Wide largestOfKind) {
   return std::fabs(static_cast<Wide>(v)) < largestOfKind * Wide{1e-5} ? 0.0f : v;
 }
 
+// The end values of N and Q: at mid-length on a bar loaded at its nodes
+// only (the same at both ends), the ends' own on a loaded bar.
+struct EndForces {
+  float n1 = 0, n2 = 0, q1 = 0, q2 = 0;
+};
+EndForces endForcesOf(const CaseResults& r, int32_t e, bool exact) {
+  const Forces f = forcesOf(r, e);
+  const ElementForces* ef = elementForcesOf(r, e);
+  if (!exact || !ef) return {f.n, f.n, f.q, f.q};
+  return {static_cast<float>(ef->n1), static_cast<float>(ef->n2), static_cast<float>(ef->q1),
+          static_cast<float>(ef->q2)};
+}
+
 void findLargest(Labelling& L) {
   for (int32_t e = 1; e <= L.s.elementCount(); ++e) {
+    MemberLoad q;
+    const bool exact = barLoadOf(L.s, L.d, e, q);
     float m1 = 0, m2 = 0;
-    endMoments(L.s, L.r, e, m1, m2);
-    const Forces f = forcesOf(L.r, e);
+    endMoments(L.s, L.r, e, m1, m2, exact);
+    const EndForces f = endForcesOf(L.r, e, exact);
     L.largestMoment = std::max({L.largestMoment, std::fabs(Wide{m1}), std::fabs(Wide{m2})});
-    L.largestShear = std::max(L.largestShear, std::fabs(Wide{f.q}));
-    L.largestAxial = std::max(L.largestAxial, std::fabs(Wide{f.n}));
+    L.largestShear = std::max({L.largestShear, std::fabs(Wide{f.q1}), std::fabs(Wide{f.q2})});
+    L.largestAxial = std::max({L.largestAxial, std::fabs(Wide{f.n1}), std::fabs(Wide{f.n2})});
+    const ElementForces* ef = exact ? elementForcesOf(L.r, e) : nullptr;
+    if (ef)
+      L.largestMoment = std::max({L.largestMoment, std::fabs(static_cast<Wide>(static_cast<float>(ef->mMax.value))),
+                                  std::fabs(static_cast<Wide>(static_cast<float>(ef->mMin.value)))});
   }
+}
+
+// The extreme of M inside the span of a loaded bar: a stroke from the bar
+// to the curve where it lies, and its value with its distance from the
+// start node beyond the curve.
+void spanExtreme(Labelling& L, int32_t e, const Bar& b) {
+  const ElementForces* ef = elementForcesOf(L.r, e);
+  if (!ef) return;
+  const Wide k = static_cast<Wide>(L.d.momentScale) * L.d.momentSide;
+  const Wide inside = b.L * Wide{1e-6};
+  for (const Extreme* x : {&ef->mMax, &ef->mMin}) {
+    if (!(x->x > inside && x->x < b.L - inside)) continue;
+    if (x == &ef->mMin && ef->mMin == ef->mMax) break;
+    const float value = neat(static_cast<float>(x->value), L.largestMoment);
+    if (value == 0) continue;
+    const Wide bx = L.s.node(b.i).x + b.cx * x->x, by = L.s.node(b.i).y + b.cy * x->x;
+    const Wide o = static_cast<Wide>(value) * k;
+    const float tx = static_cast<float>(bx + b.nx * o), ty = static_cast<float>(by + b.ny * o);
+    beginPolyline(L.list, static_cast<float>(bx), static_cast<float>(by));
+    addPoint(L.list, tx, ty);
+    const std::string text = valueLabelText(value) + " x=" + valueLabelText(static_cast<float>(x->x));
+    const Wide side = o < 0 ? -1 : 1;
+    const Wide ox = side * b.nx, oy = side * b.ny;
+    const Wide out = reach(ox, oy, text.size(), L.cell) + L.cell.h * Wide{0.3};
+    Wide centres[5][2];
+    int n = 0;
+    for (int step : {0, 1, -1, 2, -2}) {
+      const Wide along = L.cell.h * Wide{1.3} * step;
+      centres[n][0] = tx + b.cx * along + ox * out;
+      centres[n][1] = ty + b.cy * along + oy * out;
+      ++n;
+    }
+    placeText(L, text, centres, n);
+  }
+}
+
+// The intensity of the load on a bar beside the tails of its arrows: one
+// value for a uniform load, the start and end values for a varying one.
+void loadIntensity(Labelling& L, const MemberLoad& q, const Bar& b) {
+  const Wide fs = orOne(L.d.forceScale) * barLoadLength(L.s);
+  const bool across = q.qy1 != 0 || q.qy2 != 0;
+  const float v1 = across ? q.qy1 : q.qx1, v2 = across ? q.qy2 : q.qx2;
+  const std::string text = v1 == v2 ? valueLabelText(v1) : valueLabelText(v1) + "..." + valueLabelText(v2);
+  const Wide mx = (static_cast<Wide>(L.s.node(b.i).x) + L.s.node(b.j).x) / 2;
+  const Wide my = (static_cast<Wide>(L.s.node(b.i).y) + L.s.node(b.j).y) / 2;
+  const Wide qx = (static_cast<Wide>(q.qx1) + q.qx2) / 2, qy = (static_cast<Wide>(q.qy1) + q.qy2) / 2;
+  // The tail of the middle arrow, and away from the bar beyond it.
+  const Wide vx = (qx * b.cx + qy * b.nx) * fs, vy = (qx * b.cy + qy * b.ny) * fs;
+  const Wide side = qy > 0 ? -1 : 1;
+  const Wide ox = side * b.nx, oy = side * b.ny;
+  const Wide out = reach(ox, oy, text.size(), L.cell) + L.cell.h * Wide{0.3};
+  Wide centres[5][2];
+  int n = 0;
+  for (int step : {0, 1, -1, 2, -2}) {
+    const Wide along = L.cell.h * Wide{1.3} * step * 2;
+    centres[n][0] = mx - vx + b.cx * along + ox * out;
+    centres[n][1] = my - vy + b.cy * along + oy * out;
+    ++n;
+  }
+  addColour(L.list, kLoadColour);
+  placeText(L, text, centres, n);
 }
 
 void diagramValues(Labelling& L, int32_t e, const Bar& b) {
   const DisplaySettings& d = L.d;
-  const Forces f = forcesOf(L.r, e);
+  MemberLoad load;
+  const bool exact = barLoadOf(L.s, d, e, load);
+  const EndForces f = endForcesOf(L.r, e, exact);
   const float fs = orOne(d.forceScale);
+  if (exact) loadIntensity(L, load, b);
   if (d.showMomentDiagram > 0) {
     float m1 = 0, m2 = 0;
-    endMoments(L.s, L.r, e, m1, m2);
+    endMoments(L.s, L.r, e, m1, m2, exact);
     m1 = neat(m1, L.largestMoment);
     m2 = neat(m2, L.largestMoment);
     const Wide k = static_cast<Wide>(d.momentScale) * d.momentSide;
     addColour(L.list, kMomentColour);
     endValue(L, m1, m1 * k, m2 * k, true, b);
     endValue(L, m2, m2 * k, m1 * k, false, b);
+    if (exact) spanExtreme(L, e, b);
   }
   if (d.showShearDiagram > 0) {
-    const float q = neat(f.q, L.largestShear);
-    const Wide a = static_cast<Wide>(q) * fs;
+    const float q1 = neat(f.q1, L.largestShear), q2 = neat(f.q2, L.largestShear);
+    const Wide a1 = static_cast<Wide>(q1) * fs, a2 = static_cast<Wide>(q2) * fs;
     addColour(L.list, kShearColour);
-    endValue(L, q, a, a, true, b);
-    endValue(L, q, a, a, false, b);
+    endValue(L, q1, a1, a2, true, b);
+    endValue(L, q2, a2, a1, false, b);
   }
   if (d.showAxialDiagram > 0) {
-    const float nf = neat(f.n, L.largestAxial);
-    const Wide a = static_cast<Wide>(nf) * fs;
+    const float n1 = neat(f.n1, L.largestAxial), n2 = neat(f.n2, L.largestAxial);
+    const Wide a1 = static_cast<Wide>(n1) * fs, a2 = static_cast<Wide>(n2) * fs;
     addColour(L.list, kAxialColour);
-    endValue(L, nf, a, a, true, b);
-    endValue(L, nf, a, a, false, b);
+    endValue(L, n1, a1, a2, true, b);
+    endValue(L, n2, a2, a1, false, b);
   }
 }
 
@@ -540,10 +779,13 @@ float shownLength(const Scheme& s, int32_t e) {
   return static_cast<float>(frameOf(s, e).L);
 }
 
-void shownEndMoments(const Scheme& s, const CaseResults& shown, int32_t e, float& m1, float& m2) {
+void shownEndMoments(const Scheme& s, const CaseResults& shown, int32_t loadCase, int32_t e, float& m1, float& m2) {
   m1 = m2 = 0;
   if (e < 1 || e > s.elementCount()) return;
-  endMoments(s, shown, e, m1, m2);
+  DisplaySettings d;
+  d.currentLoadCase = loadCase;
+  MemberLoad q;
+  endMoments(s, shown, e, m1, m2, barLoadOf(s, d, e, q));
 }
 
 std::string valueLabelText(float v) {

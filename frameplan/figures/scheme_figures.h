@@ -21,8 +21,11 @@
 // Node p: its mark, the load arrows and the moment symbol of the case shown.
 void nodeFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
                 const DisplaySettings& d, int32_t p);
-// Element e: the line (15) with its hinge marks, the deformed line (13 on
-// paper), the diagrams switched on (M 9, Q 14, N 10), then colour 15.
+// Element e: the line (15) with its hinge marks and, when it carries a
+// member load in the case shown, the row of arrows of that load; the
+// deformed line (13 on paper), the diagrams switched on (M 9, Q 14, N 10:
+// on a loaded bar M the true curve, N and Q from their end values), then
+// colour 15.
 void elementFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
                    const DisplaySettings& d, int32_t e);
 // Support record k: its symbol with the Z stroke, the reaction (grey on the
@@ -50,17 +53,26 @@ struct LabelCell {
 
 // Node numbers beside their nodes, element numbers in parentheses beside
 // the middle of each bar, and for every diagram switched on its values at
-// both element ends beside the diagram's outer edge. A label that would
+// both element ends beside the diagram's outer edge. A bar with a member
+// load has its intensity beside the arrows and, with M shown, the extreme
+// of M inside the span marked with its value and its distance x from the
+// start node. A label that would
 // cover one placed before moves along its element or round its node.
 void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
                  const DisplaySettings& d, LabelCell cell);
 
+// The arrows of a load on a bar stand for the load over this length: a
+// tenth of the scheme's larger extent (1 for a scheme without one), so
+// that a load per unit length shows beside the forces at the nodes.
+long double barLoadLength(const Scheme& s);
+
 // Length of element e as the tables show it (0 when a node is missing).
 float shownLength(const Scheme& s, int32_t e);
-// End moments M1 = M - Q·L/2 and M2 = M + Q·L/2 of element e as the
-// drawing, the labels and the element table show them: from the float
-// mid-span moment, shear and length.
-void shownEndMoments(const Scheme& s, const CaseResults& shown, int32_t e, float& m1, float& m2);
+// End moments of element e in load case `loadCase` as the drawing, the
+// labels and the element table show them: M1 = M - Q·L/2 and M2 = M + Q·L/2
+// from the float mid-span moment, shear and length; on a bar with a member
+// load in that case its end values M1, M2.
+void shownEndMoments(const Scheme& s, const CaseResults& shown, int32_t loadCase, int32_t e, float& m1, float& m2);
 
 // The short text of a label value: four significant digits, no trailing
 // zeros, never "-0".

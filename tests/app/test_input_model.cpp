@@ -171,6 +171,61 @@ TEST_F(InputModel, DistributedLoadUpAColumn) {
   EXPECT_FLOAT_EQ(load(1, 2), 0);
 }
 
+// Where a bar joins the two nodes of a segment the load becomes a member
+// load in the bar's axes; its simple-beam shares are the nodal forces the
+// segment gave before, so the load acts the same way.
+TEST_F(InputModel, DistributedLoadOnABarIsAMemberLoad) {
+  struct Case {
+    float xa, ya, xb, yb;
+    bool barFromA;  // the bar runs a -> b (else b -> a)
+    float w, qy;
+  };
+  const Case cases[] = {
+      {0, 0, 6, 0, true, -2, -2},   // a beam entered along the bar: downwards
+      {0, 0, 6, 0, false, -2, 2},   // the same way over a bar drawn right to left
+      {6, 0, 0, 0, true, 3, 3},     // right to left along the bar: the left is down
+      {0, 0, 0, 4, true, 1.5f, 1.5f},
+      {0, 0, 3, 4, false, 1, -1},   // inclined, against the bar
+  };
+  for (const Case& c : cases) {
+    session = Session{};
+    ASSERT_TRUE(addNode(c.xa, c.ya));
+    ASSERT_TRUE(addNode(c.xb, c.yb));
+    ASSERT_TRUE(c.barFromA ? addElement(1, 2, 1, 1) : addElement(2, 1, 1, 1));
+    EXPECT_EQ(addDistributedSegment(1, 2, c.w), 1);
+    const MemberLoad q = memberLoadOf(session.scheme, 1, 1);
+    EXPECT_EQ(q.qx1, 0);
+    EXPECT_EQ(q.qx2, 0);
+    EXPECT_FLOAT_EQ(q.qy1, c.qy);
+    EXPECT_FLOAT_EQ(q.qy2, c.qy);
+    for (int p = 1; p <= 2; ++p)
+      for (int d = 1; d <= 3; ++d) EXPECT_EQ(load(p, d), 0) << "no nodal load at " << p;
+    float fx = 0, fy = 0;
+    distributedSegmentLoad(c.w, c.xa, c.ya, c.xb, c.yb, fx, fy);
+    const auto shares = memberLoadShares(session.scheme, 1);
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_NEAR(shares[p][0], fx, 1e-5) << c.xa << "," << c.ya << "->" << c.xb << "," << c.yb;
+      EXPECT_NEAR(shares[p][1], fy, 1e-5) << c.xa << "," << c.ya << "->" << c.xb << "," << c.yb;
+    }
+  }
+}
+
+TEST_F(InputModel, DistributedLoadAlongAChainMixesBarsAndNodes) {
+  addNode(0, 0);
+  addNode(4, 0);
+  addNode(8, 0);
+  addElement(1, 2, 1, 1);  // 2 - 3 has no bar
+  EXPECT_EQ(addDistributedSegment(1, 2, -2), 1);
+  EXPECT_EQ(addDistributedSegment(2, 3, -2), 0);
+  EXPECT_EQ(addDistributedSegment(1, 2, -1), 1);  // loads on one bar add up
+  EXPECT_FLOAT_EQ(memberLoadOf(session.scheme, 1, 1).qy1, -3);
+  EXPECT_FLOAT_EQ(memberLoadOf(session.scheme, 1, 1).qy2, -3);
+  EXPECT_EQ(session.scheme.loadCase(1).memberLoads.size(), 1u);
+  EXPECT_FLOAT_EQ(load(1, 2), 0);
+  EXPECT_FLOAT_EQ(load(2, 2), -4);
+  EXPECT_FLOAT_EQ(load(3, 2), -4);
+}
+
 TEST_F(InputModel, NodalLoadsReplace) {
   addNode(0, 0);
   addNode(1, 0);

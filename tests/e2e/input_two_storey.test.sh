@@ -6,8 +6,9 @@
 #
 # Checked by hand: the section formulas (solid 30 x 30: A 900, I 67500;
 # beam h 40, web 1, flanges 20 + 20: A 80, c 20, I 1600 (20 + 40/3) -
-# 80 * 400 = 21333.33), the roof load w = -2 on two spans of 600 shared
-# half to each end (PY -600, -1200, -600), and the statics of the whole
+# 80 * 400 = 21333.33), the roof load w = -2 on two spans of 600, a member
+# load on each roof beam whose simple-beam shares the node table keeps
+# (PY -600, -1200, -600), and the statics of the whole
 # frame: the reactions balance the loads in X, in Y and in moment about the
 # origin, and the hinged end of the floor beam carries no moment.
 source "$SRC/tests/e2e/lib.sh"
@@ -64,7 +65,7 @@ input_workdir
 run_frameplan "$dir" script.txt
 [ -f "$dir/frame2.RMA" ] || fail "frame2.RMA was not written"
 # The loads are drawn as they are entered, before any redraw: the roof
-# arrows (the middle one drawn at -600 and again at -1200) over the frame.
+# load, now a member load on both roof beams, as a row of arrows over them.
 compare_golden "$dir/loaded.png" input_two_storey_loaded.png
 t="$dir/t.txt"
 rma_table "$dir/frame2.RMA" > "$t"

@@ -453,11 +453,11 @@ TEST(ShownValues, EndMomentsDifferByShearTimesLength) {
   sc.r.elements[0].q = 3;
   sc.r.elements[0].m = 7;
   float m1 = 1, m2 = 1;
-  shownEndMoments(sc.s, sc.r, 1, m1, m2);
+  shownEndMoments(sc.s, sc.r, 1, 1, m1, m2);
   EXPECT_FLOAT_EQ(shownLength(sc.s, 1), 50);
   EXPECT_FLOAT_EQ(m1, -68);
   EXPECT_FLOAT_EQ(m2, 82);
-  shownEndMoments(sc.s, sc.r, 2, m1, m2);  // no such element
+  shownEndMoments(sc.s, sc.r, 1, 2, m1, m2);  // no such element
   EXPECT_EQ(m1, 0);
   EXPECT_EQ(m2, 0);
 }
@@ -971,3 +971,153 @@ TEST(EveryScheme, AMechanismShowsItsMotion) {
 }
 
 }  // namespace
+
+// ---- bars with a member load -------------------------------------------------------
+
+// A fixed-fixed bar from (0, 0) to (x2, y2) under a uniform load qy in its
+// own axes, analysed.
+struct LoadedBeam {
+  Scene sc;
+  LoadedBeam(float x2, float y2, float qy, bool withLoad = true) {
+    sc.node(0, 0);
+    sc.node(x2, y2);
+    sc.s.elements.push_back(Element{1, 2, 1, 100, 10000});
+    for (int p = 1; p <= 2; ++p)
+      for (int dir = 1; dir <= 3; ++dir) sc.s.supports.push_back(Support{p, dir});
+    sc.fit();
+    if (withLoad) addMemberLoad(sc.s, 1, 1, 0, qy, 0, qy);
+    const Results r = analysed(sc.s);
+    EXPECT_EQ(r.state, ResultsState::solved);
+    if (!r.cases.empty()) sc.r = r.cases[0];
+  }
+};
+
+// The moment polyline of a loaded bar runs through many points that lie
+// on the exact curve of a fixed-fixed beam, M'' = qy with both ends held:
+// M(x) = qy (x² - Lx)/2 + qy L²/12, at the moment scale, on the side chosen.
+TEST(LoadedBar, MomentCurveLiesOnTheExactParabola) {
+  struct Case {
+    float x2, y2, qy, side;
+  };
+  const Case cases[] = {{600, 0, -2, 1}, {600, 0, -2, -1}, {300, 400, 1.5f, 1}, {0, 8, -10, 1}};
+  for (const Case& c : cases) {
+    LoadedBeam b(c.x2, c.y2, c.qy);
+    b.sc.d.momentSide = c.side;
+    b.sc.d.showAxialDiagram = b.sc.d.showShearDiagram = 0;
+    DisplayList l;
+    elementFigure(l, b.sc.s, b.sc.r, b.sc.d, 1);
+    const auto lines = diagramLines(l);
+    ASSERT_EQ(lines.size(), 1u);
+    const DisplayItem* m = lines[0];
+    ASSERT_GE(m->count, 50u) << c.x2 << "," << c.y2;
+    const long double L = std::hypot(static_cast<long double>(c.x2), static_cast<long double>(c.y2));
+    const long double cx = c.x2 / L, cy = c.y2 / L, k = static_cast<long double>(b.sc.d.momentScale) * c.side;
+    const long double largest = std::fabs(c.qy * L * L / 12);
+    // The first and last points are the nodes; the curve lies between.
+    for (uint32_t i = 1; i + 1 < m->count; ++i) {
+      const WorldPoint& p = at(l, m, i);
+      const long double x = p.x * cx + p.y * cy;
+      const long double o = (-p.x * cy + p.y * cx) / k;
+      const long double exact = c.qy * (x * x - L * x) / 2 + c.qy * L * L / 12;
+      EXPECT_NEAR(static_cast<double>(o), static_cast<double>(exact), static_cast<double>(largest * 1e-4))
+          << c.x2 << "," << c.y2 << " point " << i << " at x " << static_cast<double>(x);
+      EXPECT_GE(x, -L * 1e-6);
+      EXPECT_LE(x, L * (1 + 1e-6));
+    }
+    EXPECT_NEAR(at(l, m, 0).x, 0, 1e-6);
+    EXPECT_NEAR(at(l, m, m->count - 1).x, c.x2, 1e-3);
+  }
+}
+
+// The load's row of arrows: their heads on the bar from end to end, each
+// as long as the load over barLoadLength on the force scale, pointing the
+// way the load acts.
+TEST(LoadedBar, LoadIsARowOfArrowsOntoTheBar) {
+  LoadedBeam b(600, 0, -2);
+  b.sc.noDiagrams();
+  DisplayList l;
+  elementFigure(l, b.sc.s, b.sc.r, b.sc.d, 1);
+  const auto arrows = itemsOf(l, ItemKind::arrow);
+  ASSERT_GE(arrows.size(), 3u);
+  const long double length = 2 * static_cast<long double>(b.sc.d.forceScale) * barLoadLength(b.sc.s);
+  float first = 1e9f, last = -1e9f;
+  for (const DisplayItem* a : arrows) {
+    EXPECT_EQ(a->sizeRule, SizeRule::load);
+    const WorldPoint& tail = at(l, a, 0);
+    const WorldPoint& head = at(l, a, 1);
+    EXPECT_EQ(head.y, 0);
+    EXPECT_EQ(tail.x, head.x);
+    EXPECT_NEAR(tail.y - head.y, static_cast<double>(length), 1e-4);  // downwards onto the bar
+    first = std::min(first, head.x);
+    last = std::max(last, head.x);
+  }
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 600);
+}
+
+// Bars without a member load draw as before: the same figures whether the
+// case holds no entry for the bar or an entry of zeros, and a loaded bar
+// beside it changes nothing of the unloaded one's figure.
+TEST(LoadedBar, UnloadedBarsKeepTheirFigures) {
+  LoadedBeam plain(600, 0, 0, false);
+  DisplayList before;
+  schemeFigure(before, plain.sc.s, plain.sc.r, plain.sc.d);
+  labelFigure(before, plain.sc.s, plain.sc.r, plain.sc.d, LabelCell{10, 8});
+  Scene zeros = plain.sc;
+  addMemberLoad(zeros.s, 1, 1, 0, 0, 0, 0);
+  ASSERT_EQ(zeros.s.loadCase(1).memberLoads.size(), 1u);
+  DisplayList after;
+  schemeFigure(after, zeros.s, zeros.r, zeros.d);
+  labelFigure(after, zeros.s, zeros.r, zeros.d, LabelCell{10, 8});
+  EXPECT_TRUE(sameList(before, after));
+
+  // Element 2 (unloaded) beside a loaded element 1.
+  Scene two = plain.sc;
+  two.node(600, -300);
+  two.s.elements.push_back(Element{2, 3, 1, 100, 10000});
+  two.fit();
+  two.r.elements[1].n = 7;
+  two.r.elements[1].q = 3;
+  two.r.elements[1].m = 500;
+  DisplayList bare;
+  elementFigure(bare, two.s, two.r, two.d, 2);
+  float b1 = 0, b2 = 0, m1 = 0, m2 = 0;
+  shownEndMoments(two.s, two.r, 1, 2, b1, b2);
+  addMemberLoad(two.s, 1, 1, 0, -2, 0, -2);
+  DisplayList beside;
+  elementFigure(beside, two.s, two.r, two.d, 2);
+  EXPECT_TRUE(sameList(bare, beside));
+  shownEndMoments(two.s, two.r, 1, 2, m1, m2);
+  EXPECT_EQ(m1, b1);
+  EXPECT_EQ(m2, b2);
+  EXPECT_NE(b1, b2);  // M -+ Q L/2 of the mid values
+}
+
+// With labels on, a loaded bar's extreme of M inside the span is marked by
+// a stroke from the bar to the curve and labelled with its value and place.
+TEST(LoadedBar, SpanExtremeIsMarkedAndLabelled) {
+  LoadedBeam b(600, 0, -2);
+  b.sc.d.showAxialDiagram = b.sc.d.showShearDiagram = 0;
+  DisplayList l;
+  labelFigure(l, b.sc.s, b.sc.r, b.sc.d, LabelCell{10, 8});
+  const ElementForces& f = b.sc.r.elements[0];
+  const std::string want = valueLabelText(static_cast<float>(f.mMax.value)) + " x=" +
+                           valueLabelText(static_cast<float>(f.mMax.x));
+  bool found = false;
+  for (const TextItem& t : l.texts) found = found || t.text == want;
+  EXPECT_TRUE(found) << want;
+  bool stroke = false;
+  const long double k = b.sc.d.momentScale;
+  for (const DisplayItem* p : itemsOf(l, ItemKind::polyline)) {
+    if (p->count != 2) continue;
+    const WorldPoint &a = at(l, p, 0), &c = at(l, p, 1);
+    stroke = stroke || (a.x == c.x && std::fabs(a.x - 300) < 1e-3 && a.y == 0 &&
+                        std::fabs(c.y - static_cast<double>(f.mMax.value * k)) < 1e-3);
+  }
+  EXPECT_TRUE(stroke);
+  // No mark without a member load.
+  LoadedBeam plain(600, 0, 0, false);
+  DisplayList none;
+  labelFigure(none, plain.sc.s, plain.sc.r, plain.sc.d, LabelCell{10, 8});
+  for (const TextItem& t : none.texts) EXPECT_EQ(t.text.find(" x="), std::string::npos) << t.text;
+}
