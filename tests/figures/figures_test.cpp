@@ -841,11 +841,20 @@ TEST(EveryScheme, ALabelForEveryItem) {
         for (int32_t p = 1; p <= l.scheme.nodeCount(); ++p) expected.insert(std::to_string(p));
         const int diagrams = (d.showMomentDiagram > 0) + (d.showShearDiagram > 0) + (d.showAxialDiagram > 0);
         std::size_t values = 0;
+        std::size_t loadedBars = 0;
         for (int32_t e = 1; e <= l.scheme.elementCount(); ++e)
           if (drawable(l.scheme, e)) {
             expected.insert("(" + std::to_string(e) + ")");
             values += 2 * static_cast<std::size_t>(diagrams);
+            // A bar with a member load has its intensity written beside it.
+            const MemberLoad q = memberLoadOf(l.scheme, d.currentLoadCase, e);
+            if (q.qx1 == 0 && q.qy1 == 0 && q.qx2 == 0 && q.qy2 == 0) continue;
+            ++loadedBars;
+            const bool across = q.qy1 != 0 || q.qy2 != 0;
+            const float v1 = across ? q.qy1 : q.qx1, v2 = across ? q.qy2 : q.qx2;
+            expected.insert(v1 == v2 ? valueLabelText(v1) : valueLabelText(v1) + "..." + valueLabelText(v2));
           }
+        std::size_t spanExtremes = 0;
         int colour = 15;
         std::size_t valueTexts = 0;
         for (const DisplayItem& it : list.items) {
@@ -860,11 +869,16 @@ TEST(EveryScheme, ALabelForEveryItem) {
             EXPECT_EQ(colour, t.text[0] == '(' ? 7 : 15) << l.name << " " << t.text;
           } else {
             EXPECT_TRUE(colour == 9 || colour == 14 || colour == 10) << l.name << " colour " << colour;
-            ++valueTexts;
+            // The extreme of M inside a loaded span: "value x=place".
+            if (colour == 9 && t.text.find(" x=") != std::string::npos)
+              ++spanExtremes;
+            else
+              ++valueTexts;
           }
         }
         EXPECT_EQ(expected, got) << l.name << " " << c.name;
         EXPECT_EQ(valueTexts, values) << l.name << " " << c.name;
+        EXPECT_LE(spanExtremes, d.showMomentDiagram > 0 ? 2 * loadedBars : 0) << l.name << " " << c.name;
         EXPECT_EQ(list.texts.size(), list.items.size() - coloursFor(list, true).size());
         if (!list.items.empty()) {
           EXPECT_EQ(coloursFor(list, true).back(), 15);
