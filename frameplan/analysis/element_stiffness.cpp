@@ -48,7 +48,7 @@ bool elementGeometryWide(const Scheme& S, int e, WideGeometry& g) {
   return true;
 }
 
-bool elementStiffness(const Scheme& S, int e, ElementMatrix& k) {
+bool elementStiffnessWide(const Scheme& S, int e, WideElementMatrix& k) {
   k.fill(0);
   WideGeometry g;
   if (!elementGeometryWide(S, e, g)) return false;
@@ -80,46 +80,53 @@ bool elementStiffness(const Scheme& S, int e, ElementMatrix& k) {
     m3 = m2 / L;
   }
   const long double t = kind == rigid ? k2 : kind == truss ? 0.0L : m3;
-  const double a = static_cast<double>(k1 * cc + t * ss);
-  const double b = static_cast<double>((k1 - t) * cs);
-  const double d = static_cast<double>(k1 * ss + t * cc);
+  const long double a = k1 * cc + t * ss;
+  const long double b = (k1 - t) * cs;
+  const long double d = k1 * ss + t * cc;
 
-  auto set = [&k](int i, int j, double v) { k[6 * i + j] = v; };
+  auto set = [&k](int i, int j, long double v) { k[6 * i + j] = v; };
   // The u/v part, the same pattern in every case.
   const int uv[4] = {0, 1, 3, 4};
-  const double block[2][2] = {{a, b}, {b, d}};
+  const long double block[2][2] = {{a, b}, {b, d}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      double v = block[i % 2][j % 2];
+      long double v = block[i % 2][j % 2];
       set(uv[i], uv[j], (i < 2) == (j < 2) ? v : -v);
     }
   if (kind == rigid) {
-    const double k3s = static_cast<double>(k3 * s);
-    const double k3c = static_cast<double>(k3 * c);
+    const long double k3s = k3 * s;
+    const long double k3c = k3 * c;
     // Columns θ1 and θ2 (and by symmetry rows).
-    const double colT[4] = {-k3s, k3c, k3s, -k3c};  // rows u1, v1, u2, v2
+    const long double colT[4] = {-k3s, k3c, k3s, -k3c};  // rows u1, v1, u2, v2
     for (int i = 0; i < 4; ++i) {
       set(uv[i], 2, colT[i]);
       set(uv[i], 5, colT[i]);
       set(2, uv[i], colT[i]);
       set(5, uv[i], colT[i]);
     }
-    set(2, 2, static_cast<double>(2 * k4));
-    set(5, 5, static_cast<double>(2 * k4));
-    set(2, 5, static_cast<double>(k4));
-    set(5, 2, static_cast<double>(k4));
+    set(2, 2, 2 * k4);
+    set(5, 5, 2 * k4);
+    set(2, 5, k4);
+    set(5, 2, k4);
   } else if (kind == startHinged || kind == endHinged) {
-    const double m2s = static_cast<double>(m2 * s);
-    const double m2c = static_cast<double>(m2 * c);
+    const long double m2s = m2 * s;
+    const long double m2c = m2 * c;
     const int th = kind == startHinged ? 5 : 2;  // the rotation that keeps its stiffness
-    const double colT[4] = {-m2s, m2c, m2s, -m2c};
+    const long double colT[4] = {-m2s, m2c, m2s, -m2c};
     for (int i = 0; i < 4; ++i) {
       set(uv[i], th, colT[i]);
       set(th, uv[i], colT[i]);
     }
-    set(th, th, static_cast<double>(m1));
+    set(th, th, m1);
   }
   return true;
+}
+
+bool elementStiffness(const Scheme& S, int e, ElementMatrix& k) {
+  WideElementMatrix wide;
+  const bool ok = elementStiffnessWide(S, e, wide);
+  for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<double>(wide[i]);
+  return ok;
 }
 
 void clearMatrix(int n) {
