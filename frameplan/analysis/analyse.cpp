@@ -4,12 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/internal_forces.h"
 #include "frameplan/analysis/kinematics.h"
 #include "frameplan/analysis/real48_solver.h"
 #include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/analysis/wide_system.h"
 
 namespace {
 
@@ -83,6 +85,21 @@ struct Constraints {
   WideVector value{};
 };
 
+// The substitution through the Real48 elimination as a correction.
+struct Real48Correction {
+  const EquationSolver* solver;
+  int n;
+  Correction correction() const {
+    Correction c;
+    c.context = const_cast<Real48Correction*>(this);
+    c.solve = [](void* self, WideVector& b) {
+      const auto* r = static_cast<const Real48Correction*>(self);
+      r->solver->substitute(r->n, b);
+    };
+    return c;
+  }
+};
+
 // The float results the report shows for the solution u: they decide when
 // the refinement has nothing more to add.
 bool sameFloatResults(const Scheme& S, int n, const WideVector& a, const WideVector& b) {
@@ -135,6 +152,30 @@ void refineSolution(Run& run, int n, const Constraints& held) {
   }
 }
 
+// The refinement goes on where the solution that the element matrices in
+// double give (above) is not yet what the float inputs determine: the
+// residual against the unrounded element matrices in the wide format,
+// solved through the same elimination, step after step while each step at
+// least halves the backward error (the residual against |K|·|u| + |F|, row
+// by row), until that reaches the rounding of the wide format. A matrix
+// too ill-conditioned for 40 bits stops it short; the correction then
+// comes from a long-double LU factorisation of the same matrix (`wide`,
+// factored here; `usedWide` says so). From here on the reactions, too,
+// take the unrounded matrices.
+void refineToFullPrecision(Run& run, int n, const WideSystem& sys, WideFactorisation& wide, bool& usedWide) {
+  constexpr int kMaxSteps = 30;
+  usedWide = false;
+  analysisRun.wideProducts = true;
+  WideVector& u = analysisRun.solution;
+  const Real48Correction real48{&run.solver, n};
+  const long double error = refineWith(sys, u, real48.correction(), kMaxSteps);
+  if (error <= kBackwardErrorFloor) return;
+  run.poll();
+  if (!wide.factor(sys)) return;
+  usedWide = true;
+  refineWith(sys, u, wide.correction(), kMaxSteps);
+}
+
 // Support reactions: the force of the support, i.e. the nodal force the
 // elements need in its direction minus a load at the same node and
 // direction. A record that repeats an earlier one's equation found the
@@ -165,7 +206,11 @@ void computeReactions(Run& run, int n, CaseResults& c) {
 // times that size. A frame under moments alone has force reactions that
 // are zero but for rounding, and one under forces alone such moment
 // reactions: neither is a scale of its own.
-long double equilibriumResidual(const Run& run, int n, const CaseResults& c) {
+// `balance` leaves out the rotations held without a support record: a
+// moment put there has nothing to act on (the held-rotation notice names
+// those nodes), which is no fault of the solution.
+long double equilibriumResidual(const Run& run, int n, const CaseResults& c, const HeldEquations& heldRotation,
+                                long double& balance) {
   const Scheme& S = run.scheme;
   WideVector sum{};
   for (int e = 1; e <= S.elementCount(); ++e) {
@@ -226,9 +271,12 @@ long double equilibriumResidual(const Run& run, int n, const CaseResults& c) {
   const long double forceScale = size > 0 ? std::max(force, moment / size) : force;
   const long double momentScale = std::max(moment, force * size);
   long double worst = 0;
+  balance = 0;
   for (int i = 1; i <= n; ++i) {
     const long double ref = i % 3 == 0 ? momentScale : forceScale;
-    if (sum[i] != 0) widen(worst, ref > 0 ? sum[i] / ref : sum[i]);
+    if (sum[i] == 0) continue;
+    widen(worst, ref > 0 ? sum[i] / ref : sum[i]);
+    if (!heldRotation[i]) widen(balance, ref > 0 ? sum[i] / ref : sum[i]);
   }
   return worst;
 }
@@ -298,6 +346,138 @@ void noteUnusedNodes(Run& run, int n) {
   if (res.mechanism.empty()) res.mechanismMode.clear();
 }
 
+// The extent of the scheme: the larger of its widths in X and in Y.
+long double schemeSize(const Scheme& S) {
+  long double size = 0;
+  for (const Node& p : S.nodes)
+    for (const Node& q : S.nodes) {
+      size = std::max(size, std::fabs(static_cast<long double>(q.x) - p.x));
+      size = std::max(size, std::fabs(static_cast<long double>(q.y) - p.y));
+    }
+  return std::isfinite(size) ? size : 0;
+}
+
+// The values of a solution that the results show: the displacements and
+// the element forces.
+struct Solution {
+  std::vector<long double> translation, rotation, force, moment;
+};
+
+Solution solutionOf(const Scheme& S, int n, const WideVector& u) {
+  Solution v;
+  for (int i = 1; i <= n; ++i) (i % 3 == 0 ? v.rotation : v.translation).push_back(u[i]);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const WideForces f = elementForcesFor(S, e, u);
+    v.force.insert(v.force.end(), {f.n, f.q});
+    v.moment.insert(v.moment.end(), {f.m1, f.m2, f.m});
+  }
+  return v;
+}
+
+long double largest(const std::vector<long double>& v) {
+  long double m = 0;
+  for (long double a : v) m = std::max(m, std::fabs(a));
+  return m;
+}
+
+// How far solution b lies from a, as the largest difference of each kind
+// of value against the scale of that kind in a: translations against the
+// largest translation or rotation times the size of the scheme, rotations
+// the other way round, forces against the largest force or moment over
+// the size, moments the other way round (a kind of values that is zero
+// but for rounding is no scale of its own).
+long double distance(const Solution& a, const Solution& b, long double size) {
+  const long double t = largest(a.translation), r = largest(a.rotation), f = largest(a.force),
+                    m = largest(a.moment);
+  const long double scales[4] = {
+      std::max(t, r * size), size > 0 ? std::max(r, t / size) : r, size > 0 ? std::max(f, m / size) : f,
+      std::max(m, f * size)};
+  const std::vector<long double>* kinds[2][4] = {{&a.translation, &a.rotation, &a.force, &a.moment},
+                                                 {&b.translation, &b.rotation, &b.force, &b.moment}};
+  long double worst = 0;
+  for (int k = 0; k < 4; ++k) {
+    const auto &x = *kinds[0][k], &y = *kinds[1][k];
+    if (x.size() != y.size()) return INFINITY;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const long double d = std::fabs(y[i] - x[i]);
+      if (!std::isfinite(d)) return INFINITY;
+      if (d > 0) worst = std::max(worst, scales[k] > 0 ? d / scales[k] : INFINITY);
+    }
+  }
+  return worst;
+}
+
+// The scheme with every nonzero coordinate, section value and modulus
+// moved by one step of its float up or down at random.
+Scheme perturbed(const Scheme& S, std::mt19937& random) {
+  Scheme p = S;
+  auto nudge = [&random](float& v) {
+    const bool up = (random() & 1) != 0;
+    if (v != 0 && std::isfinite(v)) v = std::nextafter(v, up ? INFINITY : -INFINITY);
+  };
+  for (Node& node : p.nodes) {
+    nudge(node.x);
+    nudge(node.y);
+  }
+  for (Element& e : p.elements) {
+    nudge(e.area);
+    nudge(e.inertia);
+  }
+  for (float& m : p.materials) nudge(m);
+  return p;
+}
+
+// A solution of condition above kNearMechanismCondition is solved again,
+// in the wide format, for kNearMechanismTrials schemes with their inputs
+// changed in the last stored digit (a fixed seed: the same scheme gets the
+// same answer). True when one of them moves the results by more than
+// kNearMechanismMotion of their scale; `found` then names the nodes that
+// move most in that difference, and holds it as the mode to draw.
+bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, Diagnostics& found) {
+  const Scheme& S = run.scheme;
+  const WideVector& u = analysisRun.solution;
+  const Solution base = solutionOf(S, n, u);
+  const long double size = schemeSize(S);
+  std::mt19937 random(0x4b616c76);
+  long double worst = 0;
+  WideVector moved{};
+  for (int trial = 0; trial < kNearMechanismTrials; ++trial) {
+    run.poll();
+    const Scheme p = perturbed(S, random);
+    const WideSystem sys = wideSystem(p, n, wideElementMatrices(p), run.load, held.fixed, held.value);
+    WideFactorisation lu;
+    WideVector v = u;
+    long double d = INFINITY;
+    if (lu.factor(sys)) {
+      refineWith(sys, v, lu.correction(), 30);
+      d = distance(base, solutionOf(p, n, v), size);
+    }
+    if (d > worst || trial == 0) {
+      worst = d;
+      for (int i = 1; i <= n; ++i) moved[i] = std::isfinite(v[i] - u[i]) ? v[i] - u[i] : 0;
+    }
+  }
+  if (!(worst > kNearMechanismMotion)) return false;
+  // The nodes whose motion in the difference is at least a quarter of the
+  // largest (translations and rotations each against their own largest).
+  long double t = 0, r = 0;
+  for (int i = 1; i <= n; ++i) (i % 3 == 0 ? r : t) = std::max(i % 3 == 0 ? r : t, std::fabs(moved[i]));
+  found.mechanism.clear();
+  found.mechanismMode.assign(static_cast<std::size_t>(n), 0.0);
+  const uint8_t bits[3] = {kMovesX, kMovesY, kMovesRZ};
+  for (int p = 1; p <= S.nodeCount(); ++p) {
+    uint8_t moves = 0;
+    for (int d = 1; d <= 3; ++d) {
+      const int i = equationNumber(p, d);
+      const long double top = d == 3 ? r : t;
+      if (!held.fixed[i] && top > 0 && std::fabs(moved[i]) >= top / 4) moves |= bits[d - 1];
+      found.mechanismMode[static_cast<std::size_t>(i - 1)] = t > 0 ? static_cast<double>(moved[i] / t) : 0;
+    }
+    if (moves != 0) found.mechanism.push_back(MovingNode{p, moves});
+  }
+  return true;
+}
+
 void fail(Run& run, AnalysisOutcome outcome) {
   run.found() = Diagnostics{};
   run.found().outcome = outcome;
@@ -324,8 +504,14 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   clearStoreFault();
   // The element matrices kept for this run only, whichever way it ends.
   struct ElementMatricesGuard {
-    ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
-    ~ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
+    ElementMatricesGuard() {
+      analysisRun.elementMatrices = 0;
+      analysisRun.wideProducts = false;
+    }
+    ~ElementMatricesGuard() {
+      analysisRun.elementMatrices = 0;
+      analysisRun.wideProducts = false;
+    }
   } elementMatrices;
   if (capacityFault(S) != CapacityFault::none || run.loadCase < 1 || run.loadCase > S.caseCount()) {
     out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
@@ -354,7 +540,10 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   for (int e = 1; e <= S.elementCount(); ++e) {
     run.poll();
     ElementMatrix& k = analysisRun.elementMatrix[static_cast<std::size_t>(e)];
-    if (!elementStiffness(S, e, k)) {
+    WideElementMatrix& wide = analysisRun.wideMatrix[static_cast<std::size_t>(e)];
+    const bool length = elementStiffnessWide(S, e, wide);
+    for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<double>(wide[i]);
+    if (!length) {
       out.results.diagnostics.outcome = AnalysisOutcome::zeroLength;
       run.notice(Notice::Kind::zeroLength, e);
       return out;
@@ -460,10 +649,29 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     run.notice(Notice::Kind::zeroPivot, zeroPivot);
     return out;
   }
+  const std::vector<WideElementMatrix> matrices(analysisRun.wideMatrix.begin() + 1,
+                                                analysisRun.wideMatrix.begin() + 1 + S.elementCount());
+  const WideSystem system = wideSystem(S, n, matrices, run.load, held.fixed, held.value);
   refineSolution(run, n, held);
   if (faulted()) {
     stopOnFault(run);
     return out;
+  }
+  // The solution is right to about the condition times its backward error
+  // against the unrounded matrices; where that is not far below what the
+  // results promise, the refinement goes on.
+  const Real48Correction real48{&run.solver, n};
+  res.condition = conditionEstimate(system, real48.correction());
+  WideVector residual;
+  if (!(res.condition * residualOf(system, x, residual) <= kSettledError)) {
+    WideFactorisation wide;
+    bool usedWide = false;
+    refineToFullPrecision(run, n, system, wide, usedWide);
+    if (faulted()) {
+      stopOnFault(run);
+      return out;
+    }
+    if (usedWide) res.condition = conditionEstimate(system, wide.correction());
   }
 
   CaseResults c = zeroResults(S);
@@ -488,7 +696,22 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     stopOnFault(run);
     return out;
   }
-  res.equilibriumResidual = static_cast<double>(equilibriumResidual(run, n, c));
+  if (!(res.condition <= kNearMechanismCondition) && dependsOnLastDigits(run, n, held, res)) {
+    res.outcome = AnalysisOutcome::nearMechanism;
+    out.results.state = ResultsState::mechanism;
+    run.notice(Notice::Kind::nearMechanism);
+    return out;
+  }
+  HeldEquations heldRotation{};
+  for (int32_t p : res.heldRotations) heldRotation[equationNumber(p, 3)] = true;
+  long double balance = 0;
+  res.equilibriumResidual = static_cast<double>(equilibriumResidual(run, n, c, heldRotation, balance));
+  if (!(balance <= kEquilibriumWarning)) {
+    // The refinement could not balance the loads: these are no results.
+    res.outcome = AnalysisOutcome::notBalanced;
+    run.notice(Notice::Kind::notBalanced);
+    return out;
+  }
   res.outcome = AnalysisOutcome::solved;
   out.results.state = ResultsState::solved;
   out.results.cases.assign(static_cast<std::size_t>(S.caseCount()), zeroResults(S));
