@@ -433,7 +433,12 @@ Scheme perturbed(const Scheme& S, std::mt19937& random) {
 // same answer). True when one of them moves the results by more than
 // kNearMechanismMotion of their scale; `found` then names the nodes that
 // move most in that difference, and holds it as the mode to draw.
-bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, Diagnostics& found) {
+// Above kBeyondPrecision the solution in the wide format is itself
+// uncertain by more than 1e-9 of its scale (its error is some 1e-20 times
+// the condition): such a frame is refused all the same, with the nodes of
+// its nearly free motion (the dominant one of K^-1, by inverse iteration).
+bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const WideSystem& system,
+                         Diagnostics& found) {
   const Scheme& S = run.scheme;
   const WideVector& u = analysisRun.solution;
   const Solution base = solutionOf(S, n, u);
@@ -457,7 +462,22 @@ bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, Diagnos
       for (int i = 1; i <= n; ++i) moved[i] = std::isfinite(v[i] - u[i]) ? v[i] - u[i] : 0;
     }
   }
-  if (!(worst > kNearMechanismMotion)) return false;
+  if (!(worst > kNearMechanismMotion)) {
+    if (found.condition <= kBeyondPrecision) return false;
+    WideFactorisation lu;
+    if (lu.factor(system)) {
+      for (int i = 1; i <= n; ++i) moved[i] = held.fixed[i] ? 0 : 1 + 0.001L * (i % 7);
+      for (int step = 0; step < 4; ++step) {
+        lu.solve(moved);
+        long double top = 0;
+        for (int i = 1; i <= n; ++i) {
+          if (held.fixed[i] || !std::isfinite(moved[i])) moved[i] = 0;
+          top = std::max(top, std::fabs(moved[i]));
+        }
+        for (int i = 1; i <= n && top > 0; ++i) moved[i] /= top;
+      }
+    }
+  }
   // The nodes whose motion in the difference is at least a quarter of the
   // largest (translations and rotations each against their own largest).
   long double t = 0, r = 0;
@@ -696,7 +716,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     stopOnFault(run);
     return out;
   }
-  if (!(res.condition <= kNearMechanismCondition) && dependsOnLastDigits(run, n, held, res)) {
+  if (!(res.condition <= kNearMechanismCondition) && dependsOnLastDigits(run, n, held, system, res)) {
     res.outcome = AnalysisOutcome::nearMechanism;
     out.results.state = ResultsState::mechanism;
     run.notice(Notice::Kind::nearMechanism);

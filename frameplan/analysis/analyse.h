@@ -51,6 +51,10 @@ inline constexpr double kSettledError = 1e-11;
 inline constexpr double kNearMechanismCondition = 1e9;
 inline constexpr double kNearMechanismMotion = 1e-3;
 inline constexpr int kNearMechanismTrials = 3;
+// Above this condition estimate even the long-double solution is uncertain
+// by more than 1e-9 of its scale: a nearly free motion that the float
+// inputs happen to fix exactly (a flat arch at y = 0) is refused as well.
+inline constexpr double kBeyondPrecision = 1e13;
 
 // How the analysis reaches its caller while it runs. Every member may be
 // left empty. `notice` is called at the moment a notice arises (the window

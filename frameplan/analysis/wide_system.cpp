@@ -56,7 +56,7 @@ long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r
   long double worst = 0;
   for (int i = 0; i < n; ++i) {
     if (!std::isfinite(res(i))) return INFINITY;
-    if (bound(i) > 0) worst = std::max(worst, std::fabs(res(i)) / bound(i));
+    if (bound(i) > 0 && !sys.held[i + 1]) worst = std::max(worst, std::fabs(res(i)) / bound(i));
   }
   return worst;
 }
@@ -68,7 +68,8 @@ long double refineWith(const WideSystem& sys, WideVector& u, const Correction& c
   for (int step = 0; step < maxSteps && bestError > kBackwardErrorFloor; ++step) {
     correction.solve(correction.context, r);
     WideVector next = best;
-    for (int i = 1; i <= n; ++i) next[i] += r[i];
+    // A held equation keeps its prescribed value exactly.
+    for (int i = 1; i <= n; ++i) next[i] = sys.held[i] ? sys.rhs(i - 1) : next[i] + r[i];
     const long double error = residualOf(sys, next, r);
     if (!(error < bestError)) break;
     const bool halved = error <= bestError / 2;
