@@ -13,27 +13,29 @@
 #include <string>
 #include <vector>
 
-#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/element_stiffness.h"
-#include "frameplan/analysis/kinematic_test.h"
+#include "frameplan/analysis/kinematics.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/files/scheme_file.h"
 #include "tests/analysis/frames.h"
 
 namespace {
 
-void analyse(benchmark::State& state, int16_t blocks) {
+// The scheme is built in every round, as for the floor below.
+void analyseTower(benchmark::State& state, int16_t blocks) {
   createStoreWithBlocks(blocks);
   for (auto _ : state) {
-    frames::tower();
-    if (runAnalysis() != AnalysisOutcome::solved) state.SkipWithError("analysis failed");
-    benchmark::DoNotOptimize(model.nodalDisplacement.data());
+    const Scheme s = frames::tower();
+    const Analysis a = analyse(s, AnalysisOptions{}, Progress{});
+    if (a.results.diagnostics.outcome != AnalysisOutcome::solved) state.SkipWithError("analysis failed");
+    benchmark::DoNotOptimize(a.results.cases.data());
   }
   destroyStore();
 }
 
-void BM_AnalysisInMemory(benchmark::State& state) { analyse(state, 380); }
-void BM_AnalysisSpilling20Blocks(benchmark::State& state) { analyse(state, 20); }
+void BM_AnalysisInMemory(benchmark::State& state) { analyseTower(state, 380); }
+void BM_AnalysisSpilling20Blocks(benchmark::State& state) { analyseTower(state, 20); }
 
 // The same clearing, assembly, supports, elimination without pivoting (rows
 // with a zero entry skipped) and back substitution on doubles in one array.
@@ -42,28 +44,28 @@ void BM_AnalysisSpilling20Blocks(benchmark::State& state) { analyse(state, 20); 
 // row is updated (the plain textbook loop, which the compiler vectorises).
 void plainDouble(benchmark::State& state, bool skipZeros) {
   for (auto _ : state) {
-    frames::tower();
-    const int n = 3 * model.nodeCount, rows = n + model.supportCount;
+    const Scheme s = frames::tower();
+    const int n = 3 * s.nodeCount(), rows = n + s.supportCount();
     std::vector<double> k(static_cast<std::size_t>(rows) * n, 0.0);
     auto at = [&](int i, int j) -> double& { return k[static_cast<std::size_t>(i - 1) * n + (j - 1)]; };
-    for (int e = 1; e <= model.elementCount; ++e) {
+    for (int e = 1; e <= s.elementCount(); ++e) {
       ElementMatrix em;
-      elementStiffness(e, em);
-      const int n1 = refNode(model.elementStart[e]), n2 = refNode(model.elementEnd[e]);
+      elementStiffness(s, e, em);
+      const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
       const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
       for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 6; ++j) at(g[i], g[j]) += em[6 * i + j];
     }
     std::vector<double> x(n + 1);
-    for (int i = 1; i <= n; ++i) x[i] = model.nodalLoad[i];
-    for (int s = 1; s <= model.supportCount; ++s) {
-      const int d = model.supportDof[s];
+    for (int i = 1; i <= n; ++i) x[i] = nodalLoadOf(s, 1, supportNode(i), supportDirection(i));
+    for (int r = 1; r <= s.supportCount(); ++r) {
+      const int d = supportDof(s.support(r));
       for (int j = 1; j <= n; ++j) {
-        at(n + s, j) = at(d, j);
+        at(n + r, j) = at(d, j);
         at(d, j) = 0;
       }
       at(d, d) = 1;
-      x[d] = model.supportDisplacement[s];
+      x[d] = supportDisplacementOf(s, 1, r);
     }
     std::vector<int> cols(n + 1);
     for (int r = 1; r < n; ++r) {
@@ -93,29 +95,33 @@ void plainDouble(benchmark::State& state, bool skipZeros) {
 }
 
 void BM_KinematicTest(benchmark::State& state) {
-  frames::tower();
+  const Scheme s = frames::tower();
   HeldEquations held{};
-  for (int s = 1; s <= model.supportCount; ++s) held[model.supportDof[s]] = true;
-  for (auto _ : state)
-    if (findMechanism(3 * model.nodeCount, held)) state.SkipWithError("the tower is no mechanism");
+  for (const Support& r : s.supports) held[supportDof(r)] = true;
+  for (auto _ : state) {
+    Diagnostics found;
+    if (findMechanism(s, 3 * s.nodeCount(), held, found)) state.SkipWithError("the tower is no mechanism");
+  }
 }
 
 void BM_PlainDoubleFloor(benchmark::State& state) { plainDouble(state, true); }
 void BM_PlainDoubleDense(benchmark::State& state) { plainDouble(state, false); }
 
+// The tower as typed in: no results yet.
 void BM_WriteScheme(benchmark::State& state) {
-  frames::tower();
+  const Scheme s = frames::tower();
+  const Results none;
   for (auto _ : state) {
     std::ostringstream out;
-    writeScheme(out, model.title);
+    writeScheme(out, s.title, s, none);
     benchmark::DoNotOptimize(out.str().data());
   }
 }
 
 void BM_ReadScheme(benchmark::State& state) {
-  frames::tower();
+  const Scheme s = frames::tower();
   std::ostringstream out;
-  writeScheme(out, model.title);
+  writeScheme(out, s.title, s, Results{});
   const std::string text = out.str();
   for (auto _ : state) {
     std::istringstream in(text);

@@ -1,7 +1,9 @@
 // Full redraw of a large scheme (100 nodes, 100 elements, 16 supports, all
 // loads and all three diagrams) on a 1920 x 1080 surface, beside one clear
-// of that surface, and the scheme's figures alone. The redraw benchmarks
-// report their time as a multiple of one clear in the counter "clears".
+// of that surface; the scheme's drawing alone (drawScheme); and its two
+// halves, building the display list and reading it onto the screen. Each
+// is run with the labels off and on. The drawing benchmarks report their
+// time as a multiple of one clear in the counter "clears".
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +14,9 @@
 #include "frameplan/device/dev_table.h"
 #include "frameplan/device/headless_backend.h"
 #include "frameplan/device/window_shell.h"
+#include "frameplan/figures/display_list.h"
+#include "frameplan/figures/readers.h"
+#include "frameplan/figures/scheme_figures.h"
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/view/cursor_grid.h"
 #include "frameplan/view/point_input.h"
@@ -114,34 +119,62 @@ void BM_ClearSurface(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearSurface);
 
-void BM_FullRedraw(benchmark::State& state) {
+// Runs f and reports its time in clears of the surface.
+template <class F>
+void inClears(benchmark::State& state, F f) {
   openSurface();
   if (ScreenWidth != 1920 || ScreenHeight != 1080) {
     state.SkipWithError("the surface is not 1920 x 1080");
     return;
   }
+  session.display.labelsShown = static_cast<int16_t>(state.range(0));
   const double clear = secondsPerClear();
   const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) Redraw();
-  const double perRedraw =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-      static_cast<double>(state.iterations());
-  state.counters["clears"] = perRedraw / clear;
+  for (auto _ : state) f();
+  const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
+                     static_cast<double>(state.iterations());
+  state.counters["clears"] = per / clear;
+  session.display.labelsShown = 0;
 }
-BENCHMARK(BM_FullRedraw);
 
-// The scheme's figures alone, without laying out and clearing the screen.
-void BM_SchemeFiguresOnly(benchmark::State& state) {
-  openSurface();
-  const double clear = secondsPerClear();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) drawScheme();
-  const double perDraw =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
-      static_cast<double>(state.iterations());
-  state.counters["clears"] = perDraw / clear;
+void BM_FullRedraw(benchmark::State& state) { inClears(state, [] { Redraw(); }); }
+BENCHMARK(BM_FullRedraw)->Arg(0)->Arg(1)->ArgName("labels");
+
+// The scheme's drawing alone, without laying out and clearing the screen.
+void BM_SchemeFiguresOnly(benchmark::State& state) { inClears(state, drawScheme); }
+BENCHMARK(BM_SchemeFiguresOnly)->Arg(0)->Arg(1)->ArgName("labels");
+
+// The list as drawScheme builds it: the figures, the labels when shown.
+DisplayList list;
+void buildList() {
+  clearList(list);
+  schemeFigure(list, session.scheme, shownValues(), session.display);
+  if (session.display.labelsShown != 0)
+    labelFigure(list, session.scheme, shownValues(), session.display,
+                LabelCell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
+                          static_cast<float>(static_cast<long double>(CharWidth) * ViewScaleX)});
 }
-BENCHMARK(BM_SchemeFiguresOnly);
+
+void BM_BuildList(benchmark::State& state) {
+  inClears(state, [] {
+    buildList();
+    benchmark::DoNotOptimize(list.items.data());
+  });
+}
+BENCHMARK(BM_BuildList)->Arg(0)->Arg(1)->ArgName("labels");
+
+// The built list read onto the screen through the view (ProjectToScreen).
+void BM_ReadListOnScreen(benchmark::State& state) {
+  openSurface();
+  session.display.labelsShown = static_cast<int16_t>(state.range(0));
+  buildList();
+  ScreenOptions o;
+  o.least = ViewScaleX > 0 && ViewScaleX < 1 ? static_cast<long double>(ViewScaleX) : 1.0L;
+  o.font = &strokeFontTable();
+  const ScreenDevice device{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR};
+  inClears(state, [&] { drawOnScreen(list, device, o); });
+}
+BENCHMARK(BM_ReadListOnScreen)->Arg(0)->Arg(1)->ArgName("labels");
 
 }  // namespace
 

@@ -65,18 +65,26 @@ void writeListing(std::ostream& out, const std::vector<std::string>& names) {
   out << '\n' << " Файлов " << count << "   Ввод из файла (.tbb) : " << std::flush;
 }
 
-bool readModelName(std::istream& in, std::string& modelFile) {
-  std::string line;
-  if (!std::getline(in, line)) return false;
+NameAnswer readModelName(std::istream& in, std::string& modelFile) {
+  // Never more than the limit and a byte: a line without end (a file of
+  // zeros piped in) is refused as soon as it is too long, unread beyond.
+  std::string line(kMaxAnswerLine + 2, '\0');
+  in.get(line.data(), static_cast<std::streamsize>(line.size()), '\n');
+  line.resize(static_cast<size_t>(in.gcount()));
+  if (line.size() > kMaxAnswerLine) return NameAnswer::tooLong;
+  if (!in.bad()) in.clear(in.rdstate() & ~std::ios::failbit);  // (an empty line is no failure)
+  const bool lineEnd = in.get() == '\n';
+  if (line.empty() && !lineEnd) return NameAnswer::ended;
+  if (line.size() - (!line.empty() && line.back() == '\r') >= kMaxAnswerLine) return NameAnswer::tooLong;
   // Blanks around the name and the CR of a CR LF line end are typing slips.
   size_t b = line.find_first_not_of(" \t\r");
   size_t e = line.find_last_not_of(" \t\r");
   line = b == std::string::npos ? std::string() : line.substr(b, e - b + 1);
   modelFile = line + ".TBB";
-  return true;
+  return NameAnswer::given;
 }
 
-bool runDialogue(std::istream& in, std::ostream& out, const std::string& dir, std::string& modelFile) {
+NameAnswer runDialogue(std::istream& in, std::ostream& out, const std::string& dir, std::string& modelFile) {
   writeIntro(out, freeMemoryBytes());
   writeListing(out, listModelFiles(dir));
   return readModelName(in, modelFile);

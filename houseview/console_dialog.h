@@ -22,9 +22,20 @@ std::vector<std::string> listModelFiles(const std::string& dir);
 // break, the count and the prompt (no line break after it).
 void writeListing(std::ostream& out, const std::vector<std::string>& names);
 
+// What the answer to the prompt was.
+enum class NameAnswer {
+  given,    // a line (modelFile set)
+  ended,    // the input ended before any line
+  tooLong,  // a line of 64 KiB or more (its line end, LF or CR LF, not counted)
+};
+
+// A line of the answer is read up to this many bytes, no further: the
+// readers' one line limit.
+constexpr size_t kMaxAnswerLine = 64 * 1024;
+
 // Reads the answer to the prompt: the name without extension; ".TBB" is
-// appended. False when the input has ended before any line.
-bool readModelName(std::istream& in, std::string& modelFile);
+// appended.
+NameAnswer readModelName(std::istream& in, std::string& modelFile);
 
 // The whole dialogue on the directory dir: intro, listing, prompt, answer.
-bool runDialogue(std::istream& in, std::ostream& out, const std::string& dir, std::string& modelFile);
+NameAnswer runDialogue(std::istream& in, std::ostream& out, const std::string& dir, std::string& modelFile);

@@ -1,5 +1,5 @@
 // houseview: shows a house of round logs from a .TBB file in an OpenGL window.
-#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "houseview/console_dialog.h"
+#include "houseview/file_out.h"
+#include "houseview/picture_size.h"
 #include "houseview/tbb_file.h"
 #include "houseview/viewer_window.h"
 
@@ -27,30 +29,12 @@ int usageError(const std::string& text) {
   return EXIT_USAGE;
 }
 
-constexpr int kMaxSide = 4096;
-
-// "WxH" with both sides from 1 to kMaxSide pixels; `tooLarge` tells a
-// well-formed size with a side beyond that from a malformed one.
-bool parseSize(const std::string& s, int& w, int& h, bool& tooLarge) {
-  tooLarge = false;
-  size_t x = s.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  auto side = [&tooLarge](const char* b, const char* e, int& v) {
-    if (b == e || *b < '0' || *b > '9') return false;
-    for (const char* p = b; p != e; ++p)
-      if (*p < '0' || *p > '9') return false;
-    auto r = std::from_chars(b, e, v);
-    if (r.ec == std::errc::result_out_of_range || (r.ec == std::errc() && v > kMaxSide)) tooLarge = true;
-    return r.ec == std::errc() && r.ptr == e && v >= 1 && v <= kMaxSide;
-  };
-  const bool wide = side(s.data(), s.data() + x, w);
-  const bool high = side(s.data() + x + 1, s.data() + s.size(), h);
-  return wide && high;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of the picture or of the dialogue that leaves early is an
+  // output error, not the end of the program by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string renderFile, outFile;
   int width = 640, height = 480;
   bool render = false, haveOut = false, haveSize = false;
@@ -66,6 +50,14 @@ int main(int argc, char** argv) {
     }
     if ((a == "--render" || a == "--out" || a == "--size") && i + 1 >= argc)
       return usageError("после " + a + " нужно значение");
+    if (a == "--render" || a == "--out" || a == "--size") {
+      // "--out --size" is a forgotten value, not a file to be called "--size".
+      const std::string value = argv[i + 1];
+      if (value.size() > 1 && value[0] == '-')
+        return usageError("option " + a + " needs a value, not the option " + printableName(value));
+      if ((a == "--render" && render) || (a == "--out" && haveOut) || (a == "--size" && haveSize))
+        return usageError("option " + a + " given twice");
+    }
     if (a == "--render") {
       render = true;
       renderFile = argv[++i];
@@ -75,32 +67,33 @@ int main(int argc, char** argv) {
     } else if (a == "--size") {
       haveSize = true;
       bool tooLarge = false;
-      if (!parseSize(argv[++i], width, height, tooLarge))
-        return usageError(tooLarge ? std::string("размер «") + argv[i] + "» слишком велик: каждая сторона не более " +
-                                         std::to_string(kMaxSide)
-                                   : std::string("размер «") + argv[i] + "» не вида ШxВ (например 800x600)");
+      if (!parsePictureSize(argv[++i], width, height, tooLarge))
+        return usageError(tooLarge ? "размер «" + printableName(argv[i]) + "» слишком велик: каждая сторона не более " +
+                                         std::to_string(kMaxPictureSide)
+                                   : "размер «" + printableName(argv[i]) + "» не вида ШxВ (например 800x600)");
     } else {
-      return usageError("неизвестный параметр «" + a + "»");
+      return usageError("неизвестный параметр «" + printableName(a) + "»");
     }
   }
   if (render != haveOut) return usageError(render ? "не задан --out" : "--out без --render");
   if (haveSize && !render) return usageError("--size только вместе с --render");
   if (render) {
-    // The picture must never take the place of the model it shows.
-    struct stat in {}, out {};
-    const std::string model = resolveModelPath(renderFile);
-    if (::stat(model.c_str(), &in) == 0 && ::stat(outFile.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-        in.st_ino == out.st_ino) {
-      std::fprintf(stderr, "houseview: --out %s — это сам файл модели; картинка не записана\n", outFile.c_str());
+    // The picture must never take the place of the model it shows (by any
+    // name: a link, a second hard link).
+    if (sameTarget(resolveModelPath(renderFile), outFile)) {
+      std::fprintf(stderr, "houseview: --out %s — это сам файл модели; картинка не записана\n",
+                   printableName(outFile).c_str());
       return EXIT_USAGE;
     }
     return renderToPng(renderFile, outFile, width, height);
   }
 
   std::string modelFile;
-  if (!runDialogue(std::cin, std::cout, ".", modelFile)) {
+  const NameAnswer answer = runDialogue(std::cin, std::cout, ".", modelFile);
+  if (answer != NameAnswer::given) {
     std::cout << std::endl;
-    std::fprintf(stderr, "houseview: имя файла не введено\n");
+    if (answer == NameAnswer::ended) std::fprintf(stderr, "houseview: имя файла не введено\n");
+    else std::fprintf(stderr, "houseview: the answer is 64 KiB long or longer: no file has such a name\n");
     return EXIT_USAGE;
   }
   int code = runViewer(modelFile);
@@ -109,6 +102,6 @@ int main(int argc, char** argv) {
       foldCase(modelFile.substr(modelFile.size() - 8)) == ".tbb.tbb" &&
       ::access(resolveModelPath(modelFile).c_str(), F_OK) != 0)
     std::fprintf(stderr, "houseview: имя файла вводится без расширения: %s\n",
-                 modelFile.substr(0, modelFile.size() - 8).c_str());
+                 printableName(modelFile.substr(0, modelFile.size() - 8)).c_str());
   return code;
 }

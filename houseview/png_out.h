@@ -1,6 +1,7 @@
-// Writing a picture as an 8-bit RGB PNG file. The file is replaced only by a
-// complete picture: a failed or interrupted write leaves the earlier file as
-// it was, and a device or a FIFO named as the output is written, never
+// Writing a picture as an 8-bit RGB PNG file, through houseview's writer
+// (file_out.h): the file is replaced only by a complete picture, a failed or
+// interrupted write leaves the earlier file as it was, and a device, a FIFO
+// or an open standard output named as the output is written, never
 // replaced or removed.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "houseview/tbb_file.h"
 
+#include "houseview/file_out.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -182,14 +184,17 @@ TbbResult readTbbText(std::string_view text, const std::string& name, const LogV
 
   Reader r;
   r.text = text;
-  r.name = name;
+  r.name = printableName(name);
   // No line of a model is anywhere near this long: such a file is no model
   // (binary data, a run of zeros), and is refused naming the line.
   constexpr size_t kMaxLine = 64 * 1024;
+  // One rule for LF and CR LF: the line end is not counted, and a line of
+  // 64 KiB or more is refused.
   for (size_t start = 0, line = 1; start < text.size(); ++line) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    if (end - start > kMaxLine) {
+    const size_t length = end - start - (end > start && text[end - 1] == '\r');
+    if (length >= kMaxLine) {
       r.line = static_cast<int>(line);
       r.fail("строка длиннее 64 КБ, это не модель дома");
       return r.error;
@@ -263,16 +268,17 @@ TbbResult readTbbFile(const std::string& path, const LogVisitor& visit) {
   std::string real = resolveModelPath(path);
   TbbResult bad;
   bad.ok = false;
+  const std::string shown = printableName(path);
   // Without blocking: a pipe of that name must not hang the program.
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    bad.message = "Файл " + path + " не открывается: " + openProblem(errno);
+    bad.message = "Файл " + shown + " не открывается: " + openProblem(errno);
     return bad;
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
-    bad.message = "Файл " + path + " не открывается: " +
+    bad.message = "Файл " + shown + " не открывается: " +
                   (S_ISDIR(st.st_mode) ? openProblem(EISDIR) : std::string("это не обычный файл"));
     return bad;
   }
@@ -281,7 +287,7 @@ TbbResult readTbbFile(const std::string& path, const LogVisitor& visit) {
   constexpr size_t kMaxBytes = size_t{64} << 20;
   if (st.st_size > static_cast<off_t>(kMaxBytes)) {
     ::close(fd);
-    bad.message = "Файл " + path + " не читается: длиннее 64 МБ, такой модели дома не бывает";
+    bad.message = "Файл " + shown + " не читается: длиннее 64 МБ, такой модели дома не бывает";
     return bad;
   }
   std::string text;
@@ -291,14 +297,14 @@ TbbResult readTbbFile(const std::string& path, const LogVisitor& visit) {
     if (got == 0) break;
     if (got > 0 && text.size() + static_cast<size_t>(got) > kMaxBytes) {
       ::close(fd);
-      bad.message = "Файл " + path + " не читается: длиннее 64 МБ, такой модели дома не бывает";
+      bad.message = "Файл " + shown + " не читается: длиннее 64 МБ, такой модели дома не бывает";
       return bad;
     }
     if (got < 0) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      bad.message = "Ошибка чтения файла " + path + ": " + openProblem(err);
+      bad.message = "Ошибка чтения файла " + shown + ": " + openProblem(err);
       return bad;
     }
     text.append(buf, static_cast<size_t>(got));

@@ -2,8 +2,8 @@
 # Builds the reader fuzz targets with clang (libFuzzer + ASan + UBSan) in
 # build-fuzz/ and runs them side by side.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]    default 60 s each, every target
-# Targets: rma rma_analyse rma_draw tbb tbb_scene input_real input_text
-# script (tests/fuzz/README.md). New inputs found go to
+# Targets: rma rma_analyse rma_draw tbb tbb_scene input_real input_text script
+# hv_answers plot_options (tests/fuzz/README.md). New inputs found go to
 # build-fuzz/fuzz-work/<target>/ (the committed corpora are only read); a
 # crash, hang or sanitizer report is written to build-fuzz/fuzz-work/ and
 # makes the script fail. Keep such an input in tests/fuzz/regressions/<target>/.
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(rma rma_analyse rma_draw tbb tbb_scene input_real input_text script)
+[ ${#targets[@]} -gt 0 ] || targets=(rma rma_analyse rma_draw tbb tbb_scene input_real input_text script hv_answers plot_options)
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -9,6 +9,7 @@
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/internal_forces.h"
 #include "frameplan/analysis/kinematics.h"
+#include "frameplan/analysis/member_loads.h"
 #include "frameplan/analysis/real48_solver.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/analysis/wide_system.h"
@@ -102,13 +103,21 @@ struct Real48Correction {
 
 // The float results the report shows for the solution u: they decide when
 // the refinement has nothing more to add.
-bool sameFloatResults(const Scheme& S, int n, const WideVector& a, const WideVector& b) {
+// A bar under a member load shows its end forces with the fixed-end
+// forces added: those are compared too.
+bool sameFloatResults(const Scheme& S, int32_t loadCase, int n, const WideVector& a, const WideVector& b) {
   for (int i = 1; i <= n; ++i)
     if (toFloat(a[i]) != toFloat(b[i])) return false;
   for (int e = 1; e <= S.elementCount(); ++e) {
     const WideForces fa = elementForcesFor(S, e, a), fb = elementForcesFor(S, e, b);
     if (toFloat(fa.n) != toFloat(fb.n) || toFloat(fa.q) != toFloat(fb.q) || toFloat(fa.m) != toFloat(fb.m))
       return false;
+    const MemberLoad q = memberLoadOf(S, loadCase, e);
+    if (q.qx1 == 0 && q.qx2 == 0 && q.qy1 == 0 && q.qy2 == 0) continue;
+    const WideEnds ea = memberEndForces(S, loadCase, e, fa), eb = memberEndForces(S, loadCase, e, fb);
+    const long double va[6] = {ea.n1, ea.q1, ea.m1, ea.n2, ea.q2, ea.m2}, vb[6] = {eb.n1, eb.q1, eb.m1, eb.n2, eb.q2, eb.m2};
+    for (int k = 0; k < 6; ++k)
+      if (toFloat(va[k]) != toFloat(vb[k])) return false;
   }
   return true;
 }
@@ -146,7 +155,7 @@ void refineSolution(Run& run, int n, const Constraints& held) {
       finite = finite && std::isfinite(r[i]);
     }
     if (!finite) return;
-    const bool settled = sameFloatResults(S, n, u, r);
+    const bool settled = sameFloatResults(S, run.loadCase, n, u, r);
     for (int i = 1; i <= n; ++i) u[i] = r[i];
     if (settled) return;
   }
@@ -216,9 +225,9 @@ long double equilibriumResidual(const Run& run, int n, const CaseResults& c, con
   for (int e = 1; e <= S.elementCount(); ++e) {
     WideGeometry g;
     if (!elementGeometryWide(S, e, g)) continue;
-    const WideForces f = elementForcesFor(S, e, analysisRun.solution);
+    const WideEnds f = memberEndForces(S, run.loadCase, e, elementForcesFor(S, e, analysisRun.solution));
     // Forces on the element's ends, in its own axes and then in X, Y.
-    const long double ends[2][3] = {{-f.n, f.q, -f.m1}, {f.n, -f.q, f.m2}};
+    const long double ends[2][3] = {{-f.n1, f.q1, -f.m1}, {f.n2, -f.q2, f.m2}};
     const int nodes[2] = {g.n1, g.n2};
     for (int k = 0; k < 2; ++k) {
       const int p = nodes[k];
@@ -238,8 +247,12 @@ long double equilibriumResidual(const Run& run, int n, const CaseResults& c, con
   auto widen = [](long double& m, long double v) {
     if (std::fabs(v) > m) m = std::fabs(v);
   };
+  // The member loads act on their bars (the end forces balance them), not
+  // on the nodes: only the loads at the nodes are taken off.
+  WideVector onBars{};
+  addMemberLoads(S, run.loadCase, onBars);
   for (int i = 1; i <= n; ++i) {
-    sum[i] -= run.load[i];
+    sum[i] -= run.load[i] - onBars[i];
     widen(i % 3 == 0 ? moment : force, run.load[i]);
   }
   for (int s = 1; s <= S.supportCount(); ++s) {
@@ -363,13 +376,15 @@ struct Solution {
   std::vector<long double> translation, rotation, force, moment;
 };
 
-Solution solutionOf(const Scheme& S, int n, const WideVector& u) {
+// A bar's end forces include the fixed-end forces of its member load.
+Solution solutionOf(const Scheme& S, int32_t loadCase, int n, const WideVector& u) {
   Solution v;
   for (int i = 1; i <= n; ++i) (i % 3 == 0 ? v.rotation : v.translation).push_back(u[i]);
   for (int e = 1; e <= S.elementCount(); ++e) {
     const WideForces f = elementForcesFor(S, e, u);
-    v.force.insert(v.force.end(), {f.n, f.q});
-    v.moment.insert(v.moment.end(), {f.m1, f.m2, f.m});
+    const WideEnds ends = memberEndForces(S, loadCase, e, f);
+    v.force.insert(v.force.end(), {ends.n1, ends.q1, ends.n2, ends.q2});
+    v.moment.insert(v.moment.end(), {ends.m1, ends.m2, f.m});
   }
   return v;
 }
@@ -441,7 +456,7 @@ bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const W
                          Diagnostics& found) {
   const Scheme& S = run.scheme;
   const WideVector& u = analysisRun.solution;
-  const Solution base = solutionOf(S, n, u);
+  const Solution base = solutionOf(S, run.loadCase, n, u);
   const long double size = schemeSize(S);
   std::mt19937 random(0x4b616c76);
   long double worst = 0;
@@ -449,13 +464,18 @@ bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const W
   for (int trial = 0; trial < kNearMechanismTrials; ++trial) {
     run.poll();
     const Scheme p = perturbed(S, random);
-    const WideSystem sys = wideSystem(p, n, wideElementMatrices(p), run.load, held.fixed, held.value);
+    // The member loads' nodal shares follow the bars' new lengths.
+    WideVector load{};
+    for (int node = 1; node <= p.nodeCount(); ++node)
+      for (int d = 1; d <= 3; ++d) load[equationNumber(node, d)] = nodalLoadOf(p, run.loadCase, node, d);
+    addMemberLoads(p, run.loadCase, load);
+    const WideSystem sys = wideSystem(p, n, wideElementMatrices(p), load, held.fixed, held.value);
     WideFactorisation lu;
     WideVector v = u;
     long double d = INFINITY;
     if (lu.factor(sys)) {
       refineWith(sys, v, lu.correction(), 30);
-      d = distance(base, solutionOf(p, n, v), size);
+      d = distance(base, solutionOf(p, run.loadCase, n, v), size);
     }
     if (d > worst || trial == 0) {
       worst = d;
@@ -541,6 +561,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   const int n = 3 * S.nodeCount();
   for (int p = 1; p <= S.nodeCount(); ++p)
     for (int d = 1; d <= 3; ++d) run.load[equationNumber(p, d)] = nodalLoadOf(S, run.loadCase, p, d);
+  addMemberLoads(S, run.loadCase, run.load);
   setRowLength(static_cast<int16_t>(n));
   if (checkScheme(run) > 0) {
     // The values of before stay as they are. A node that no element holds
@@ -683,9 +704,9 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   const Real48Correction real48{&run.solver, n};
   res.condition = conditionEstimate(system, real48.correction());
   WideVector residual;
+  WideFactorisation wide;
+  bool usedWide = false;
   if (!(res.condition * residualOf(system, x, residual) <= kSettledError)) {
-    WideFactorisation wide;
-    bool usedWide = false;
     refineToFullPrecision(run, n, system, wide, usedWide);
     if (faulted()) {
       stopOnFault(run);
@@ -702,10 +723,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   computeReactions(run, n, c);
   for (int e = 1; e <= S.elementCount(); ++e) {
     run.poll();
-    const WideForces f = elementForcesFor(S, e, x);
-    c.elements[static_cast<std::size_t>(e - 1)] = ElementForces{static_cast<double>(f.n), static_cast<double>(f.q),
-                                                                static_cast<double>(f.m1), static_cast<double>(f.m2),
-                                                                static_cast<double>(f.m)};
+    c.elements[static_cast<std::size_t>(e - 1)] = elementResults(S, run.loadCase, e, elementForcesFor(S, e, x));
   }
   if (faulted()) {
     stopOnFault(run);

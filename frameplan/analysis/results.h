@@ -10,10 +10,32 @@
 
 #include "frameplan/model/scheme.h"
 
-// Element end forces in the signs of the report: N tension positive,
-// Q = dM/dx, M1 and M2 at the start and end, M at mid-length.
+// N, Q and M at a distance x from the start node.
+struct Station {
+  double x = 0, n = 0, q = 0, m = 0;
+
+  bool operator==(const Station&) const = default;
+};
+// A largest or smallest M and where it lies.
+struct Extreme {
+  double x = 0, value = 0;
+
+  bool operator==(const Extreme&) const = default;
+};
+
+// Element forces in the signs of the report: N tension positive, Q = dM/dx
+// (so dN/dx = -qx and dQ/dx = qy under a member load), M1 and M2 at the
+// start and end, N, Q and M at mid-length; N1, N2, Q1, Q2 at the ends; the
+// largest and smallest M over the bar; N, Q and M at stations along it
+// (the ends, mid-length, the extremes of M and, on a loaded bar, 21 equal
+// steps), by x.
 struct ElementForces {
   double n = 0, q = 0, m1 = 0, m2 = 0, m = 0;
+  double n1 = 0, n2 = 0, q1 = 0, q2 = 0;
+  Extreme mMax, mMin;
+  std::vector<Station> stations;
+
+  bool operator==(const ElementForces&) const = default;
 };
 
 struct CaseResults {
@@ -22,6 +44,8 @@ struct CaseResults {
   // Support force of every record (a load at the same node and direction
   // taken off the row sum).
   std::vector<double> reactions;
+
+  bool operator==(const CaseResults&) const = default;
 };
 
 enum class ResultsState : uint8_t {

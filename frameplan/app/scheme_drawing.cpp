@@ -1,5 +1,8 @@
 #include "frameplan/app/scheme_drawing.h"
 
+#include <cstring>
+#include <vector>
+
 #include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/figures/readers.h"
@@ -31,12 +34,46 @@ DisplayList& scratchList() {
 
 void show(const DisplayList& list) { drawOnScreen(list, kScreen, screenOptions()); }
 
+// ---- the scheme's list, kept between drawings --------------------------------
+
+// The list drawScheme built last and what it was built from. The figures
+// and labels depend on nothing else, so a drawing of the same scheme, values,
+// settings and label cell (a window uncovered, a pan, a menu closed) reads
+// that list again instead of placing every label anew.
+struct SchemeList {
+  bool built = false;
+  Scheme scheme;
+  CaseResults shown;
+  DisplaySettings display;
+  LabelCell cell;
+  DisplayList list;
+};
+
+const DisplayList& schemeList(const LabelCell& cell) {
+  static SchemeList kept;
+  const Scheme& s = session.scheme;
+  const CaseResults& shown = shownValues();
+  const DisplaySettings& d = session.display;
+  // Compared field by field: a value that is not equal to itself (NaN)
+  // builds the list anew each time.
+  if (kept.built && kept.display == d && kept.cell == cell && kept.scheme == s && kept.shown == shown)
+    return kept.list;
+  clearList(kept.list);
+  schemeFigure(kept.list, s, shown, d);
+  if (d.labelsShown != 0) labelFigure(kept.list, s, shown, d, cell);
+  kept.scheme = s;
+  kept.shown = shown;
+  kept.display = d;
+  kept.cell = cell;
+  kept.built = true;
+  return kept.list;
+}
+
 }  // namespace
 
 const GlyphTable& strokeFontTable() {
   static GlyphTable table;
-  if (GlyphLength == nullptr) StrokeFontStart();
-  table = GlyphTable{GlyphLength, GlyphStart, GlyphU, GlyphV};
+  table = StrokeFontGlyphs();
   return table;
 }
 
@@ -76,15 +113,12 @@ void drawSupport(int16_t s) {
 
 void drawScheme() {
   settleDisplayScales();
-  DisplayList& list = scratchList();
-  schemeFigure(list, session.scheme, shownValues(), session.display);
-  if (session.display.labelsShown != 0) {
-    // The character cell of the status lines, in world units of the view.
-    const LabelCell cell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
-                         static_cast<float>(static_cast<long double>(CharWidth) * ViewScaleX)};
-    labelFigure(list, session.scheme, shownValues(), session.display, cell);
-  }
-  show(list);
+  // The character cell of the status lines, in world units of the view.
+  const LabelCell cell = session.display.labelsShown != 0
+                             ? LabelCell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
+                                         static_cast<float>(static_cast<long double>(CharWidth) * ViewScaleX)}
+                             : LabelCell{};
+  show(schemeList(cell));
 }
 
 void drawMechanism() {

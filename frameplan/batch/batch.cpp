@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,7 +139,7 @@ bool writeOutput(const std::string& path, const std::string& bytes, const char* 
   }
   const int err = writeFileSafely(path, bytes);
   if (err != 0) {
-    std::fprintf(stderr, "frameplan: cannot write %s: %s\n", path.c_str(), std::strerror(err));
+    std::fprintf(stderr, "frameplan: cannot write %s: %s\n", printableName(path).c_str(), std::strerror(err));
     return false;
   }
   return true;
@@ -184,9 +185,11 @@ bool readRegularInput(const std::string& path, std::string& bytes, const char*& 
 }
 
 int runBatch(const BatchOptions& o) {
+  // The input's name as messages show it (bytes that are not UTF-8 escaped).
+  const std::string shown = printableName(o.input);
   struct stat st;
   if (stat(o.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", o.input.c_str());
+    std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", shown.c_str());
     return kBadInput;
   }
   std::string bytes;
@@ -195,23 +198,23 @@ int runBatch(const BatchOptions& o) {
   if (readRegularInput(o.input, bytes, failed)) {
     read = readSchemeText(bytes);
   } else if (failed) {
-    std::fprintf(stderr, "frameplan: cannot %s %s: %s\n", failed, o.input.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "frameplan: cannot %s %s: %s\n", failed, shown.c_str(), std::strerror(errno));
     return kBadInput;
   } else {
     std::ifstream in(o.input, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "frameplan: cannot open %s: %s\n", o.input.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "frameplan: cannot open %s: %s\n", shown.c_str(), std::strerror(errno));
       return kBadInput;
     }
     read = readScheme(in);
   }
   if (!read.ok) {
-    std::fprintf(stderr, "frameplan: %s:%d: %s\n", o.input.c_str(), read.line,
+    std::fprintf(stderr, "frameplan: %s:%d: %s\n", shown.c_str(), read.line,
                  cp866::toUtf8(read.message).c_str());
     return kBadInput;
   }
   if (!read.note.empty())
-    std::fprintf(stderr, "frameplan: %s: %s\n", o.input.c_str(), cp866::toUtf8(read.note).c_str());
+    std::fprintf(stderr, "frameplan: %s: %s\n", shown.c_str(), cp866::toUtf8(read.note).c_str());
   Scheme scheme = std::move(read.scheme);
   // The results the file carries belong to its last analysis, not this one.
   Results results;
@@ -225,7 +228,7 @@ int runBatch(const BatchOptions& o) {
   AnalysisOutcome outcome = AnalysisOutcome::schemeError;
   const bool tooManyNodes = scheme.nodeCount() > maxNodes();
   if (tooManyNodes) {
-    std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", o.input.c_str(),
+    std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", shown.c_str(),
                  scheme.nodeCount(), maxNodes());
     results.state = ResultsState::failed;
   } else {
@@ -241,15 +244,15 @@ int runBatch(const BatchOptions& o) {
     const Diagnostics& found = results.diagnostics;
     if (outcome == AnalysisOutcome::nearMechanism) {
       std::fprintf(stderr, "frameplan: %s: the frame is nearly a mechanism: %s; its results depend on the last digits of its input\n",
-                   o.input.c_str(), mechanismMotion(found).c_str());
+                   shown.c_str(), mechanismMotion(found).c_str());
     } else if (results.state == ResultsState::mechanism) {
-      std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", o.input.c_str(),
+      std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", shown.c_str(),
                    mechanismMotion(found).c_str());
     } else if (outcome == AnalysisOutcome::notBalanced) {
       std::fprintf(stderr, "frameplan: %s: analysis failed: %s (largest residual %.1e of the largest load)\n",
-                   o.input.c_str(), outcomeText(outcome), found.equilibriumResidual);
+                   shown.c_str(), outcomeText(outcome), found.equilibriumResidual);
     } else if (outcome != AnalysisOutcome::solved) {
-      std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", o.input.c_str(), outcomeText(outcome));
+      std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", shown.c_str(), outcomeText(outcome));
     } else if (verbose) {
       if (!found.heldRotations.empty()) {
         std::string nodes;
@@ -371,6 +374,14 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
           exitCode = usage((std::string("option ") + a + " needs a value").c_str());
           return true;
         }
+        // "--json -o" is a forgotten value, not a file to be called "-o"
+        // ("--json=-o" names one).
+        if (argv[i + 1][0] == '-' && argv[i + 1][1] != 0) {
+          exitCode = usage((std::string("option ") + a + " needs a value, not the option " +
+                            printableName(argv[i + 1]))
+                               .c_str());
+          return true;
+        }
         inlineValue = argv[++i];
       }
       if (given[found->slot]) {
@@ -382,7 +393,7 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
     } else if (is(a, "-v") || is(a, "--verbose")) {
       verbose = true;
     } else {
-      exitCode = usage((std::string("unknown option with --analyse: ") + a).c_str());
+      exitCode = usage((std::string("unknown option with --analyse: ") + printableName(a)).c_str());
       return true;
     }
   }
@@ -408,7 +419,7 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
     return true;
   }
   if (given[3] && !plotKindOf(o.plot, o.plotSvgFile)) {
-    exitCode = usage((std::string("--plot needs a file name ending in .svg or .png: ") + o.plot).c_str());
+    exitCode = usage((std::string("--plot needs a file name ending in .svg or .png: ") + printableName(o.plot)).c_str());
     return true;
   }
   if ((given[4] || given[5]) && !given[3]) {
@@ -421,11 +432,47 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
     return true;
   }
   if (given[5] && !parseSize(value[5].c_str(), o.picture.width, o.picture.height)) {
-    exitCode = usage(("bad --size \"" + value[5] + "\" (WxH with 16..4096 each expected)").c_str());
+    exitCode = usage(("bad --size \"" + printableName(value[5]) + "\" (WxH with 16..4096 each expected)").c_str());
     return true;
   }
   // Nothing else asked for: the report on standard output, as always.
   if (!given[1] && !given[2] && !given[3]) o.report = "-";
+  // No output may replace the input or another output of the run (by any
+  // name: a link, a second hard link, /dev/stdout for "-").
+  {
+    const struct {
+      const char* option;
+      const std::string& path;
+    } outputs[] = {{"-o", o.report}, {"--json", o.json}, {"--plot", o.plot}};
+    // (the input is a name even when it is "-")
+    auto same = [](const std::string& file, const std::string& output) {
+      return output == "-" ? namesDescriptor(file, STDOUT_FILENO) : sameTarget(file, output);
+    };
+    auto shown = [](const char* option, const std::string& path) {
+      return path == "-" ? std::string("standard output") : option + (" " + printableName(path));
+    };
+    for (std::size_t k = 0; k < std::size(outputs); ++k) {
+      if (outputs[k].path.empty()) continue;
+      if (same(o.input, outputs[k].path)) {
+        exitCode = usage((shown(outputs[k].option, outputs[k].path) + " is the input file " +
+                          printableName(o.input) + "; nothing is written")
+                             .c_str());
+        return true;
+      }
+      for (std::size_t j = 0; j < k; ++j)
+        if (!outputs[j].path.empty() &&
+            (outputs[j].path == "-" ? same(outputs[k].path, "-") : same(outputs[j].path, outputs[k].path))) {
+          exitCode = usage((shown(outputs[j].option, outputs[j].path) + " and " +
+                            shown(outputs[k].option, outputs[k].path) +
+                            " are one file; give each output a file of its own")
+                               .c_str());
+          return true;
+        }
+    }
+  }
+  // A reader of the output that leaves early is an output error (exit 4),
+  // not the end of the program by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   exitCode = runBatch(o);
   return true;
 }

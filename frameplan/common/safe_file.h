@@ -1,32 +1,52 @@
-// Writing a file so that a failure never destroys the file that was there.
-// A regular file (or a name not yet taken) is written to an unnamed file in
-// the target's directory, which is given the target's name only when
-// everything was written (where the file system has no unnamed files, a
-// temporary of a unique name is used and renamed over the target). Anything
-// that is not a regular file, such as /dev/null, a FIFO, a terminal or
-// /dev/stdout, is written in place and never replaced or removed. An
-// existing target keeps its permissions, a read-only one is refused as an
-// ordinary open for writing would refuse it, and a symbolic link is followed
-// so that the file it names is replaced, not the link. SIGINT, SIGTERM and
-// SIGHUP leave no temporary behind.
+// Writing a file so that a failure never destroys the file that was there,
+// and nothing the user owns is changed beyond the file's content.
+//
+// What a name stands for decides how it is written:
+// - one of this program's own open descriptors (standard output or error,
+//   found by device and inode, or /dev/fd/N of an open N): written through
+//   that descriptor at its place (so `>> log` appends), never reopened;
+// - anything else that is not a regular file (/dev/null, a FIFO, a
+//   terminal): opened and written in place, never truncated, replaced or
+//   removed;
+// - a regular file, or a name not yet taken: written to an unnamed file in
+//   the target's folder, given the target's owner, group and permissions,
+//   and only when everything was written given the target's name (where
+//   the file system has no unnamed files, a temporary of a fresh random
+//   name, within NAME_MAX, is renamed over the target);
+// - a regular file that cannot be replaced so (several hard links, a folder
+//   that is not writable, an owner or group the temporary cannot be given,
+//   a rename refused): rewritten in place, its space reserved first, the
+//   earlier content put back when the write fails.
+// A symbolic link is followed, also a dangling one (its target is made). An
+// existing read-only target is refused as an ordinary open for writing would
+// refuse it. A broken pipe is the error EPIPE, never the end of the program.
+// SIGINT, SIGTERM and SIGHUP leave no temporary behind.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 
 struct SafeFile {
-  std::string target;  // the file to replace (a link resolved)
+  enum class Way { replace, device, descriptor, overwrite };
+  std::string target;  // the file written (links followed)
   std::string temp;    // the named temporary file while it exists
   int fd = -1;
-  bool inPlace = false;  // the target itself is open (not a regular file)
-  bool unnamed = false;  // fd is an unnamed file in the target's directory
-  int slot = -1;         // entry in the table of temporaries removed on a signal
+  Way way = Way::replace;
+  bool unnamed = false;   // fd is an unnamed file in the target's folder
+  bool existed = false;   // a regular file of that name was there
+  bool readable = false;  // overwrite: fd reads too, so the old content can be kept
+  uid_t uid = 0;          // replace: what the new file is given
+  gid_t gid = 0;
+  mode_t mode = 0;
+  int slot = -1;  // entry in the table of temporaries removed on a signal
 };
 
-// Creates the temporary file (or opens a non-regular target); 0, or the
-// errno value of the failure.
+// Creates the temporary file (or opens the target to write it in place); 0,
+// or the errno value of the failure.
 int safeCreate(SafeFile& f, const std::string& target);
 // Writes the whole content, closes and gives it the target's name; 0 or errno.
-// On failure the temporary file is removed and the target is untouched.
+// On failure the temporary file is removed and the target is as it was.
 int safeFinish(SafeFile& f, const std::string& content);
 // Removes the temporary file without touching the target.
 void safeAbandon(SafeFile& f);
@@ -46,6 +66,16 @@ void safeRemoveTemporaries();
 
 // True when the two names are one file (same device and inode).
 bool sameFile(const std::string& a, const std::string& b);
+// True when writing to the two names would reach one file: the same device
+// and inode, or, for a file not there yet, the same place once links and
+// folders are resolved.
+bool sameTarget(const std::string& a, const std::string& b);
+// True when the name is the file open as descriptor fd (same device and inode).
+bool namesDescriptor(const std::string& name, int fd);
+
+// A file name as it may be shown in a message: valid UTF-8 as it is, any
+// other byte and any control character as \xHH.
+std::string printableName(std::string_view name);
 
 // The reason for a failed file operation in the program's language (UTF-8):
 // the usual ones in Russian, any other as the system words it.

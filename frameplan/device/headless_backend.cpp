@@ -33,9 +33,16 @@ struct Command {
   bool answered = false;  // close: the answer given with the request
 };
 
-std::vector<Command> script;
+// The script is kept as its text and each command parsed when its turn
+// comes (it was checked whole when loaded): the memory it takes is the
+// script's own size, whatever its commands are.
+std::string scriptText;
+size_t scriptPos = 0;      // where the lines not yet parsed begin
+int scriptLine = 0;        // the number of the last line parsed
+int scriptRemaining = 0;   // commands not yet executed
+bool havePeeked = false;   // `peeked` is the next command
+Command peeked{};
 std::string startDir;
-size_t scriptNext = 0;
 int16_t openWidth = 640, openHeight = 480;
 int64_t virtualClock = 0;
 long emptyPolls = 0;
@@ -152,6 +159,22 @@ std::vector<std::string_view> words(std::string_view s) {
   }
   return out;
 }
+
+// A line of the script with its line end (LF or CR LF) taken off; false at
+// the end of the text.
+bool nextLine(std::string_view text, size_t& pos, std::string_view& line) {
+  if (pos >= text.size()) return false;
+  const size_t nl = text.find('\n', pos);
+  const size_t end = nl == std::string_view::npos ? text.size() : nl;
+  line = text.substr(pos, end - pos);
+  pos = nl == std::string_view::npos ? text.size() : nl + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return true;
+}
+
+// One line limit for LF and CR LF, as the other readers: the line end is not
+// counted, and a line of 64 KiB or more is no script line.
+constexpr size_t kMaxLineBytes = 64 * 1024;
 
 bool parseLine(std::string_view line, int number, std::vector<Command>& out, std::string& error) {
   size_t b = 0;
@@ -350,6 +373,21 @@ bool execute(const Command& c) {
   return false;
 }
 
+// Parses the next command of the script into `peeked`; false when none is
+// left.
+bool peekCommand() {
+  if (havePeeked) return true;
+  std::vector<Command> one;
+  std::string_view line;
+  std::string why;
+  while (one.empty() && nextLine(scriptText, scriptPos, line))
+    if (!parseLine(line, ++scriptLine, one, why)) return false;  // (checked when loaded)
+  if (one.empty()) return false;
+  peeked = std::move(one.front());
+  havePeeked = true;
+  return true;
+}
+
 void hlCreate() { resizeSurface(openWidth, openHeight); }
 
 void hlPump() {
@@ -358,26 +396,29 @@ void hlPump() {
     WND_MOUSEMOVE(motionX, motionY);
   }
   if (WND_KEYCOUNT > 0) return;
-  while (scriptNext < script.size()) {
+  while (peekCommand()) {
     emptyPolls = 0;
     // `idle` holds the script until the program really waits for input.
-    if (script[scriptNext].cmd == Cmd::Idle && quietPolls < kIdlePolls) return;
+    if (peeked.cmd == Cmd::Idle && quietPolls < kIdlePolls) return;
     quietPolls = 0;
-    if (execute(script[scriptNext++])) return;
+    const Command c = std::move(peeked);
+    havePeeked = false;
+    --scriptRemaining;
+    if (execute(c)) return;
   }
 }
 
 // A blocking wait for a key: an `idle` that holds the script is passed.
 void hlWait() {
-  if (scriptNext >= script.size()) scriptEnded();
-  if (script[scriptNext].cmd == Cmd::Idle) quietPolls = kIdlePolls;
+  if (!peekCommand()) scriptEnded();
+  if (peeked.cmd == Cmd::Idle) quietPolls = kIdlePolls;
 }
 
 void hlIdle() {
   if (drewSincePoll) quietPolls = 0;
   else ++quietPolls;
   drewSincePoll = false;
-  if (scriptNext < script.size()) return;
+  if (scriptRemaining > 0) return;
   if (++emptyPolls > kMaxEmptyPolls) scriptEnded();
 }
 
@@ -418,25 +459,32 @@ const WndBackend kHeadless = {hlCreate, hlPump, hlWait, hlIdle, hlPresent,
 
 }  // namespace
 
-bool HEADLESS_LOAD(int16_t width, int16_t height, const std::string& scriptText, std::string& error) {
-  std::vector<Command> parsed;
-  std::string_view text = scriptText;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  int number = 0;
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+bool HEADLESS_LOAD(int16_t width, int16_t height, const std::string& text, std::string& error) {
+  // Every line is checked now, so that a fault is told before anything
+  // runs; the commands themselves are parsed again in their turn.
+  std::string_view body = text;
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  int number = 0, commands = 0;
+  std::vector<Command> one;
+  std::string_view line;
+  for (size_t pos = 0; nextLine(body, pos, line);) {
     ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string why;
-    if (!parseLine(line, number, parsed, why)) {
+    if (line.size() >= kMaxLineBytes) why = "64 KiB or longer";
+    else if (!parseLine(line, number, one, why)) why = why.empty() ? "bad line" : why;
+    if (!why.empty()) {
       error = "line " + std::to_string(number) + ": " + why;
       return false;
     }
+    commands += static_cast<int>(one.size());
+    one.clear();
   }
-  script = std::move(parsed);
-  scriptNext = 0;
+  scriptText.assign(body);
+  scriptText.shrink_to_fit();
+  scriptPos = 0;
+  scriptLine = 0;
+  scriptRemaining = commands;
+  havePeeked = false;
   char cwd[4096];
   startDir = getcwd(cwd, sizeof cwd) ? cwd : "";
   openWidth = width < 1 ? 1 : width;
@@ -471,4 +519,4 @@ void HEADLESS_OPEN(int16_t width, int16_t height, const std::string& scriptText)
 
 int64_t HEADLESS_CLOCK() { return virtualClock; }
 
-int HEADLESS_REMAINING() { return static_cast<int>(script.size() - scriptNext); }
+int HEADLESS_REMAINING() { return scriptRemaining; }

@@ -18,4 +18,6 @@ struct DisplaySettings {
   // Labels (node numbers, element numbers, end values) shown on the screen.
   int16_t labelsShown = 0;
   int32_t currentLoadCase = 1;
+
+  bool operator==(const DisplaySettings&) const = default;
 };

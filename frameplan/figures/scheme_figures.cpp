@@ -297,15 +297,22 @@ struct Placed {
 constexpr long kMaxCellSpan = 16;
 constexpr Wide kGridLimit = 1e9L;
 
+// The grid cell of a coordinate. Any rounding will do as long as it is the
+// same for every box and never decreasing: two boxes that overlap then
+// share a cell. Doubles, since the long double floor is the larger part of
+// placing a label.
+bool cellOf(Wide v, double step, long& cell) {
+  const double q = static_cast<double>(v) / step;
+  if (!(std::fabs(q) < static_cast<double>(kGridLimit))) return false;
+  cell = static_cast<long>(q);
+  if (q < static_cast<double>(cell)) --cell;
+  return true;
+}
+
 bool cellRange(const Placed& pl, const Box& b, long& i0, long& j0, long& i1, long& j1) {
-  const Wide a0 = std::floor(b.x0 / pl.step), a1 = std::floor(b.x1 / pl.step);
-  const Wide c0 = std::floor(b.y0 / pl.step), c1 = std::floor(b.y1 / pl.step);
-  for (Wide v : {a0, a1, c0, c1})
-    if (!(std::fabs(v) < kGridLimit)) return false;
-  i0 = static_cast<long>(a0);
-  i1 = static_cast<long>(a1);
-  j0 = static_cast<long>(c0);
-  j1 = static_cast<long>(c1);
+  const double step = static_cast<double>(pl.step);
+  if (!cellOf(b.x0, step, i0) || !cellOf(b.x1, step, i1) || !cellOf(b.y0, step, j0) || !cellOf(b.y1, step, j1))
+    return false;
   return i1 >= i0 && j1 >= j0 && i1 - i0 < kMaxCellSpan && j1 - j0 < kMaxCellSpan;
 }
 

@@ -44,6 +44,8 @@ void mechanismFigure(DisplayList& list, const Scheme& s, const Results& r);
 struct LabelCell {
   float charHeight = 0;
   float charWidth = 0;
+
+  bool operator==(const LabelCell&) const = default;
 };
 
 // Node numbers beside their nodes, element numbers in parentheses beside

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frameplan/analysis/member_loads.h"
 #include "frameplan/common/cp866.h"
 
 namespace {
@@ -72,7 +73,8 @@ class Reader {
       // The first byte beyond the file limit and the first kept byte beyond
       // the line limit; the file limit is checked first for the same byte.
       const std::size_t overFile = static_cast<std::size_t>(kMaxFileBytes - bytes_);
-      const std::size_t overLine = kMaxLineBytes - line.size();
+      // Room for a CR beyond the limit: the line end is not counted.
+      const std::size_t overLine = kMaxLineBytes + 1 - line.size();
       if (overFile < n && !(overLine < content && overLine < overFile)) {
         ++lineNo_;
         tooLarge();
@@ -88,8 +90,13 @@ class Reader {
       if (nl) break;
     }
     if (!any) return false;
-    ++lineNo_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A line of 64 KiB or more, its line end not counted, LF or CR LF alike.
+    if (line.size() >= kMaxLineBytes) {
+      fault_ = ReadFault{lineNo_ + 1, std::string("строка длиннее 64 КБ; это не файл схемы"_cp)};
+      return false;
+    }
+    ++lineNo_;
     return true;
   }
 
@@ -197,6 +204,14 @@ class Fields {
 
   // Real field k, rounded to float; must be finite.
   bool real(std::size_t k, float& v) {
+    double x = 0;
+    if (!wide(k, x)) return false;
+    v = static_cast<float>(x);
+    return true;
+  }
+
+  // The same as the double the text gives (its float finite).
+  bool wide(std::size_t k, double& v) {
     if (r_.failed()) return false;
     std::string_view t = token(k);
     std::string_view d = t;
@@ -221,13 +236,15 @@ class Fields {
       r_.fail(std::string("число вне допустимого диапазона: "_cp) + quoted(t));
       return false;
     }
-    v = f;
+    v = x;
     return true;
   }
 
+  std::size_t count() const { return count_; }
+
  private:
-  // No line needs more than 9 numbers; more are counted, not kept.
-  static constexpr std::size_t kKept = 12;
+  // No line needs more than 13 numbers; more are counted, not kept.
+  static constexpr std::size_t kKept = 16;
   void add(std::size_t b, std::size_t e) {
     if (count_ < kKept) tokens_[count_] = {b, e};
     ++count_;
@@ -278,19 +295,26 @@ auto named(std::string_view what) {
 // they are checked like the first one but not kept.
 void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
   LoadCase& lc = s.cases.front();
+  // PX and PY as the file gives them: the nodal loads with the shares of
+  // the member loads, taken off once the element table is read.
+  std::vector<std::array<double, 2>> nodeForces(store ? s.nodes.size() : 0);
   r.need();  // node header
   for (int p = 1; p <= s.nodeCount() && !r.failed(); ++p) {
     std::string line = r.need();
     if (r.failed()) return;
     Fields f(r, line, 9, 5, p);
     float v[9];
+    double force[2] = {};
     for (std::size_t k = 0; k < 9; ++k) f.real(k, v[k]);
+    f.wide(3, force[0]);
+    f.wide(4, force[1]);
     if (r.failed() || !store) continue;
     s.node(p) = Node{v[1], v[2]};
     for (int d = 0; d < 3; ++d) {
       lc.nodalLoads[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d)] = v[3 + d];
       res.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d)] = v[6 + d];
     }
+    nodeForces[static_cast<std::size_t>(p - 1)] = {force[0], force[1]};
   }
   if (r.failed()) return;
   r.need();  // element header
@@ -305,6 +329,9 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
     f.integer(2, end);
     for (std::size_t k = 0; k < 5; ++k) f.real(3 + k, v[k]);
     f.integer(8, material);
+    float q[4] = {};
+    if (f.count() >= 13)
+      for (std::size_t k = 0; k < 4; ++k) f.real(9 + k, q[k]);
     auto elem = [e](std::string_view what) {
       return [e, what] { return std::string("элемент "_cp) + std::to_string(e) + ": " + std::string(what); };
     };
@@ -318,6 +345,7 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
     el.area = v[0];
     el.inertia = v[1];
     el.material = static_cast<int32_t>(material);
+    if (q[0] != 0 || q[1] != 0 || q[2] != 0 || q[3] != 0) lc.memberLoads.push_back(MemberLoad{e, q[0], q[1], q[2], q[3]});
     // A file holds N, Q and M at mid-length; the end moments follow from
     // them as the report shows them.
     ElementForces& fe = res.elements[static_cast<std::size_t>(e - 1)];
@@ -326,6 +354,18 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
     fe.m = v[4];
   }
   if (r.failed()) return;
+  // N, Q and M at mid-length; the rest of the bar follows from its load.
+  if (store)
+    for (int e = 1; e <= s.elementCount(); ++e) {
+      ElementForces& fe = res.elements[static_cast<std::size_t>(e - 1)];
+      fe = elementResultsFromMid(s, 1, e, fe.n, fe.q, fe.m);
+    }
+  if (store && !lc.memberLoads.empty()) {
+    const auto shares = memberLoadShares(s, 1);
+    for (std::size_t p = 0; p < shares.size(); ++p)
+      for (std::size_t d = 0; d < 2; ++d)
+        lc.nodalLoads[p][d] = static_cast<float>(nodeForces[p][d] - static_cast<double>(shares[p][d]));
+  }
   r.need();  // support header
   for (int k = 1; k <= s.supportCount() && !r.failed(); ++k) {
     std::string line = r.need();
@@ -448,12 +488,37 @@ char* putText(char* p, const char* from, const char* to, int width, bool glued) 
   return p + n;
 }
 
+// The double the reader takes from a field's text (before it rounds to float).
+double readBack(const char* from, const char* to) {
+  double x = 0;
+  const std::string_view d(from, static_cast<std::size_t>(to - from));
+  if (!plainDecimal(d, x)) std::from_chars(d.data(), d.data() + d.size(), x, std::chars_format::general);
+  return x;
+}
+
+// The least decimals, from `decimals` on, whose text of `v` the reader takes
+// back to the float `want` once `offset` is taken off: the column's own form
+// when it keeps the value, more digits only when it would not.
+int decimalsKeeping(double v, int decimals, float want, double offset = 0) {
+  if (!std::isfinite(v)) return decimals;
+  for (int d = decimals;; ++d) {
+    char buf[400];
+    char* end = nullptr;
+    const char* from = fixedDigits(v, d, buf, end);
+    if (static_cast<float>(readBack(from, end) - offset) == want || d >= 150) return d;
+  }
+}
+
 // v right-aligned in `width` (at most 64) columns.
 char* putFixed(char* p, double v, int width, int decimals, bool glued = false) {
   char buf[400];
   char* end = nullptr;
   const char* from = fixedDigits(v, decimals, buf, end);
   return putText(p, from, end, width, glued);
+}
+// The same for a float, with the decimals it needs to read back unchanged.
+char* putKept(char* p, float v, int width, int decimals, bool glued = false) {
+  return putFixed(p, v, width, decimalsKeeping(v, decimals, v), glued);
 }
 char* putInt(char* p, long v, int width, bool glued = false) {
   char buf[64];
@@ -468,12 +533,12 @@ char* putInt(char* p, long v, int width, bool glued = false) {
   return putText(p, from, end, width, glued);
 }
 // The same glued to the previous field: one blank when the value fills its width.
-char* putGluedFixed(char* p, double v, int width, int decimals) { return putFixed(p, v, width, decimals, true); }
+char* putGluedFixed(char* p, float v, int width, int decimals) { return putKept(p, v, width, decimals, true); }
 char* putGluedInt(char* p, long v, int width) { return putInt(p, v, width, true); }
 // A blank, then the value in `width` columns.
-char* putField(char* p, double v, int width, int decimals) {
+char* putField(char* p, float v, int width, int decimals) {
   *p++ = ' ';
-  return putFixed(p, v, width, decimals);
+  return putKept(p, v, width, decimals);
 }
 char* putEol(char* p) {
   std::memcpy(p, kEol.data(), kEol.size());
@@ -530,8 +595,10 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
   s.append(line, putEol(p));
   // Values as the report shows them: rounded to float where they are written.
   auto f = [](double v) { return static_cast<float>(v); };
+  auto r = [&](char* at, double v, int width, int decimals) { *at++ = ' '; return putFixed(at, f(v), width, decimals); };
   for (int q = 1; q <= cases; ++q) {
     const CaseResults res = caseResultsFor(results, m, q);
+    const auto shares = memberLoadShares(m, q);
     s += " Узел      X      Y       PX       PY       MZ       UX       UY       AZ"_cp;
     s += kEol;
     for (int k = 1; k <= nodes; ++k) {
@@ -540,10 +607,19 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
       p = putInt(p, k, 5);
       p = putGluedFixed(p, m.node(k).x, 7, 1);
       p = putField(p, m.node(k).y, 6, 1);
-      for (int d = 1; d <= 3; ++d) p = putField(p, nodalLoadOf(m, q, k, d), 8, 1);
-      p = putField(p, f(u[0]), 8, 4);
-      p = putField(p, f(u[1]), 8, 4);
-      p = putField(p, f(u[2]), 8, 5);
+      // PX and PY with the shares of the member loads, in the digits that
+      // give back the nodal load once the reader takes the shares off.
+      for (int d = 1; d <= 2; ++d) {
+        const float load = nodalLoadOf(m, q, k, d);
+        const double share = shares[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(d - 1)];
+        const double v = share == 0 ? static_cast<double>(load) : static_cast<double>(load) + share;
+        *p++ = ' ';
+        p = putFixed(p, v, 8, decimalsKeeping(v, 1, load, share));
+      }
+      p = putField(p, nodalLoadOf(m, q, k, 3), 8, 1);
+      p = r(p, u[0], 8, 4);
+      p = r(p, u[1], 8, 4);
+      p = r(p, u[2], 8, 5);
       s.append(line, putEol(p));
     }
     s += " Элемент     Узлы        F          J         N         Q         M   Материал"_cp;
@@ -556,10 +632,13 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
       p = putInt(p, el.end, 6);
       p = putField(p, el.area, 9, 2);
       p = putField(p, el.inertia, 9, 2);
-      p = putField(p, f(fe.n), 10, 2);
-      p = putField(p, f(fe.q), 10, 2);
-      p = putField(p, f(fe.m), 10, 2);
+      p = r(p, fe.n, 10, 2);
+      p = r(p, fe.q, 10, 2);
+      p = r(p, fe.m, 10, 2);
       p = putGluedInt(p, el.material, 6);
+      const MemberLoad w = memberLoadOf(m, q, e);
+      if (loaded(w))
+        for (float v : {w.qx1, w.qy1, w.qx2, w.qy2}) p = putField(p, v, 10, 3);
       s.append(line, putEol(p));
     }
     s += " Опора  Узел  Направление  Смещение  Реакция "_cp;
@@ -570,7 +649,7 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
       p = putInt(p, supportNode(dof), 6);
       p = putInt(p, supportDirection(dof), 6);
       p = putField(p, supportDisplacementOf(m, q, k), 11, 2);
-      p = putField(p, f(res.reactions[static_cast<std::size_t>(k - 1)]), 12, 2);
+      p = r(p, res.reactions[static_cast<std::size_t>(k - 1)], 12, 2);
       s.append(line, putEol(p));
     }
   }

@@ -80,6 +80,11 @@ void LoadStrokeFontFrom(const uint8_t* table, std::size_t size, int16_t& next,
   }
 }
 
+GlyphTable StrokeFontGlyphs() {
+  if (GlyphLength == nullptr) StrokeFontStart();
+  return GlyphTable{GlyphLength, GlyphStart, GlyphU, GlyphV};
+}
+
 void DrawTextAlong(std::string_view text, int16_t x0, int16_t y0, int16_t x1, int16_t y1,
                    int16_t xu, int16_t yu) {
   if (x1 == x0 && y1 == y0 && xu == x0 && yu == y0) return;
@@ -92,6 +97,7 @@ void DrawTextAlong(std::string_view text, int16_t x0, int16_t y0, int16_t x1, in
   const float fy = static_cast<float>(dy) / static_cast<float>(n);
   const long sx = dx / n, sy = dy / n;
   const bool tooSmall = (std::labs(sx) < 3 && std::labs(sy) < 3) || (std::labs(ux) < 3 && std::labs(uy) < 3);
+  const GlyphTable font{GlyphLength, GlyphStart, GlyphU, GlyphV};
   long X = x0, Y = y0;
   for (long i = 1; i <= n; ++i) {
     if (tooSmall) {
@@ -101,13 +107,11 @@ void DrawTextAlong(std::string_view text, int16_t x0, int16_t y0, int16_t x1, in
       const uint8_t c = static_cast<uint8_t>(text[static_cast<std::size_t>(i - 1)]);
       const int len = GlyphLength[c];
       for (int k = 0; k < len; ++k) {
-        const uint8_t ub = GlyphU[GlyphStart[c] + k], vb = GlyphV[GlyphStart[c] + k];
-        const bool down = ub <= 128;
-        const long u = down ? ub : 256 - ub;
-        const long v = vb <= 128 ? vb : long{vb} - 256;
+        const GlyphPoint g = glyphPoint(font, c, k);
+        const long u = g.u, v = g.v;
         const int16_t px = saturate16(X + (v * ux + u * sx) / 70);
         const int16_t py = saturate16(Y + (v * uy + u * sy) / 70);
-        if (down)
+        if (g.down)
           DEV_LINETO(px, py);
         else
           DEV_MOVETO(px, py);

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "frameplan/common/stroke_glyphs.h"
+
 inline constexpr std::size_t kFontTableSize = 2540;
 inline constexpr int16_t kFontPairLimit = 1269;  // pairs read at most
 inline constexpr int16_t kFontPointSlots = 4001;
@@ -33,6 +35,8 @@ extern int16_t FontCellHeight; // 70 after loading
 
 // Allocates the tables, clears them and loads the built-in font.
 void StrokeFontStart();
+// The tables as the figures' readers take them (loaded first when needed).
+GlyphTable StrokeFontGlyphs();
 // Reads the built-in font, appending points at next (advanced).
 void LoadStrokeFont(int16_t& next, int16_t& cellWidth, int16_t& cellHeight);
 // The same for any table in stored form of `size` bytes.

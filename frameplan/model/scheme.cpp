@@ -2,6 +2,9 @@
 
 #include "frameplan/common/cp866.h"
 
+#include <algorithm>
+#include <cmath>
+
 Scheme startingScheme() {
   Scheme s;
   s.title = std::string(" Рама "_cp);
@@ -76,4 +79,54 @@ bool addSupport(Scheme& s, int32_t node, int32_t direction) {
 std::string cutTitle(std::string t) {
   if (t.size() > kMaxTitleLength) t.resize(kMaxTitleLength);
   return t;
+}
+
+MemberLoad memberLoadOf(const Scheme& s, int32_t c, int32_t e) {
+  if (c < 1 || c > s.caseCount()) return MemberLoad{e};
+  for (const MemberLoad& q : s.loadCase(c).memberLoads)
+    if (q.element == e) return q;
+  return MemberLoad{e};
+}
+
+void addMemberLoad(Scheme& s, int32_t c, int32_t e, float qx1, float qy1, float qx2, float qy2) {
+  if (c < 1 || c > s.caseCount() || e < 1) return;
+  auto& loads = s.loadCase(c).memberLoads;
+  auto at = std::lower_bound(loads.begin(), loads.end(), e,
+                             [](const MemberLoad& q, int32_t k) { return q.element < k; });
+  if (at == loads.end() || at->element != e) at = loads.insert(at, MemberLoad{e});
+  at->qx1 += qx1;
+  at->qy1 += qy1;
+  at->qx2 += qx2;
+  at->qy2 += qy2;
+}
+
+std::vector<std::array<float, 2>> memberLoadShares(const Scheme& s, int32_t c) {
+  std::vector<std::array<double, 2>> sum(s.nodes.size(), {0.0, 0.0});
+  bool any = false;
+  if (c >= 1 && c <= s.caseCount())
+    for (const MemberLoad& q : s.loadCase(c).memberLoads) {
+      if (q.element < 1 || q.element > s.elementCount() || !loaded(q)) continue;
+      const Element& el = s.element(q.element);
+      const int32_t i = refNode(el.start), j = refNode(el.end);
+      if (!s.hasNode(i) || !s.hasNode(j)) continue;
+      const long double dx = static_cast<long double>(s.node(j).x) - s.node(i).x;
+      const long double dy = static_cast<long double>(s.node(j).y) - s.node(i).y;
+      const long double L = std::sqrt(dx * dx + dy * dy);
+      if (!(L > 0)) continue;
+      const long double cs = dx / L, sn = dy / L;
+      const long double a1 = L * (2.0L * q.qx1 + q.qx2) / 6, a2 = L * (q.qx1 + 2.0L * q.qx2) / 6;
+      const long double t1 = L * (2.0L * q.qy1 + q.qy2) / 6, t2 = L * (q.qy1 + 2.0L * q.qy2) / 6;
+      auto& si = sum[static_cast<std::size_t>(i - 1)];
+      auto& sj = sum[static_cast<std::size_t>(j - 1)];
+      si[0] += static_cast<double>(cs * a1 - sn * t1);
+      si[1] += static_cast<double>(sn * a1 + cs * t1);
+      sj[0] += static_cast<double>(cs * a2 - sn * t2);
+      sj[1] += static_cast<double>(sn * a2 + cs * t2);
+      any = true;
+    }
+  std::vector<std::array<float, 2>> out(s.nodes.size(), {0.0f, 0.0f});
+  if (any)
+    for (std::size_t k = 0; k < sum.size(); ++k)
+      out[k] = {static_cast<float>(sum[k][0]), static_cast<float>(sum[k][1])};
+  return out;
 }

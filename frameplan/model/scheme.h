@@ -15,6 +15,8 @@ inline constexpr std::size_t kMaxTitleLength = 255;
 
 struct Node {
   float x = 0, y = 0;
+
+  bool operator==(const Node&) const = default;
 };
 
 struct Element {
@@ -23,6 +25,8 @@ struct Element {
   int32_t material = 1;  // 0 = not set (taken as 1)
   float area = 0;        // F
   float inertia = 0;     // J
+
+  bool operator==(const Element&) const = default;
 };
 
 // A support record holds one direction (1 X, 2 Y, 3 rotation) of one node.
@@ -32,16 +36,32 @@ struct Element {
 struct Support {
   int32_t node = 0;
   int32_t direction = 0;
+
+  bool operator==(const Support&) const = default;
 };
 
 // PX, PY, MZ of one node.
 using NodalLoad = std::array<float, 3>;
 
-// One load case: the loads at the nodes and the prescribed displacement of
-// every support record.
+// A load distributed over a whole bar, varying linearly from its start to
+// its end, per unit length, in the bar's own axes: x from the start node to
+// the end node, y that turned 90° counter-clockwise.
+struct MemberLoad {
+  int32_t element = 0;
+  float qx1 = 0, qy1 = 0, qx2 = 0, qy2 = 0;
+
+  bool operator==(const MemberLoad&) const = default;
+};
+
+// One load case: the loads at the nodes (without the shares of the member
+// loads), the member loads (at most one entry per element, in element
+// order) and the prescribed displacement of every support record.
 struct LoadCase {
   std::vector<NodalLoad> nodalLoads;           // one per node
   std::vector<float> supportDisplacements;     // one per support record
+  std::vector<MemberLoad> memberLoads;
+
+  bool operator==(const LoadCase&) const = default;
 };
 
 struct Scheme {
@@ -69,6 +89,8 @@ struct Scheme {
   LoadCase& loadCase(int32_t c) { return cases[static_cast<std::size_t>(c - 1)]; }
 
   bool hasNode(int32_t p) const { return p >= 1 && p <= nodeCount(); }
+
+  bool operator==(const Scheme&) const = default;
 };
 
 // A new scheme as the program starts with it: title " Рама ", material 1
@@ -113,6 +135,20 @@ void settleMaterials(Scheme& s);
 float nodalLoadOf(const Scheme& s, int32_t c, int32_t p, int32_t d);
 // The prescribed displacement of support record k in load case c.
 float supportDisplacementOf(const Scheme& s, int32_t c, int32_t k);
+
+// The member load of element e in load case c (zeros when it has none).
+MemberLoad memberLoadOf(const Scheme& s, int32_t c, int32_t e);
+// Adds a load to element e in case c: loads on one bar add up.
+void addMemberLoad(Scheme& s, int32_t c, int32_t e, float qx1, float qy1, float qx2, float qy2);
+// True when the load has a non-zero intensity.
+constexpr bool loaded(const MemberLoad& q) { return q.qx1 != 0 || q.qy1 != 0 || q.qx2 != 0 || q.qy2 != 0; }
+
+// The simple-beam end shares of the member loads of case c, turned to X and
+// Y and summed per node (PX, PY of node p at p - 1), each sum rounded to
+// float: L(2q1 + q2)/6 at the start and L(q1 + 2q2)/6 at the end, along
+// and across the bar. The file's node table holds them added to the nodal
+// loads; the writer and the reader take them from here alike.
+std::vector<std::array<float, 2>> memberLoadShares(const Scheme& s, int32_t c);
 
 // Appending to the tables (every load case grows with them). Each returns
 // false, and changes nothing, when the table is full or a reference lies

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "frameplan/common/cp866.h"
 
@@ -82,6 +83,34 @@ std::string resultsJson(const Scheme& scheme, const Results& r, const char* outc
     j["M1"] = result(have, f.m1);
     j["M2"] = result(have, f.m2);
     j["M"] = result(have, f.m);
+    j["N1"] = result(have, f.n1);
+    j["N2"] = result(have, f.n2);
+    j["Q1"] = result(have, f.q1);
+    j["Q2"] = result(have, f.q2);
+    for (const auto& [key, x] : {std::pair{"M_max", f.mMax}, std::pair{"M_min", f.mMin}}) {
+      Json m;
+      m["x"] = result(have, x.x);
+      m["value"] = result(have, x.value);
+      j[key] = std::move(m);
+    }
+    const MemberLoad w = memberLoadOf(scheme, 1, e);
+    Json load;
+    load["qx1"] = exact(w.qx1);
+    load["qy1"] = exact(w.qy1);
+    load["qx2"] = exact(w.qx2);
+    load["qy2"] = exact(w.qy2);
+    j["member_load"] = std::move(load);
+    Json stations = Json::array();
+    if (have)
+      for (const Station& st : f.stations) {
+        Json k;
+        k["x"] = result(have, st.x);
+        k["N"] = result(have, st.n);
+        k["Q"] = result(have, st.q);
+        k["M"] = result(have, st.m);
+        stations.push_back(std::move(k));
+      }
+    j["stations"] = std::move(stations);
     je.push_back(std::move(j));
   }
   doc["elements"] = std::move(je);

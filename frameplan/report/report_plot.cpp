@@ -36,8 +36,7 @@ void setUp(Picture& p, const Scheme& scheme, const Results& results, const PlotO
   p.settings.showAxialDiagram = solved && o.axial ? 1 : 0;
   p.settings.showShearDiagram = solved && o.shear ? 1 : 0;
   p.settings.showMomentDiagram = solved && o.moment ? 1 : 0;
-  if (GlyphLength == nullptr) StrokeFontStart();
-  p.font = GlyphTable{GlyphLength, GlyphStart, GlyphU, GlyphV};
+  p.font = StrokeFontGlyphs();
   ReportScene scene;
   scene.scheme = &scheme;
   scene.shown = &p.shown;

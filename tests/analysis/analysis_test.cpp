@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/element_stiffness.h"
-#include "frameplan/analysis/internal_forces.h"
+#include "frameplan/analysis/real48_solver.h"
+#include "frameplan/analysis/results.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/common/cp866.h"
-#include "frameplan/model/frame_model.h"
+#include "frameplan/model/scheme.h"
+#include "frameplan/report/notice_text.h"
 #include "tests/analysis/frames.h"
+#include "tests/analysis/results_of.h"
 
 namespace {
 
@@ -34,29 +37,38 @@ struct Log {
 };
 Log logged;
 
+// The status line, keyboard and key poll of the window, logged.
+StatusHooks loggingHooks() {
+  StatusHooks h;
+  h.statusLine = [](int16_t line, const std::string& t) {
+    logged.lines.emplace_back(line, cp866::toUtf8(t));
+    logged.events.push_back(std::to_string(line) + ":" + cp866::toUtf8(t));
+  };
+  h.waitKey = []() -> uint8_t {
+    ++logged.keys;
+    logged.events.push_back("key");
+    return 13;
+  };
+  h.pollKeys = [] {
+    ++logged.polls;
+    logged.events.push_back("poll");
+  };
+  return h;
+}
+
+// The analysis of load case 1 as the window starts it, its texts and key
+// waits logged.
+Analysis analysed(const Scheme& s) { return analyseWithStatus(s, AnalysisOptions{}, loggingHooks()); }
+
+using namespace readout;
+
 class AnalysisTest : public ::testing::Test {
  protected:
   void SetUp() override {
     logged = Log{};
-    analysisHooks.statusLine = [](int16_t line, const std::string& t) {
-      logged.lines.emplace_back(line, cp866::toUtf8(t));
-      logged.events.push_back(std::to_string(line) + ":" + cp866::toUtf8(t));
-    };
-    analysisHooks.waitKey = []() -> uint8_t {
-      ++logged.keys;
-      logged.events.push_back("key");
-      return 13;
-    };
-    analysisHooks.pollKeys = [] {
-      ++logged.polls;
-      logged.events.push_back("poll");
-    };
     ASSERT_TRUE(createStoreWithBlocks(380));
   }
-  void TearDown() override {
-    destroyStore();
-    analysisHooks = AnalysisHooks{};
-  }
+  void TearDown() override { destroyStore(); }
   frames::ScratchDir dir;
 };
 
@@ -86,13 +98,13 @@ TEST(ElementStiffness, EntriesOfTheFourKinds) {
        {{U1, T1, -0.666666687f}, {V1, V1, 1.0f / 3}, {U1, U1, 0.444444448f}, {V2, V1, -1.0f / 3}}},
   };
   for (const auto& c : cases) {
-    frames::reset();
-    model.materialModulus[1] = 1;
-    addNode(model, 0, 0);
-    addNode(model, c.x2, c.y2);
-    addElement(model, c.start, c.end, 1, 1);
+    Scheme s = frames::fresh();
+    s.materials[0] = 1;
+    addNode(s, 0, 0);
+    addNode(s, c.x2, c.y2);
+    addElement(s, c.start, c.end, 1, 1);
     ElementMatrix k;
-    ASSERT_TRUE(elementStiffness(1, k)) << c.name;
+    ASSERT_TRUE(elementStiffness(s, 1, k)) << c.name;
     for (auto [i, j, v] : c.entries) EXPECT_FLOAT_EQ(k[idx(i, j)], v) << c.name << " (" << i << "," << j << ")";
     for (int i = 0; i < 6; ++i)
       for (int j = 0; j < 6; ++j) EXPECT_EQ(k[idx(i, j)], k[idx(j, i)]) << c.name;
@@ -132,13 +144,13 @@ TEST(ElementStiffness, InclinedBarMatchesTheRotatedLocalMatrix) {
       T[3 * n + 1][3 * n] = -s, T[3 * n + 1][3 * n + 1] = c;
       T[3 * n + 2][3 * n + 2] = 1;
     }
-    frames::reset();
-    model.materialModulus[1] = static_cast<float>(E);
-    addNode(model, 1, 2);
-    addNode(model, 4, 6);
-    addElement(model, kc.start, kc.end, static_cast<float>(A), static_cast<float>(I));
+    Scheme sc = frames::fresh();
+    sc.materials[0] = static_cast<float>(E);
+    addNode(sc, 1, 2);
+    addNode(sc, 4, 6);
+    addElement(sc, kc.start, kc.end, static_cast<float>(A), static_cast<float>(I));
     ElementMatrix got;
-    ASSERT_TRUE(elementStiffness(1, got)) << kc.name;
+    ASSERT_TRUE(elementStiffness(sc, 1, got)) << kc.name;
     for (int i = 0; i < 6; ++i)
       for (int j = 0; j < 6; ++j) {
         double want = 0;
@@ -150,20 +162,20 @@ TEST(ElementStiffness, InclinedBarMatchesTheRotatedLocalMatrix) {
 }
 
 TEST_F(AnalysisTest, AssemblyAddsSharedNodeContributions) {
-  frames::reset();
-  model.materialModulus[1] = 1;
-  addNode(model, 0, 0);
-  addNode(model, 2, 0);
-  addNode(model, 4, 0);
-  addElement(model, 1, 2, 1, 1);
-  addElement(model, 2, 3, 1, 1);
+  Scheme s = frames::fresh();
+  s.materials[0] = 1;
+  addNode(s, 0, 0);
+  addNode(s, 2, 0);
+  addNode(s, 4, 0);
+  addElement(s, 1, 2, 1, 1);
+  addElement(s, 2, 3, 1, 1);
   setRowLength(9);
   clearMatrix(9);
   ElementMatrix k1, k2;
-  ASSERT_TRUE(elementStiffness(1, k1));
-  ASSERT_TRUE(elementStiffness(2, k2));
-  assembleElement(1, k1);
-  assembleElement(2, k2);
+  ASSERT_TRUE(elementStiffness(s, 1, k1));
+  ASSERT_TRUE(elementStiffness(s, 2, k2));
+  assembleElement(s, 1, k1);
+  assembleElement(s, 2, k2);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       EXPECT_EQ(entryValue(4 + i, 4 + j), static_cast<long double>(k1[idx(3 + i, 3 + j)]) + k2[idx(i, j)]);
@@ -182,37 +194,39 @@ TEST_F(AnalysisTest, CantileverMatchesTheTextbook) {
     float c, s;  // direction of the bar
   } cases[] = {{"along +X", 1, 0}, {"inclined 3:4", 0.6f, 0.8f}};
   for (const auto& k : cases) {
-    frames::cantilever(L, P, E, A, I);
-    model.nodeX[2] = L * k.c;
-    model.nodeY[2] = L * k.s;
-    model.nodalLoad[equationNumber(2, 1)] = -k.s * P;
-    model.nodalLoad[equationNumber(2, 2)] = k.c * P;
+    Scheme s = frames::cantilever(L, P, E, A, I);
+    s.node(2).x = L * k.c;
+    s.node(2).y = L * k.s;
+    frames::load(s, 2, 1) = -k.s * P;
+    frames::load(s, 2, 2) = k.c * P;
     logged = Log{};
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << k.name;
+    const Analysis a = analysed(s);
+    ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << k.name;
+    const CaseResults r = caseOne(a, s);
     const double EI = static_cast<double>(E) * I, tip = P * std::pow(L, 3) / (3 * EI);
-    EXPECT_NEAR(model.nodalDisplacement[4], -k.s * tip, 1e-5 * std::abs(tip)) << k.name;
-    EXPECT_NEAR(model.nodalDisplacement[5], k.c * tip, 1e-5 * std::abs(tip)) << k.name;
-    EXPECT_NEAR(model.nodalDisplacement[6], P * L * L / (2 * EI), 1e-5 * std::abs(P * L * L / (2 * EI))) << k.name;
-    EXPECT_NEAR(model.elementAxialForce[1], 0, 1e-4) << k.name;
-    EXPECT_NEAR(model.elementShearForce[1], -P, 1e-4) << k.name;
+    EXPECT_NEAR(ux(r, 2), -k.s * tip, 1e-5 * std::abs(tip)) << k.name;
+    EXPECT_NEAR(uy(r, 2), k.c * tip, 1e-5 * std::abs(tip)) << k.name;
+    EXPECT_NEAR(rz(r, 2), P * L * L / (2 * EI), 1e-5 * std::abs(P * L * L / (2 * EI))) << k.name;
+    EXPECT_NEAR(axial(r, 1), 0, 1e-4) << k.name;
+    EXPECT_NEAR(shear(r, 1), -P, 1e-4) << k.name;
     const double moment = 1e-5 * std::abs(P * L);  // rounding of the 32-bit results
-    EXPECT_NEAR(model.elementMidMoment[1], P * L / 2, moment) << k.name;
-    float m1, m2;
-    elementEndMoments(1, m1, m2);
-    EXPECT_NEAR(m1, P * L, moment) << k.name;
-    EXPECT_NEAR(m2, 0, moment) << k.name;
-    EXPECT_NEAR(model.supportReaction[1], k.s * P, 1e-4) << k.name;
-    EXPECT_NEAR(model.supportReaction[2], -k.c * P, 1e-4) << k.name;
-    EXPECT_NEAR(model.supportReaction[3], -P * L, 1e-2) << k.name;
-    EXPECT_EQ(model.equationCount, 6);
+    EXPECT_NEAR(midMoment(r, 1), P * L / 2, moment) << k.name;
+    EXPECT_NEAR(startMoment(r, 1), P * L, moment) << k.name;
+    EXPECT_NEAR(endMoment(r, 1), 0, moment) << k.name;
+    EXPECT_NEAR(reaction(r, 1), k.s * P, 1e-4) << k.name;
+    EXPECT_NEAR(reaction(r, 2), -k.c * P, 1e-4) << k.name;
+    EXPECT_NEAR(reaction(r, 3), -P * L, 1e-2) << k.name;
+    // Six equations: three per node, as the elimination counts them.
+    EXPECT_EQ(3 * r.displacements.size(), 6u) << k.name;
+    EXPECT_TRUE(logged.contains("Уравнений    6")) << k.name;
     EXPECT_EQ(logged.keys, 0);
     EXPECT_GT(logged.polls, 0);
   }
 }
 
 TEST_F(AnalysisTest, ProgressTextsForSixEquations) {
-  frames::cantilever(100, 1, 72000, 1, 1);
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const Scheme s = frames::cantilever(100, 1, 72000, 1, 1);
+  ASSERT_EQ(outcomeOf(analysed(s)), AnalysisOutcome::solved);
   // A poll before the element, each support, each step of both passes, each
   // reaction and each element force; a text after each pass step's poll.
   std::vector<std::string> want = {"poll", "poll", "poll", "poll"};
@@ -248,83 +262,88 @@ TEST_F(AnalysisTest, HingedTipUnderAMomentHasNoMomentAtTheHinge) {
       {"hinge at the start of bar 2", {1, 2}, {-2, 3}, false, 2, 4, -50},
   };
   for (const auto& c : cases) {
-    frames::reset();
-    addNode(model, 0, 0);
-    addNode(model, 100, 0);
-    addNode(model, 200, 0);
-    addElement(model, c.ref1[0], c.ref1[1], 10, 100);
-    addElement(model, c.ref2[0], c.ref2[1], 10, 100);
-    frames::fix(1);
-    if (c.rollerAt2) addSupport(model, 2, 2);
-    addSupport(model, 3, 2);
-    model.nodalLoad[equationNumber(3, 3)] = 50;
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
+    Scheme s = frames::fresh();
+    addNode(s, 0, 0);
+    addNode(s, 100, 0);
+    addNode(s, 200, 0);
+    addElement(s, c.ref1[0], c.ref1[1], 10, 100);
+    addElement(s, c.ref2[0], c.ref2[1], 10, 100);
+    frames::fix(s, 1);
+    if (c.rollerAt2) addSupport(s, 2, 2);
+    addSupport(s, 3, 2);
+    frames::load(s, 3, 3) = 50;
+    const Analysis a = analysed(s);
+    ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << c.name;
+    const CaseResults r = caseOne(a, s);
     if (!c.rollerAt2) {
-      ASSERT_LT(model.nodalDisplacement[equationNumber(2, 2)], -1e-3) << c.name;  // the tip sinks
+      ASSERT_LT(uy(r, 2), -1e-3) << c.name;  // the tip sinks
     }
-    float m1, m2;
-    elementEndMoments(1, m1, m2);
-    EXPECT_NEAR(m2, 0, 1e-3) << c.name;
-    EXPECT_NEAR(m1, c.bar1Start, 1e-3) << c.name;
-    elementEndMoments(2, m1, m2);
-    EXPECT_NEAR(m1, 0, 1e-3) << c.name;
-    EXPECT_NEAR(m2, 50, 1e-3) << c.name;
-    EXPECT_NEAR(model.elementShearForce[2], 0.5, 1e-5) << c.name;
-    EXPECT_NEAR(model.supportReaction[c.left], 0.5, 1e-5) << c.name;
-    EXPECT_NEAR(model.supportReaction[c.right], -0.5, 1e-5) << c.name;
+    EXPECT_NEAR(endMoment(r, 1), 0, 1e-3) << c.name;
+    EXPECT_NEAR(startMoment(r, 1), c.bar1Start, 1e-3) << c.name;
+    EXPECT_NEAR(startMoment(r, 2), 0, 1e-3) << c.name;
+    EXPECT_NEAR(endMoment(r, 2), 50, 1e-3) << c.name;
+    EXPECT_NEAR(shear(r, 2), 0.5, 1e-5) << c.name;
+    EXPECT_NEAR(reaction(r, c.left), 0.5, 1e-5) << c.name;
+    EXPECT_NEAR(reaction(r, c.right), -0.5, 1e-5) << c.name;
   }
 }
 
 TEST_F(AnalysisTest, TrussBarInTension) {
   // Node 2 is held across the bar and in rotation (a truss node has no
   // rotational stiffness) and pulled along it.
-  frames::reset();
-  model.materialModulus[1] = 1000;
-  addNode(model, 0, 0);
-  addNode(model, 50, 0);
-  addElement(model, -1, -2, 2, 7);
-  frames::fix(1);
-  addSupport(model, 2, 2);
-  addSupport(model, 2, 3);
-  model.nodalLoad[equationNumber(2, 1)] = 20;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_NEAR(model.elementAxialForce[1], 20, 1e-4);
-  EXPECT_EQ(model.elementShearForce[1], 0);
-  EXPECT_EQ(model.elementMidMoment[1], 0);
-  EXPECT_NEAR(model.nodalDisplacement[4], 20.0 * 50 / (1000 * 2), 1e-6);
+  Scheme s = frames::fresh();
+  s.materials[0] = 1000;
+  addNode(s, 0, 0);
+  addNode(s, 50, 0);
+  addElement(s, -1, -2, 2, 7);
+  frames::fix(s, 1);
+  addSupport(s, 2, 2);
+  addSupport(s, 2, 3);
+  frames::load(s, 2, 1) = 20;
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
+  const CaseResults r = caseOne(a, s);
+  EXPECT_NEAR(axial(r, 1), 20, 1e-4);
+  EXPECT_EQ(shear(r, 1), 0);
+  EXPECT_EQ(midMoment(r, 1), 0);
+  EXPECT_NEAR(ux(r, 2), 20.0 * 50 / (1000 * 2), 1e-6);
 }
 
 TEST_F(AnalysisTest, InclinedTrussSharesTheLoad) {
   // Two bars meeting at the apex (0, 30) from (-40, 0) and (40, 0); load -24
   // downwards at the apex: each bar carries N = -24 / (2 * 30/50) = -20.
-  frames::reset();
-  model.materialModulus[1] = 1000;
-  addNode(model, -40, 0);
-  addNode(model, 40, 0);
-  addNode(model, 0, 30);
-  addElement(model, -1, -3, 1, 1);
-  addElement(model, -2, -3, 1, 1);
-  for (int p = 1; p <= 3; ++p) addSupport(model, p, 3);
+  Scheme s = frames::fresh();
+  s.materials[0] = 1000;
+  addNode(s, -40, 0);
+  addNode(s, 40, 0);
+  addNode(s, 0, 30);
+  addElement(s, -1, -3, 1, 1);
+  addElement(s, -2, -3, 1, 1);
+  for (int p = 1; p <= 3; ++p) addSupport(s, p, 3);
   for (int p = 1; p <= 2; ++p) {
-    addSupport(model, p, 1);
-    addSupport(model, p, 2);
+    addSupport(s, p, 1);
+    addSupport(s, p, 2);
   }
-  model.nodalLoad[equationNumber(3, 2)] = -24;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_NEAR(model.elementAxialForce[1], -20, 1e-4);
-  EXPECT_NEAR(model.elementAxialForce[2], -20, 1e-4);
+  frames::load(s, 3, 2) = -24;
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
+  const CaseResults r = caseOne(a, s);
+  EXPECT_NEAR(axial(r, 1), -20, 1e-4);
+  EXPECT_NEAR(axial(r, 2), -20, 1e-4);
 }
 
 TEST_F(AnalysisTest, ReactionIsTheSupportForceWithALoadAtTheSupportedNode) {
   // Tip pull 4 along the bar, and PX = 10 straight into the fixed node: the
   // support pushes back with -14 (the load at the node is not part of it),
   // so the reactions balance the loads.
-  frames::cantilever(100, -2, 72000, 10, 100);
-  model.nodalLoad[equationNumber(2, 1)] = 4;
-  model.nodalLoad[equationNumber(1, 1)] = 10;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_NEAR(model.supportReaction[1], -14, 1e-4);
-  EXPECT_NEAR(model.supportReaction[2], 2, 1e-4);
+  Scheme s = frames::cantilever(100, -2, 72000, 10, 100);
+  frames::load(s, 2, 1) = 4;
+  frames::load(s, 1, 1) = 10;
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
+  const CaseResults r = caseOne(a, s);
+  EXPECT_NEAR(reaction(r, 1), -14, 1e-4);
+  EXPECT_NEAR(reaction(r, 2), 2, 1e-4);
 }
 
 TEST_F(AnalysisTest, PrescribedSupportDisplacement) {
@@ -340,20 +359,22 @@ TEST_F(AnalysisTest, PrescribedSupportDisplacement) {
       {"held at -0 across the bar, tip turned", 2, -0.0f, -50, 0},
   };
   for (const auto& c : cases) {
-    frames::cantilever(100, 0, 72000, 10, 100);
-    addSupport(model, 2, c.direction);
-    model.supportDisplacement[4] = c.prescribed;
-    model.nodalLoad[equationNumber(2, 3)] = c.tipMoment;
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
-    const float u = model.nodalDisplacement[equationNumber(2, c.direction)];
+    Scheme s = frames::cantilever(100, 0, 72000, 10, 100);
+    addSupport(s, 2, c.direction);
+    frames::prescribed(s, 4) = c.prescribed;
+    frames::load(s, 2, 3) = c.tipMoment;
+    const Analysis a = analysed(s);
+    ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << c.name;
+    const CaseResults r = caseOne(a, s);
+    const float u = static_cast<float>(r.displacements[1][static_cast<std::size_t>(c.direction - 1)]);
     EXPECT_EQ(u, c.prescribed) << c.name;
     EXPECT_FALSE(std::signbit(u)) << c.name;
-    EXPECT_NEAR(model.elementAxialForce[1], c.axialForce, 1e-2) << c.name;
+    EXPECT_NEAR(axial(r, 1), c.axialForce, 1e-2) << c.name;
     if (c.direction == 1) {
-      EXPECT_NEAR(model.supportReaction[4], model.elementAxialForce[1], 1e-2) << c.name;
+      EXPECT_NEAR(reaction(r, 4), axial(r, 1), 1e-2) << c.name;
     }
     if (c.tipMoment != 0) {
-      EXPECT_LT(model.nodalDisplacement[equationNumber(2, 3)], 0) << c.name;
+      EXPECT_LT(rz(r, 2), 0) << c.name;
     }
   }
 }
@@ -372,9 +393,12 @@ TEST_F(AnalysisTest, SolverScalesByTheReciprocalRoundedToReal48) {
     setRowLength(3);
     clearMatrix(3);
     for (int i = 1; i <= 3; ++i) putValue(i, i, i == k ? p : 1.0f);
-    for (int i = 1; i <= 3; ++i) model.nodalDisplacement[i] = i == k ? b : 0;
-    ASSERT_TRUE(solveEquations(3, 1)) << k;
-    EXPECT_EQ(model.nodalDisplacement[k], want) << k;
+    WideVector x{};
+    for (int i = 1; i <= 3; ++i) x[i] = i == k ? b : 0;
+    int32_t zeroPivot = -1;
+    ASSERT_TRUE(solveEquations(3, x, nullptr, SolverSteps{}, zeroPivot)) << k;
+    EXPECT_EQ(zeroPivot, 0) << k;
+    EXPECT_EQ(static_cast<float>(x[k]), want) << k;
   }
 }
 
@@ -441,53 +465,62 @@ TEST_F(AnalysisTest, EliminationMatchesThePlainMethodBitForBit) {
       for (int i = 1; i <= n; ++i)
         for (int j = 1; j <= n; ++j)
           if (a[i * (n + 1) + j] != 0) putValue(i, j, a[i * (n + 1) + j]);
-      for (int i = 1; i <= n; ++i) model.nodalDisplacement[i] = static_cast<float>(b[i]);
-      ASSERT_TRUE(solveEquations(n, 1, given)) << run;
+      // The right-hand side as the analysis gives it: the 32-bit loads.
+      WideVector solution{};
+      for (int i = 1; i <= n; ++i) solution[i] = static_cast<float>(b[i]);
+      int32_t zeroPivot = -1;
+      ASSERT_TRUE(solveEquations(n, solution, given, SolverSteps{}, zeroPivot)) << run;
       EXPECT_EQ(store.fault, StoreFault::none);
-      for (int i = 1; i <= n; ++i) EXPECT_EQ(analysisRun.solution[i], x[i]) << "equation " << i << ", " << run;
+      for (int i = 1; i <= n; ++i) EXPECT_EQ(solution[i], x[i]) << "equation " << i << ", " << run;
     }
 }
 
 TEST_F(AnalysisTest, SchemeErrorsAreShownAndChangeNoResult) {
   const struct {
     const char* name;
-    void (*build)();
+    Scheme (*build)();
     std::vector<std::string> messages;
   } cases[] = {
       {"unused node",
        [] {
-         frames::cantilever(100, 1, 72000, 1, 1);
-         addNode(model, 300, 0);
+         Scheme s = frames::cantilever(100, 1, 72000, 1, 1);
+         addNode(s, 300, 0);
+         return s;
        },
        {" Узел    3 не связан с элементами"}},
       {"node beyond the count",
        [] {
-         frames::cantilever(100, 1, 72000, 1, 1);
-         addElement(model, 2, -7, 1, 1);
+         Scheme s = frames::cantilever(100, 1, 72000, 1, 1);
+         addElement(s, 2, -7, 1, 1);
+         return s;
        },
        {" Элемент    2  Узел    7  Номер узла выходит за границы"}},
       {"node 0 and unused node",
        [] {
-         frames::cantilever(100, 1, 72000, 1, 1);
-         addNode(model, 300, 0);
-         addElement(model, 0, 2, 1, 1);
+         Scheme s = frames::cantilever(100, 1, 72000, 1, 1);
+         addNode(s, 300, 0);
+         addElement(s, 0, 2, 1, 1);
+         return s;
        },
        {" Элемент    2  Узел    0  Номер узла выходит за границы", " Узел    3 не связан с элементами"}},
   };
   for (const auto& c : cases) {
-    c.build();
-    for (int i = 1; i <= 9; ++i) model.nodalDisplacement[i] = 7;
-    model.supportReaction[1] = 8;
-    model.elementAxialForce[1] = 9;
+    const Scheme s = c.build();
+    // The values shown from before, which the window keeps (takeResults).
+    Results shown = shownBefore(s, 7, 8, 9);
     logged = Log{};
-    EXPECT_EQ(runAnalysis(), AnalysisOutcome::schemeError) << c.name;
+    Analysis a = analysed(s);
+    EXPECT_EQ(outcomeOf(a), AnalysisOutcome::schemeError) << c.name;
     std::vector<std::string> got;
     for (const auto& l : logged.lines) got.push_back(l.second);
     EXPECT_EQ(got, c.messages) << c.name;
     EXPECT_EQ(logged.keys, static_cast<int>(c.messages.size())) << c.name;
-    EXPECT_EQ(model.nodalDisplacement[5], 7) << c.name;
-    EXPECT_EQ(model.supportReaction[1], 8) << c.name;
-    EXPECT_EQ(model.elementAxialForce[1], 9) << c.name;
+    EXPECT_EQ(a.notices.size(), c.messages.size()) << c.name;
+    takeResults(shown, std::move(a.results));
+    const CaseResults r = caseOne(shown, s);
+    EXPECT_EQ(uy(r, 2), 7) << c.name;
+    EXPECT_EQ(reaction(r, 1), 8) << c.name;
+    EXPECT_EQ(axial(r, 1), 9) << c.name;
   }
 }
 
@@ -505,26 +538,32 @@ TEST_F(AnalysisTest, MechanismStopsAndClearsResults) {
       {"truss bar across", 72000, 100, -1, -2, 3},
   };
   for (const auto& c : cases) {
-    frames::reset();
-    model.materialModulus[1] = c.e;
-    addNode(model, 0, 0);
-    addNode(model, c.length, 0);
-    addElement(model, c.start, c.end, 1, 1);
+    Scheme s = frames::fresh();
+    s.materials[0] = c.e;
+    addNode(s, 0, 0);
+    addNode(s, c.length, 0);
+    addElement(s, c.start, c.end, 1, 1);
     if (c.supports == 1)
-      addSupport(model, 1, 1);
+      addSupport(s, 1, 1);
     else
-      frames::fix(1);
-    model.nodalLoad[5] = 1;
-    model.supportReaction[1] = 5;
-    model.elementMidMoment[1] = 5;
+      frames::fix(s, 1);
+    frames::load(s, 2, 2) = 1;
+    Results shown = shownBefore(s, 5, 5, 5);
     logged = Log{};
-    EXPECT_EQ(runAnalysis(), AnalysisOutcome::singular) << c.name;
+    Analysis a = analysed(s);
+    EXPECT_EQ(outcomeOf(a), AnalysisOutcome::singular) << c.name;
     ASSERT_FALSE(logged.lines.empty());
     EXPECT_EQ(logged.lines.back(), std::make_pair(1, std::string(" Система не имеет решения"))) << c.name;
     EXPECT_EQ(logged.keys, 1) << c.name;
-    for (int i = 1; i <= 6; ++i) EXPECT_EQ(model.nodalDisplacement[i], 0) << c.name << " " << i;
-    EXPECT_EQ(model.supportReaction[1], 0) << c.name;
-    EXPECT_EQ(model.elementMidMoment[1], 0) << c.name;
+    takeResults(shown, std::move(a.results));
+    const CaseResults r = caseOne(shown, s);
+    for (int p = 1; p <= 2; ++p) {
+      EXPECT_EQ(ux(r, p), 0) << c.name << " " << p;
+      EXPECT_EQ(uy(r, p), 0) << c.name << " " << p;
+      EXPECT_EQ(rz(r, p), 0) << c.name << " " << p;
+    }
+    EXPECT_EQ(reaction(r, 1), 0) << c.name;
+    EXPECT_EQ(midMoment(r, 1), 0) << c.name;
   }
 }
 
@@ -533,95 +572,109 @@ TEST_F(AnalysisTest, StiffLinkBesideASoftBarIsStillSolved) {
   // node 3: the last pivot shrinks to 1e-10 of its diagonal, which is not
   // rounding noise.
   for (float stiff : {1e6f, 1e10f}) {
-    frames::reset();
-    model.materialModulus[1] = 100;
-    addNode(model, 0, 0);
-    addNode(model, 100, 0);
-    addNode(model, 200, 0);
-    addElement(model, -1, -2, 1, 0);
-    addElement(model, -2, -3, stiff, 0);
-    frames::fix(1);
+    Scheme s = frames::fresh();
+    s.materials[0] = 100;
+    addNode(s, 0, 0);
+    addNode(s, 100, 0);
+    addNode(s, 200, 0);
+    addElement(s, -1, -2, 1, 0);
+    addElement(s, -2, -3, stiff, 0);
+    frames::fix(s, 1);
     for (int p = 2; p <= 3; ++p) {
-      addSupport(model, p, 2);
-      addSupport(model, p, 3);
+      addSupport(s, p, 2);
+      addSupport(s, p, 3);
     }
-    model.nodalLoad[equationNumber(3, 1)] = 10;
+    frames::load(s, 3, 1) = 10;
     logged = Log{};
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << stiff;
+    const Analysis a = analysed(s);
+    ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << stiff;
+    const CaseResults r = caseOne(a, s);
     // About 1 % off at 1e10, as the 40-bit entries allow. The link's own
     // force comes from the difference of two nearly equal 32-bit
     // displacements and is not checked.
-    EXPECT_NEAR(model.elementAxialForce[1], 10, 0.2) << stiff;
-    EXPECT_NEAR(model.nodalDisplacement[equationNumber(3, 1)], 10.0 * 100 / 100, 0.2) << stiff;
+    EXPECT_NEAR(axial(r, 1), 10, 0.2) << stiff;
+    EXPECT_NEAR(ux(r, 3), 10.0 * 100 / 100, 0.2) << stiff;
   }
 }
 
 TEST_F(AnalysisTest, MaterialBeyondTheTableHasNoStiffness) {
-  frames::cantilever(100, 1, 72000, 1, 1);
-  model.elementMaterial[1] = 200;
-  EXPECT_EQ(runAnalysis(), AnalysisOutcome::singular);
+  Scheme s = frames::cantilever(100, 1, 72000, 1, 1);
+  s.element(1).material = 200;
+  EXPECT_EQ(outcomeOf(analysed(s)), AnalysisOutcome::singular);
 }
 
 TEST_F(AnalysisTest, InvalidSupportRecordIsReportedAndSkipped) {
-  frames::cantilever(100, -2, 72000, 10, 100);
-  model.supportCount += 1;  // as read from a hand-edited file: node 0, rotation
-  model.supportDof[4] = 0;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  Scheme s = frames::cantilever(100, -2, 72000, 10, 100);
+  // As read from a hand-edited file: node 0, rotation (equation 0).
+  s.supports.push_back(Support{0, 3});
+  fitLoadCases(s);
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
   EXPECT_TRUE(logged.contains(" Ошибка в граничных условиях. Опора   4 Направление    0"));
   EXPECT_EQ(logged.keys, 1);
-  EXPECT_EQ(model.supportReaction[4], 0);
-  EXPECT_NEAR(model.supportReaction[2], 2, 1e-4);
+  const CaseResults r = caseOne(a, s);
+  EXPECT_EQ(reaction(r, 4), 0);
+  EXPECT_NEAR(reaction(r, 2), 2, 1e-4);
 }
 
 TEST_F(AnalysisTest, RepeatedSupportRecordFindsTheIdentityRow) {
   // Records 1 and 4 both hold node 1 in X: the later prescribed value wins,
   // and the later record's reaction row is the identity row, so its
   // "reaction" is that value itself.
-  frames::cantilever(100, 0, 72000, 10, 100);
-  model.supportDisplacement[1] = 0.1f;
-  addSupport(model, 1, 1);
-  model.supportDisplacement[4] = 0.2f;
-  model.nodalLoad[equationNumber(2, 1)] = 30;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_EQ(model.nodalDisplacement[1], 0.2f);
-  EXPECT_NEAR(model.nodalDisplacement[4], 0.2 + 30.0 * 100 / (72000.0 * 10), 1e-6);
-  EXPECT_NEAR(model.supportReaction[1], -30, 1e-3);
-  EXPECT_EQ(model.supportReaction[4], 0.2f);
+  Scheme s = frames::cantilever(100, 0, 72000, 10, 100);
+  frames::prescribed(s, 1) = 0.1f;
+  addSupport(s, 1, 1);
+  frames::prescribed(s, 4) = 0.2f;
+  frames::load(s, 2, 1) = 30;
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
+  const CaseResults r = caseOne(a, s);
+  EXPECT_EQ(ux(r, 1), 0.2f);
+  EXPECT_NEAR(ux(r, 2), 0.2 + 30.0 * 100 / (72000.0 * 10), 1e-6);
+  EXPECT_NEAR(reaction(r, 1), -30, 1e-3);
+  EXPECT_EQ(reaction(r, 4), 0.2f);
   EXPECT_EQ(logged.keys, 0);
 }
 
 TEST_F(AnalysisTest, HighNodeSupportConstrainsItsOwnEquation) {
   // Equation numbers above 255 (node 86 and up) must not wrap around.
-  frames::reset();
-  for (int p = 1; p <= 90; ++p) addNode(model, 10.0f * p, 0);
-  for (int p = 1; p < 90; ++p) addElement(model, p, p + 1, 10, 100);
-  frames::fix(90);
-  model.nodalLoad[equationNumber(1, 2)] = -1;
-  EXPECT_EQ(model.supportDof[1], 268);
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_EQ(model.nodalDisplacement[equationNumber(90, 2)], 0);
-  EXPECT_LT(model.nodalDisplacement[equationNumber(1, 2)], 0);
-  EXPECT_NEAR(model.supportReaction[2], 1, 1e-3);
+  Scheme s = frames::fresh();
+  for (int p = 1; p <= 90; ++p) addNode(s, 10.0f * p, 0);
+  for (int p = 1; p < 90; ++p) addElement(s, p, p + 1, 10, 100);
+  frames::fix(s, 90);
+  frames::load(s, 1, 2) = -1;
+  EXPECT_EQ(supportDof(s.support(1)), 268);
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
+  const CaseResults r = caseOne(a, s);
+  EXPECT_EQ(uy(r, 90), 0);
+  EXPECT_LT(uy(r, 1), 0);
+  EXPECT_NEAR(reaction(r, 2), 1, 1e-3);
 }
 
 TEST_F(AnalysisTest, ZeroLengthElementStopsWithoutResults) {
-  frames::cantilever(100, 1, 72000, 1, 1);
-  addNode(model, 100, 0);
-  addElement(model, 2, 3, 1, 1);
-  model.nodalDisplacement[1] = 4;
-  EXPECT_EQ(runAnalysis(), AnalysisOutcome::zeroLength);
+  Scheme s = frames::cantilever(100, 1, 72000, 1, 1);
+  addNode(s, 100, 0);
+  addElement(s, 2, 3, 1, 1);
+  Results shown = shownBefore(s, 0, 0, 0);
+  shown.cases[0].displacements[0][0] = 4;
+  Analysis a = analysed(s);
+  EXPECT_EQ(outcomeOf(a), AnalysisOutcome::zeroLength);
   EXPECT_TRUE(logged.contains(" ***   nulewaq dlina stervnq 2   ***"));
   EXPECT_EQ(logged.keys, 1);
-  EXPECT_EQ(model.nodalDisplacement[1], 4);
+  takeResults(shown, std::move(a.results));
+  EXPECT_EQ(ux(caseOne(shown, s), 1), 4);
 }
 
 TEST_F(AnalysisTest, OverflowIsReportedAndClearsResults) {
-  frames::cantilever(100, 1, 3e38f, 3e38f, 1);
-  model.supportReaction[1] = 3;
-  EXPECT_EQ(runAnalysis(), AnalysisOutcome::overflow);
+  const Scheme s = frames::cantilever(100, 1, 3e38f, 3e38f, 1);
+  Results shown = shownBefore(s, 0, 3, 0);
+  Analysis a = analysed(s);
+  EXPECT_EQ(outcomeOf(a), AnalysisOutcome::overflow);
   EXPECT_TRUE(logged.contains("Переполнение"));
   EXPECT_EQ(logged.keys, 1);
-  EXPECT_EQ(model.supportReaction[1], 0);
+  takeResults(shown, std::move(a.results));
+  EXPECT_EQ(reaction(caseOne(shown, s), 1), 0);
 }
 
 TEST_F(AnalysisTest, MissingOverflowFileIsReported) {
@@ -636,39 +689,36 @@ TEST_F(AnalysisTest, MissingOverflowFileIsReported) {
   const bool created = createStoreWithBlocks(1);
   ASSERT_EQ(chdir(here), 0);
   ASSERT_FALSE(created);
-  frames::tower();
-  EXPECT_EQ(runAnalysis(), AnalysisOutcome::fileError);
+  const Scheme s = frames::tower();
+  const Analysis a = analysed(s);
+  EXPECT_EQ(outcomeOf(a), AnalysisOutcome::fileError);
   EXPECT_TRUE(logged.contains("MAT.TMP"));
   EXPECT_EQ(logged.keys, 1);
-  EXPECT_EQ(model.nodalDisplacement[5], 0);
+  EXPECT_EQ(uy(caseOne(a, s), 2), 0);
   destroyStore();
 }
 
 TEST_F(AnalysisTest, SpillingIntoTheFileGivesBitIdenticalResults) {
-  frames::tower();
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  const FrameModel inMemory = model;
+  const Scheme s = frames::tower();
+  const Analysis inMemory = analysed(s);
+  ASSERT_EQ(outcomeOf(inMemory), AnalysisOutcome::solved);
   destroyStore();
   ASSERT_TRUE(createStoreWithBlocks(20));
-  frames::tower();
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const Analysis spilling = analysed(s);
+  ASSERT_EQ(outcomeOf(spilling), AnalysisOutcome::solved);
   EXPECT_EQ(store.fault, StoreFault::none);
-  EXPECT_EQ(model.nodalDisplacement, inMemory.nodalDisplacement);
-  EXPECT_EQ(model.supportReaction, inMemory.supportReaction);
-  EXPECT_EQ(model.elementAxialForce, inMemory.elementAxialForce);
-  EXPECT_EQ(model.elementShearForce, inMemory.elementShearForce);
-  EXPECT_EQ(model.elementMidMoment, inMemory.elementMidMoment);
+  EXPECT_EQ(allValues(caseOne(spilling, s)), allValues(caseOne(inMemory, s)));
   // The results are real: the tower sways under the wind.
-  EXPECT_GT(model.nodalDisplacement[equationNumber(100, 1)], 0);
+  EXPECT_GT(ux(caseOne(spilling, s), 100), 0);
 }
 
 // Only a store whose memory nothing has written since it was obtained is
 // taken as clear: whatever an earlier use left in its memory and in its
 // file, the analysis clears what it reads first.
 TEST_F(AnalysisTest, LeftoverStoreContentsChangeNothing) {
-  frames::tower();
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  const FrameModel clean = model;
+  const Scheme s = frames::tower();
+  const Analysis clean = analysed(s);
+  ASSERT_EQ(outcomeOf(clean), AnalysisOutcome::solved);
   for (int16_t blocks : {380, 20}) {
     ASSERT_TRUE(createStoreWithBlocks(blocks)) << blocks;
     // Every entry a nonzero Real48 of some size, in memory and in the file.
@@ -677,14 +727,10 @@ TEST_F(AnalysisTest, LeftoverStoreContentsChangeNothing) {
       putEntry(k + 1, 0, Real48{{static_cast<uint8_t>(0x5A + k % 7), 1, 2, 3, 4, static_cast<uint8_t>(k)}});
     const std::vector<uint8_t> junk(6 * 320 * 320, 0x77);
     ASSERT_EQ(pwrite(store.fileHandle, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
-    frames::tower();
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << blocks;
+    const Analysis again = analysed(s);
+    ASSERT_EQ(outcomeOf(again), AnalysisOutcome::solved) << blocks;
     EXPECT_EQ(store.fault, StoreFault::none) << blocks;
-    EXPECT_EQ(model.nodalDisplacement, clean.nodalDisplacement) << blocks;
-    EXPECT_EQ(model.supportReaction, clean.supportReaction) << blocks;
-    EXPECT_EQ(model.elementAxialForce, clean.elementAxialForce) << blocks;
-    EXPECT_EQ(model.elementShearForce, clean.elementShearForce) << blocks;
-    EXPECT_EQ(model.elementMidMoment, clean.elementMidMoment) << blocks;
+    EXPECT_EQ(allValues(caseOne(again, s)), allValues(caseOne(clean, s))) << blocks;
   }
 }
 

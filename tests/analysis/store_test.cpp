@@ -17,7 +17,6 @@
 
 #include "frameplan/analysis/real48.h"
 #include "frameplan/analysis/stiffness_store.h"
-#include "frameplan/model/frame_model.h"
 #include "tests/analysis/frames.h"
 
 namespace {
@@ -155,8 +154,8 @@ TEST_F(StoreTest, MaxNodesFollowsTheBlockCount) {
   for (const auto& c : cases) {
     createStoreWithBlocks(c.blocks);
     EXPECT_EQ(store.dimensionLimit, c.limit) << c.blocks;
+    // The one source of the limit: the window's input and the batch ask it.
     EXPECT_EQ(maxNodes(), c.nodes) << c.blocks;
-    EXPECT_EQ(model.maxNodes, c.nodes) << c.blocks;
   }
 }
 

@@ -13,16 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "frameplan/analysis/analysis_results.h"
-#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/internal_forces.h"
+#include "frameplan/analysis/results.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/common/cp866.h"
-#include "frameplan/model/frame_model.h"
 #include "frameplan/files/scheme_file.h"
+#include "frameplan/model/scheme.h"
+#include "frameplan/report/notice_text.h"
 #include "tests/analysis/frames.h"
+#include "tests/analysis/results_of.h"
 
 namespace {
+
+using namespace readout;
+
+// The load of equation i = 3(p - 1) + d in load case 1.
+float loadOf(const Scheme& s, int i) { return nodalLoadOf(s, 1, supportNode(i), supportDirection(i)); }
+float& loadAt(Scheme& s, int i) { return frames::load(s, supportNode(i), supportDirection(i)); }
 
 // ------------------------------------------------------------ reference
 
@@ -61,19 +69,20 @@ struct Bar {
   Eigen::Matrix<double, 6, 6> local, T;
 };
 
-Bar barOf(int e) {
+Bar barOf(const Scheme& S, int e) {
+  const Element& el = S.element(e);
   Bar b;
-  b.n1 = refNode(model.elementStart[e]);
-  b.n2 = refNode(model.elementEnd[e]);
-  b.h1 = model.elementStart[e] < 0;
-  b.h2 = model.elementEnd[e] < 0;
-  const double dx = static_cast<double>(model.nodeX[b.n2]) - model.nodeX[b.n1];
-  const double dy = static_cast<double>(model.nodeY[b.n2]) - model.nodeY[b.n1];
+  b.n1 = refNode(el.start);
+  b.n2 = refNode(el.end);
+  b.h1 = el.start < 0;
+  b.h2 = el.end < 0;
+  const double dx = static_cast<double>(S.node(b.n2).x) - S.node(b.n1).x;
+  const double dy = static_cast<double>(S.node(b.n2).y) - S.node(b.n1).y;
   b.L = std::hypot(dx, dy);
   b.c = dx / b.L;
   b.s = dy / b.L;
-  b.local = localMatrix(model.materialModulus[model.elementMaterial[e] ? model.elementMaterial[e] : 1],
-                        model.elementArea[e], model.elementInertia[e], b.L, b.h1, b.h2);
+  b.local = localMatrix(S.materials[static_cast<std::size_t>((el.material ? el.material : 1) - 1)], el.area,
+                        el.inertia, b.L, b.h1, b.h2);
   b.T.setZero();
   for (int k = 0; k < 2; ++k) {
     b.T(3 * k, 3 * k) = b.c, b.T(3 * k, 3 * k + 1) = b.s;
@@ -85,13 +94,13 @@ Bar barOf(int e) {
 
 // Rotations of nodes where every bar end is hinged are held at zero (they
 // carry nothing); supports as in the records (a later record's value wins).
-Reference solveReference() {
+Reference solveReference(const Scheme& S) {
   Reference r;
-  const int n = 3 * model.nodeCount;
+  const int n = 3 * S.nodeCount();
   Eigen::MatrixXd K = Eigen::MatrixXd::Zero(n, n);
-  std::vector<bool> rigidEnd(model.nodeCount + 1, false);
-  for (int e = 1; e <= model.elementCount; ++e) {
-    const Bar b = barOf(e);
+  std::vector<bool> rigidEnd(S.nodes.size() + 1, false);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const Bar b = barOf(S, e);
     const Eigen::Matrix<double, 6, 6> kg = b.T.transpose() * b.local * b.T;
     const int g[6] = {3 * b.n1 - 3, 3 * b.n1 - 2, 3 * b.n1 - 1, 3 * b.n2 - 3, 3 * b.n2 - 2, 3 * b.n2 - 1};
     for (int i = 0; i < 6; ++i)
@@ -101,13 +110,13 @@ Reference solveReference() {
   }
   std::vector<int> fixed(n, 0);
   Eigen::VectorXd u = Eigen::VectorXd::Zero(n), p(n);
-  for (int i = 0; i < n; ++i) p(i) = model.nodalLoad[i + 1];
-  for (int s = 1; s <= model.supportCount; ++s) {
-    const int d = model.supportDof[s] - 1;
+  for (int i = 0; i < n; ++i) p(i) = loadOf(S, i + 1);
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    const int d = supportDof(S.support(s)) - 1;
     fixed[d] = 1;
-    u(d) = model.supportDisplacement[s];
+    u(d) = supportDisplacementOf(S, 1, s);
   }
-  for (int node = 1; node <= model.nodeCount; ++node)
+  for (int node = 1; node <= S.nodeCount(); ++node)
     if (!rigidEnd[node] && !fixed[3 * node - 1]) fixed[3 * node - 1] = 1;
   std::vector<int> freeEq;
   for (int i = 0; i < n; ++i)
@@ -131,8 +140,8 @@ Reference solveReference() {
   for (int step = 0; step < 4 && f > 0; ++step) {
     std::vector<long double> residual(n, 0);
     for (int i = 0; i < n; ++i) residual[i] = p(i);
-    for (int e = 1; e <= model.elementCount; ++e) {
-      const Bar b = barOf(e);
+    for (int e = 1; e <= S.elementCount(); ++e) {
+      const Bar b = barOf(S, e);
       const Eigen::Matrix<double, 6, 6> kg = b.T.transpose() * b.local * b.T;
       const int g[6] = {3 * b.n1 - 3, 3 * b.n1 - 2, 3 * b.n1 - 1, 3 * b.n2 - 3, 3 * b.n2 - 2, 3 * b.n2 - 1};
       for (int i = 0; i < 6; ++i)
@@ -144,10 +153,10 @@ Reference solveReference() {
     for (int a = 0; a < f; ++a) u(freeEq[a]) += du(a);
   }
   r.u = u;
-  r.n.assign(model.elementCount + 1, 0);
+  r.n.assign(S.elements.size() + 1, 0);
   r.q = r.m1 = r.m2 = r.n;
-  for (int e = 1; e <= model.elementCount; ++e) {
-    const Bar b = barOf(e);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const Bar b = barOf(S, e);
     Eigen::Matrix<double, 6, 1> ue;
     for (int k = 0; k < 3; ++k) ue(k) = u(3 * b.n1 - 3 + k), ue(3 + k) = u(3 * b.n2 - 3 + k);
     const Eigen::Matrix<double, 6, 1> fl = b.local * (b.T * ue);  // forces on the bar's ends
@@ -157,12 +166,12 @@ Reference solveReference() {
     r.m2[e] = fl(5);
   }
   const Eigen::VectorXd ku = K * u;
-  r.reaction.assign(model.supportCount + 1, 0);
-  for (int s = 1; s <= model.supportCount; ++s) {
+  r.reaction.assign(S.supports.size() + 1, 0);
+  for (int s = 1; s <= S.supportCount(); ++s) {
     // A record repeating an earlier one's direction finds the identity row.
-    const int d = model.supportDof[s] - 1;
+    const int d = supportDof(S.support(s)) - 1;
     bool repeated = false;
-    for (int t = 1; t < s; ++t) repeated = repeated || model.supportDof[t] == d + 1;
+    for (int t = 1; t < s; ++t) repeated = repeated || supportDof(S.support(t)) == d + 1;
     r.reaction[s] = (repeated ? u(d) : ku(d)) - p(d);
   }
   r.ok = true;
@@ -175,26 +184,31 @@ double printed(double value, int decimals) {
   return 0.5 * std::pow(10.0, -decimals) + std::fabs(value) * 0x1p-23;
 }
 
-// Every result of the model against the reference, to the printed digits
-// (displacements 4 decimals, rotations 5, forces and reactions 2).
-void expectAsReference(const Reference& ref, const std::string& name) {
+// Every result of the analysis against the reference, to the printed
+// digits (displacements 4 decimals, rotations 5, forces and reactions 2):
+// the shown 32-bit values, and the end moments at full precision.
+void expectAsReference(const Scheme& S, const Analysis& a, const Reference& ref, const std::string& name) {
   ASSERT_TRUE(ref.ok) << name;
-  for (int i = 1; i <= model.equationCount; ++i) {
+  ASSERT_EQ(a.results.cases.size(), 1u) << name;
+  const CaseResults& r = a.results.cases[0];
+  ASSERT_EQ(r.displacements.size(), S.nodes.size()) << name;
+  ASSERT_EQ(r.elements.size(), S.elements.size()) << name;
+  ASSERT_EQ(r.reactions.size(), S.supports.size()) << name;
+  for (int i = 1; i <= 3 * S.nodeCount(); ++i) {
     const int decimals = i % 3 == 0 ? 5 : 4;
-    EXPECT_NEAR(model.nodalDisplacement[i], ref.u(i - 1), printed(ref.u(i - 1), decimals)) << name << " u" << i;
+    EXPECT_NEAR(u(r, i), ref.u(i - 1), printed(ref.u(i - 1), decimals)) << name << " u" << i;
   }
-  for (int e = 1; e <= model.elementCount; ++e) {
-    float m1, m2;
-    elementEndMoments(e, m1, m2);
-    EXPECT_NEAR(model.elementAxialForce[e], ref.n[e], printed(ref.n[e], 2)) << name << " N" << e;
-    EXPECT_NEAR(model.elementShearForce[e], ref.q[e], printed(ref.q[e], 2)) << name << " Q" << e;
-    EXPECT_NEAR(analysisResults.startMoment[e], ref.m1[e], printed(ref.m1[e], 2)) << name << " M1 " << e;
-    EXPECT_NEAR(analysisResults.endMoment[e], ref.m2[e], printed(ref.m2[e], 2)) << name << " M2 " << e;
-    EXPECT_NEAR(model.elementMidMoment[e], (ref.m1[e] + ref.m2[e]) / 2, printed(ref.m1[e] + ref.m2[e], 2))
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const ElementForces& f = r.elements[static_cast<std::size_t>(e - 1)];
+    EXPECT_NEAR(axial(r, e), ref.n[e], printed(ref.n[e], 2)) << name << " N" << e;
+    EXPECT_NEAR(shear(r, e), ref.q[e], printed(ref.q[e], 2)) << name << " Q" << e;
+    EXPECT_NEAR(f.m1, ref.m1[e], printed(ref.m1[e], 2)) << name << " M1 " << e;
+    EXPECT_NEAR(f.m2, ref.m2[e], printed(ref.m2[e], 2)) << name << " M2 " << e;
+    EXPECT_NEAR(midMoment(r, e), (ref.m1[e] + ref.m2[e]) / 2, printed(ref.m1[e] + ref.m2[e], 2))
         << name << " M" << e;
   }
-  for (int s = 1; s <= model.supportCount; ++s)
-    EXPECT_NEAR(model.supportReaction[s], ref.reaction[s], printed(ref.reaction[s], 2)) << name << " R" << s;
+  for (int s = 1; s <= S.supportCount(); ++s)
+    EXPECT_NEAR(reaction(r, s), ref.reaction[s], printed(ref.reaction[s], 2)) << name << " R" << s;
 }
 
 // ------------------------------------------------------------ harness
@@ -205,361 +219,393 @@ struct Log {
 };
 Log logged;
 
+// The analysis of load case 1 with the window's status texts and key
+// waits logged.
+Analysis analysed(const Scheme& s) {
+  StatusHooks h;
+  h.statusLine = [](int16_t line, const std::string& t) { logged.lines.emplace_back(line, cp866::toUtf8(t)); };
+  h.waitKey = []() -> uint8_t {
+    ++logged.keys;
+    return 13;
+  };
+  return analyseWithStatus(s, AnalysisOptions{}, h);
+}
+
 class TrustTest : public ::testing::Test {
  protected:
   void SetUp() override {
     logged = Log{};
-    analysisHooks.statusLine = [](int16_t line, const std::string& t) {
-      logged.lines.emplace_back(line, cp866::toUtf8(t));
-    };
-    analysisHooks.waitKey = []() -> uint8_t {
-      ++logged.keys;
-      return 13;
-    };
     ASSERT_TRUE(createStoreWithBlocks(380));
   }
-  void TearDown() override {
-    destroyStore();
-    analysisHooks = AnalysisHooks{};
-  }
+  void TearDown() override { destroyStore(); }
   frames::ScratchDir dir;
 };
 
 // ------------------------------------------------------------ frames
 
 // A straight member of `bars` bars along +X, each `length` long.
-void straightMember(int bars, float length, float E, float A, float I) {
-  frames::reset();
-  model.materialModulus[1] = E;
-  for (int p = 0; p <= bars; ++p) addNode(model, length * p, 0);
-  for (int e = 1; e <= bars; ++e) addElement(model, e, e + 1, A, I);
+Scheme straightMember(int bars, float length, float E, float A, float I) {
+  Scheme s = frames::fresh();
+  s.materials[0] = E;
+  for (int p = 0; p <= bars; ++p) addNode(s, length * p, 0);
+  for (int e = 1; e <= bars; ++e) addElement(s, e, e + 1, A, I);
+  return s;
 }
 
-void cantilever99() {
-  straightMember(99, 10, 72000, 100, 1000);
-  frames::fix(1);
-  model.nodalLoad[equationNumber(100, 2)] = -10;
+Scheme cantilever99() {
+  Scheme s = straightMember(99, 10, 72000, 100, 1000);
+  frames::fix(s, 1);
+  frames::load(s, 100, 2) = -10;
+  return s;
 }
 
-void beam99() {
-  straightMember(99, 10, 72000, 100, 1000);
-  addSupport(model, 1, 1);
-  addSupport(model, 1, 2);
-  addSupport(model, 100, 2);
-  for (int p = 2; p <= 99; ++p) model.nodalLoad[equationNumber(p, 2)] = -1.0f - 0.1f * (p % 7);
+Scheme beam99() {
+  Scheme s = straightMember(99, 10, 72000, 100, 1000);
+  addSupport(s, 1, 1);
+  addSupport(s, 1, 2);
+  addSupport(s, 100, 2);
+  for (int p = 2; p <= 99; ++p) frames::load(s, p, 2) = -1.0f - 0.1f * (p % 7);
+  return s;
 }
 
 // A soft portal (A 10, I 100) with a short inclined link `ratio` times
 // stiffer from the top of the left column to the beam (a rigid offset).
-void stiffLinkPortal(float ratio) {
-  frames::reset();
-  addNode(model, 0, 0);
-  addNode(model, 0, 300);
-  addNode(model, 12, 309);
-  addNode(model, 400, 309);
-  addNode(model, 400, 0);
-  addElement(model, 1, 2, 10, 100);
-  addElement(model, 2, 3, 10 * ratio, 100 * ratio);
-  addElement(model, 3, 4, 10, 100);
-  addElement(model, 4, 5, 10, 100);
-  frames::fix(1);
-  frames::fix(5);
-  model.nodalLoad[equationNumber(2, 1)] = 5;
-  model.nodalLoad[equationNumber(4, 2)] = -20;
-  model.nodalLoad[equationNumber(3, 3)] = 300;
+Scheme stiffLinkPortal(float ratio) {
+  Scheme s = frames::fresh();
+  addNode(s, 0, 0);
+  addNode(s, 0, 300);
+  addNode(s, 12, 309);
+  addNode(s, 400, 309);
+  addNode(s, 400, 0);
+  addElement(s, 1, 2, 10, 100);
+  addElement(s, 2, 3, 10 * ratio, 100 * ratio);
+  addElement(s, 3, 4, 10, 100);
+  addElement(s, 4, 5, 10, 100);
+  frames::fix(s, 1);
+  frames::fix(s, 5);
+  frames::load(s, 2, 1) = 5;
+  frames::load(s, 4, 2) = -20;
+  frames::load(s, 3, 3) = 300;
+  return s;
 }
 
 // A tall slender cantilever column with a tiny modulus: metres of sway.
-void flexibleColumn() {
-  frames::reset();
-  model.materialModulus[1] = 2;
-  for (int p = 0; p <= 10; ++p) addNode(model, 0.3f * p, 100.0f * p);
-  for (int e = 1; e <= 10; ++e) addElement(model, e, e + 1, 1, 1);
-  frames::fix(1);
-  model.nodalLoad[equationNumber(11, 1)] = 0.001f;
+Scheme flexibleColumn() {
+  Scheme s = frames::fresh();
+  s.materials[0] = 2;
+  for (int p = 0; p <= 10; ++p) addNode(s, 0.3f * p, 100.0f * p);
+  for (int e = 1; e <= 10; ++e) addElement(s, e, e + 1, 1, 1);
+  frames::fix(s, 1);
+  frames::load(s, 11, 1) = 0.001f;
+  return s;
 }
 
 // A shallow two-bar truss: rise `rise` over a span of 2000.
-void shallowTruss(float rise) {
-  frames::reset();
-  addNode(model, 0, 0);
-  addNode(model, 1000, rise);
-  addNode(model, 2000, 0);
-  addElement(model, -1, -2, 50, 0);
-  addElement(model, -2, -3, 50, 0);
-  addSupport(model, 1, 1);
-  addSupport(model, 1, 2);
-  addSupport(model, 3, 1);
-  addSupport(model, 3, 2);
-  model.nodalLoad[equationNumber(2, 2)] = -1;
+Scheme shallowTruss(float rise) {
+  Scheme s = frames::fresh();
+  addNode(s, 0, 0);
+  addNode(s, 1000, rise);
+  addNode(s, 2000, 0);
+  addElement(s, -1, -2, 50, 0);
+  addElement(s, -2, -3, 50, 0);
+  addSupport(s, 1, 1);
+  addSupport(s, 1, 2);
+  addSupport(s, 3, 1);
+  addSupport(s, 3, 2);
+  frames::load(s, 2, 2) = -1;
+  return s;
 }
 
 // A Warren truss of 17 nodes, every bar hinged at both ends, on a pin and a
 // roller only (three support records).
-void pinnedTruss17(bool rotationRecords) {
-  frames::reset();
-  for (int k = 0; k < 9; ++k) addNode(model, 100.0f * k, 0);
-  for (int k = 0; k < 8; ++k) addNode(model, 50.0f + 100.0f * k, 80);
-  for (int k = 1; k <= 8; ++k) addElement(model, -k, -(k + 1), 30, 0);  // bottom chord
-  for (int k = 10; k <= 16; ++k) addElement(model, -k, -(k + 1), 30, 0);  // top chord
+Scheme pinnedTruss17(bool rotationRecords) {
+  Scheme s = frames::fresh();
+  for (int k = 0; k < 9; ++k) addNode(s, 100.0f * k, 0);
+  for (int k = 0; k < 8; ++k) addNode(s, 50.0f + 100.0f * k, 80);
+  for (int k = 1; k <= 8; ++k) addElement(s, -k, -(k + 1), 30, 0);  // bottom chord
+  for (int k = 10; k <= 16; ++k) addElement(s, -k, -(k + 1), 30, 0);  // top chord
   for (int k = 0; k < 8; ++k) {
-    addElement(model, -(k + 1), -(10 + k), 20, 0);
-    addElement(model, -(10 + k), -(k + 2), 20, 0);
+    addElement(s, -(k + 1), -(10 + k), 20, 0);
+    addElement(s, -(10 + k), -(k + 2), 20, 0);
   }
-  addSupport(model, 1, 1);
-  addSupport(model, 1, 2);
-  addSupport(model, 9, 2);
+  addSupport(s, 1, 1);
+  addSupport(s, 1, 2);
+  addSupport(s, 9, 2);
   if (rotationRecords)
-    for (int p = 1; p <= 13; ++p) addSupport(model, p, 3);  // as many as the table takes
-  for (int p = 10; p <= 17; ++p) model.nodalLoad[equationNumber(p, 2)] = -100;
-  model.nodalLoad[equationNumber(10, 1)] = 40;
+    for (int p = 1; p <= 13; ++p) addSupport(s, p, 3);  // as many as the table takes
+  for (int p = 10; p <= 17; ++p) frames::load(s, p, 2) = -100;
+  frames::load(s, 10, 1) = 40;
+  return s;
 }
 
 TEST_F(TrustTest, FinelyDividedMembersKeepTheirShear) {
-  cantilever99();
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const Scheme cantilever = cantilever99();
+  const Analysis a = analysed(cantilever);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
+  const CaseResults r = caseOne(a, cantilever);
   for (int e = 1; e <= 99; ++e) {
-    EXPECT_NEAR(model.elementShearForce[e], 10, 0.005) << e;
-    EXPECT_NEAR(std::fabs(analysisResults.startMoment[e]), 10.0 * (990 - 10 * (e - 1)), 0.005) << e;
+    EXPECT_NEAR(shear(r, e), 10, 0.005) << e;
+    EXPECT_NEAR(std::fabs(r.elements[static_cast<std::size_t>(e - 1)].m1), 10.0 * (990 - 10 * (e - 1)), 0.005) << e;
   }
-  expectAsReference(solveReference(), "cantilever of 99 bars");
-  beam99();
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  expectAsReference(solveReference(), "beam of 99 bars");
+  expectAsReference(cantilever, a, solveReference(cantilever), "cantilever of 99 bars");
+  const Scheme beam = beam99();
+  const Analysis b = analysed(beam);
+  ASSERT_EQ(outcomeOf(b), AnalysisOutcome::solved);
+  expectAsReference(beam, b, solveReference(beam), "beam of 99 bars");
 }
 
 TEST_F(TrustTest, StiffAndFlexibleFramesMatchTheReference) {
   const struct {
     const char* name;
-    void (*build)();
+    Scheme (*build)();
   } cases[] = {
-      {"link 1e3 stiffer", [] { stiffLinkPortal(1e3f); }},
-      {"link 1e5 stiffer", [] { stiffLinkPortal(1e5f); }},
-      {"link 1e6 stiffer", [] { stiffLinkPortal(1e6f); }},
+      {"link 1e3 stiffer", [] { return stiffLinkPortal(1e3f); }},
+      {"link 1e5 stiffer", [] { return stiffLinkPortal(1e5f); }},
+      {"link 1e6 stiffer", [] { return stiffLinkPortal(1e6f); }},
       {"flexible column", flexibleColumn},
-      {"shallow truss, rise 1/2000 of the span", [] { shallowTruss(1); }},
-      {"shallow truss, rise 1/200000 of the span", [] { shallowTruss(0.01f); }},
+      {"shallow truss, rise 1/2000 of the span", [] { return shallowTruss(1); }},
+      {"shallow truss, rise 1/200000 of the span", [] { return shallowTruss(0.01f); }},
   };
   for (const auto& c : cases) {
-    c.build();
+    const Scheme s = c.build();
     logged = Log{};
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
-    EXPECT_EQ(logged.keys, analysisResults.heldRotationCount > 0 ? 1 : 0) << c.name;  // no warning
-    expectAsReference(solveReference(), c.name);
-    EXPECT_LT(analysisResults.equilibriumResidual, 1e-9) << c.name;
+    const Analysis a = analysed(s);
+    ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << c.name;
+    EXPECT_EQ(logged.keys, a.results.diagnostics.heldRotations.empty() ? 0 : 1) << c.name;  // no warning
+    expectAsReference(s, a, solveReference(s), c.name);
+    EXPECT_LT(a.results.diagnostics.equilibriumResidual, 1e-9) << c.name;
   }
 }
 
 TEST_F(TrustTest, PinnedTrussNeedsNoRotationRecords) {
-  pinnedTruss17(false);
-  ASSERT_EQ(model.supportCount, 3);
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_EQ(analysisResults.state, ResultsState::solved);
-  ASSERT_EQ(analysisResults.heldRotationCount, 17);
-  for (int k = 1; k <= 17; ++k) EXPECT_EQ(analysisResults.heldRotation[k], k);
+  const Scheme s = pinnedTruss17(false);
+  ASSERT_EQ(s.supportCount(), 3);
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
+  EXPECT_EQ(a.results.state, ResultsState::solved);
+  const std::vector<int32_t>& held = a.results.diagnostics.heldRotations;
+  ASSERT_EQ(held.size(), 17u);
+  for (int k = 1; k <= 17; ++k) EXPECT_EQ(held[static_cast<std::size_t>(k - 1)], k);
   ASSERT_FALSE(logged.lines.empty());
   EXPECT_EQ(logged.keys, 1);
   EXPECT_EQ(logged.lines.back().first, 1);
   EXPECT_EQ(logged.lines.back().second.find(" Повороты узлов 1, 2, 3,"), 0u) << logged.lines.back().second;
-  for (int p = 1; p <= 17; ++p) EXPECT_EQ(model.nodalDisplacement[equationNumber(p, 3)], 0);
-  expectAsReference(solveReference(), "17-node truss");
-  const FrameModel automatic = model;
+  const CaseResults automatic = caseOne(a, s);
+  for (int p = 1; p <= 17; ++p) EXPECT_EQ(rz(automatic, p), 0);
+  expectAsReference(s, a, solveReference(s), "17-node truss");
 
   // The same truss with rotation records where the table has room: the
   // same numbers, and only the rest are held automatically.
-  pinnedTruss17(true);
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_EQ(model.nodalDisplacement, automatic.nodalDisplacement);
-  EXPECT_EQ(model.elementAxialForce, automatic.elementAxialForce);
-  for (int s = 1; s <= 3; ++s) EXPECT_EQ(model.supportReaction[s], automatic.supportReaction[s]);
-  for (int s = 4; s <= 16; ++s) EXPECT_EQ(model.supportReaction[s], 0);
-  ASSERT_EQ(analysisResults.heldRotationCount, 4);
-  EXPECT_EQ(analysisResults.heldRotation[1], 14);
+  const Scheme recorded = pinnedTruss17(true);
+  const Analysis b = analysed(recorded);
+  ASSERT_EQ(outcomeOf(b), AnalysisOutcome::solved);
+  const CaseResults r = caseOne(b, recorded);
+  EXPECT_EQ(displacementFloats(r), displacementFloats(automatic));
+  EXPECT_EQ(axialFloats(r), axialFloats(automatic));
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(reaction(r, k), reaction(automatic, k));
+  for (int k = 4; k <= 16; ++k) EXPECT_EQ(reaction(r, k), 0);
+  ASSERT_EQ(b.results.diagnostics.heldRotations.size(), 4u);
+  EXPECT_EQ(b.results.diagnostics.heldRotations[0], 14);
   EXPECT_EQ(logged.lines.back().second,
             " Повороты узлов 14, 15, 16, 17 закреплены: к ним не примыкают жесткие концы стержней");
 }
 
 TEST_F(TrustTest, HeldRotationOfASingleNodeIsNamed) {
   // A cantilever with a hinge at its tip: the tip's rotation is held.
-  frames::cantilever(100, -3, 72000, 10, 100);
-  model.elementEnd[1] = -2;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  Scheme s = frames::cantilever(100, -3, 72000, 10, 100);
+  s.element(1).end = -2;
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
   EXPECT_EQ(logged.lines.back(),
             std::make_pair(1, std::string(" Поворот узла 2 закреплен: к нему не примыкают жесткие концы стержней")));
-  EXPECT_EQ(model.nodalDisplacement[6], 0);
-  expectAsReference(solveReference(), "hinged tip");
+  EXPECT_EQ(rz(caseOne(a, s), 2), 0);
+  expectAsReference(s, a, solveReference(s), "hinged tip");
 }
 
 TEST_F(TrustTest, MechanismsAreRefusedAndNamed) {
   const struct {
     const char* name;
-    void (*build)();
+    Scheme (*build)();
     const char* motion;
   } cases[] = {
       {"two-bar inclined column pinned at its foot",
        [] {
-         frames::reset();
-         addNode(model, 0, 0);
-         addNode(model, 30, 40);
-         addNode(model, 60, 80);
-         addElement(model, 1, 2, 10, 100);
-         addElement(model, 2, 3, 10, 100);
-         addSupport(model, 1, 1);
-         addSupport(model, 1, 2);
-         model.nodalLoad[equationNumber(3, 1)] = 1;
+         Scheme s = frames::fresh();
+         addNode(s, 0, 0);
+         addNode(s, 30, 40);
+         addNode(s, 60, 80);
+         addElement(s, 1, 2, 10, 100);
+         addElement(s, 2, 3, 10, 100);
+         addSupport(s, 1, 1);
+         addSupport(s, 1, 2);
+         frames::load(s, 3, 1) = 1;
+         return s;
        },
        " Механизм: узел 1 (поворот), узел 2 (X, Y, поворот), узел 3 (X, Y, поворот)"},
       {"leaning portal, beam hinged at both ends",
        [] {
-         frames::reset();
-         addNode(model, 0, 0);
-         addNode(model, 70, 300);
-         addNode(model, 470, 300);
-         addNode(model, 400, 0);
-         addElement(model, 1, 2, 10, 100);
-         addElement(model, -2, -3, 10, 100);
-         addElement(model, 4, 3, 10, 100);
+         Scheme s = frames::fresh();
+         addNode(s, 0, 0);
+         addNode(s, 70, 300);
+         addNode(s, 470, 300);
+         addNode(s, 400, 0);
+         addElement(s, 1, 2, 10, 100);
+         addElement(s, -2, -3, 10, 100);
+         addElement(s, 4, 3, 10, 100);
          for (int p : {1, 4}) {
-           addSupport(model, p, 1);
-           addSupport(model, p, 2);
+           addSupport(s, p, 1);
+           addSupport(s, p, 2);
          }
-         model.nodalLoad[equationNumber(2, 1)] = 1;
+         frames::load(s, 2, 1) = 1;
+         return s;
        },
        // Node 4 (its rotation) does not fit the status line.
        " Механизм: узел 1 (поворот), узел 2 (X, Y, поворот), узел 3 (X, Y, поворот), ..."},
       {"skewed four-bar panel without a diagonal",
        [] {
-         frames::reset();
-         addNode(model, 0, 0);
-         addNode(model, 300, 0);
-         addNode(model, 370, 250);
-         addNode(model, 70, 250);
+         Scheme s = frames::fresh();
+         addNode(s, 0, 0);
+         addNode(s, 300, 0);
+         addNode(s, 370, 250);
+         addNode(s, 70, 250);
          const int bars[][2] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}};
-         for (auto [a, b] : bars) addElement(model, -a, -b, 10, 0);
-         addSupport(model, 1, 1);
-         addSupport(model, 1, 2);
-         addSupport(model, 2, 2);
-         model.nodalLoad[equationNumber(3, 1)] = 1;
+         for (auto [a, b] : bars) addElement(s, -a, -b, 10, 0);
+         addSupport(s, 1, 1);
+         addSupport(s, 1, 2);
+         addSupport(s, 2, 2);
+         frames::load(s, 3, 1) = 1;
+         return s;
        },
        " Механизм: узел 3 (X, Y), узел 4 (X, Y)"},
       {"inclined bar chain with a double hinge in line",
        [] {
-         frames::reset();
-         addNode(model, 0, 0);
-         addNode(model, 30, 40);
-         addNode(model, 60, 80);
-         addElement(model, 1, -2, 10, 100);
-         addElement(model, -2, 3, 10, 100);
-         addSupport(model, 1, 1);
-         addSupport(model, 1, 2);
-         addSupport(model, 3, 1);
-         addSupport(model, 3, 2);
-         model.nodalLoad[equationNumber(2, 1)] = 1;
+         Scheme s = frames::fresh();
+         addNode(s, 0, 0);
+         addNode(s, 30, 40);
+         addNode(s, 60, 80);
+         addElement(s, 1, -2, 10, 100);
+         addElement(s, -2, 3, 10, 100);
+         addSupport(s, 1, 1);
+         addSupport(s, 1, 2);
+         addSupport(s, 3, 1);
+         addSupport(s, 3, 2);
+         frames::load(s, 2, 1) = 1;
+         return s;
        },
        " Механизм: узел 1 (поворот), узел 2 (X, Y), узел 3 (поворот)"},
       {"the same chain at decimal coordinates that floats do not hold",
        [] {
-         frames::reset();
-         addNode(model, 0.1f, 0.7f);
-         addNode(model, 0.4f, 1.1f);
-         addNode(model, 0.7f, 1.5f);
-         addElement(model, 1, -2, 10, 100);
-         addElement(model, -2, 3, 10, 100);
+         Scheme s = frames::fresh();
+         addNode(s, 0.1f, 0.7f);
+         addNode(s, 0.4f, 1.1f);
+         addNode(s, 0.7f, 1.5f);
+         addElement(s, 1, -2, 10, 100);
+         addElement(s, -2, 3, 10, 100);
          for (int p : {1, 3}) {
-           addSupport(model, p, 1);
-           addSupport(model, p, 2);
+           addSupport(s, p, 1);
+           addSupport(s, p, 2);
          }
-         model.nodalLoad[equationNumber(2, 2)] = 1;
+         frames::load(s, 2, 2) = 1;
+         return s;
        },
        " Механизм: узел 1 (поворот), узел 2 (X, Y), узел 3 (поворот)"},
       {"braced triangle on two rollers",
        [] {
-         frames::reset();
-         addNode(model, 12.3f, 45.6f);
-         addNode(model, 310.7f, 80.1f);
-         addNode(model, 150.2f, 290.9f);
-         addElement(model, 1, 2, 10, 100);
-         addElement(model, 2, 3, 10, 100);
-         addElement(model, -1, -3, 10, 100);
-         addSupport(model, 1, 1);
-         addSupport(model, 2, 2);
-         model.nodalLoad[equationNumber(3, 1)] = 1;
+         Scheme s = frames::fresh();
+         addNode(s, 12.3f, 45.6f);
+         addNode(s, 310.7f, 80.1f);
+         addNode(s, 150.2f, 290.9f);
+         addElement(s, 1, 2, 10, 100);
+         addElement(s, 2, 3, 10, 100);
+         addElement(s, -1, -3, 10, 100);
+         addSupport(s, 1, 1);
+         addSupport(s, 2, 2);
+         frames::load(s, 3, 1) = 1;
+         return s;
        },
        " Механизм: узел 1 (Y, поворот), узел 2 (X, поворот), узел 3 (X, Y, поворот)"},
       {"one support, E 72000",
        [] {
-         frames::reset();
-         addNode(model, 0, 0);
-         addNode(model, 100, 0);
-         addElement(model, 1, 2, 1, 1);
-         addSupport(model, 1, 1);
+         Scheme s = frames::fresh();
+         addNode(s, 0, 0);
+         addNode(s, 100, 0);
+         addElement(s, 1, 2, 1, 1);
+         addSupport(s, 1, 1);
+         return s;
        },
        " Механизм: узел 1 (Y, поворот), узел 2 (Y, поворот)"},
       {"truss bar across",
        [] {
-         frames::reset();
-         addNode(model, 0, 0);
-         addNode(model, 100, 0);
-         addElement(model, -1, -2, 1, 1);
-         frames::fix(1);
+         Scheme s = frames::fresh();
+         addNode(s, 0, 0);
+         addNode(s, 100, 0);
+         addElement(s, -1, -2, 1, 1);
+         frames::fix(s, 1);
+         return s;
        },
        " Механизм: узел 2 (Y)"},
   };
   for (const auto& c : cases) {
-    c.build();
-    model.supportReaction[1] = 5;
-    model.elementMidMoment[1] = 5;
+    const Scheme s = c.build();
+    Results shown = shownBefore(s, 0, 5, 5);
     logged = Log{};
-    EXPECT_EQ(runAnalysis(), AnalysisOutcome::singular) << c.name;
+    Analysis a = analysed(s);
+    EXPECT_EQ(outcomeOf(a), AnalysisOutcome::singular) << c.name;
     ASSERT_GE(logged.lines.size(), 2u) << c.name;
     const auto& last = logged.lines[logged.lines.size() - 1];
     const auto& named = logged.lines[logged.lines.size() - 2];
     EXPECT_EQ(last, std::make_pair(1, std::string(" Система не имеет решения"))) << c.name;
     EXPECT_EQ(named, std::make_pair(0, std::string(c.motion))) << c.name;
     EXPECT_EQ(logged.keys, 1) << c.name;
-    EXPECT_EQ(analysisResults.state, ResultsState::mechanism) << c.name;
-    EXPECT_EQ(model.supportReaction[1], 0) << c.name;
-    EXPECT_EQ(model.elementMidMoment[1], 0) << c.name;
+    EXPECT_EQ(a.results.state, ResultsState::mechanism) << c.name;
     // The mode strains no bar (but for the blur of a mechanism that float
     // coordinates take out of line): as displacements, it gives no forces.
+    const std::vector<double>& found = a.results.diagnostics.mechanismMode;
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(3 * s.nodeCount())) << c.name;
     WideVector mode{};
     double largest = 0;
-    for (int i = 1; i <= model.equationCount; ++i) {
-      mode[i] = analysisResults.mechanismMode[i];
-      largest = std::max(largest, std::fabs(analysisResults.mechanismMode[i]));
+    for (int i = 1; i <= 3 * s.nodeCount(); ++i) {
+      mode[i] = found[static_cast<std::size_t>(i - 1)];
+      largest = std::max(largest, std::fabs(found[static_cast<std::size_t>(i - 1)]));
     }
     EXPECT_EQ(largest, 1) << c.name;
-    for (int e = 1; e <= model.elementCount; ++e) {
-      const ElementForces f = elementForcesFor(e, mode);
-      const double scale = model.materialModulus[1] * model.elementArea[e];
+    for (int e = 1; e <= s.elementCount(); ++e) {
+      const WideForces f = elementForcesFor(s, e, mode);
+      const double scale = s.materials[0] * s.element(e).area;
       EXPECT_NEAR(static_cast<double>(f.n) / scale, 0, 1e-7) << c.name << " " << e;
     }
+    // The values shown before are cleared.
+    takeResults(shown, std::move(a.results));
+    const CaseResults r = caseOne(shown, s);
+    EXPECT_EQ(reaction(r, 1), 0) << c.name;
+    EXPECT_EQ(midMoment(r, 1), 0) << c.name;
   }
 }
 
 // The loads are balanced by the reactions to the printed digits: the sums
 // of forces in X and Y and of moments about the origin.
-void expectStatics(const std::string& name) {
+void expectStatics(const Scheme& S, const Analysis& a, const std::string& name) {
+  const CaseResults r = caseOne(a, S);
   long double fx = 0, fy = 0, mz = 0, slack = 0;
   int terms = 0;
   auto add = [&](int node, int dir, long double v, double decimals) {
-    const long double x = model.nodeX[node], y = model.nodeY[node];
+    const long double x = S.node(node).x, y = S.node(node).y;
     if (dir == 1) fx += v, mz -= y * v;
     if (dir == 2) fy += v, mz += x * v;
     if (dir == 3) mz += v;
     slack += printed(static_cast<double>(v), static_cast<int>(decimals)) * (1 + std::fabs(x) + std::fabs(y));
     ++terms;
   };
-  for (int p = 1; p <= model.nodeCount; ++p)
-    for (int d = 1; d <= 3; ++d) add(p, d, model.nodalLoad[equationNumber(p, d)], 1);
-  for (int s = 1; s <= model.supportCount; ++s) {
-    const int dof = model.supportDof[s];
+  for (int p = 1; p <= S.nodeCount(); ++p)
+    for (int d = 1; d <= 3; ++d) add(p, d, nodalLoadOf(S, 1, p, d), 1);
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    const int dof = supportDof(S.support(s));
     bool repeated = false;
-    for (int t = 1; t < s; ++t) repeated = repeated || model.supportDof[t] == dof;
-    if (!repeated) add(supportNode(dof), (dof + 2) % 3 + 1, model.supportReaction[s], 2);
+    for (int t = 1; t < s; ++t) repeated = repeated || supportDof(S.support(t)) == dof;
+    if (!repeated) add(supportNode(dof), (dof + 2) % 3 + 1, reaction(r, s), 2);
   }
   long double force = 0;
-  for (int s = 1; s <= model.supportCount; ++s) force = std::max(force, std::fabs((long double)model.supportReaction[s]));
+  for (int s = 1; s <= S.supportCount(); ++s) force = std::max(force, std::fabs((long double)reaction(r, s)));
   EXPECT_NEAR(static_cast<double>(fx), 0, static_cast<double>(0.005L * terms + 1e-6L * force)) << name;
   EXPECT_NEAR(static_cast<double>(fy), 0, static_cast<double>(0.005L * terms + 1e-6L * force)) << name;
   EXPECT_NEAR(static_cast<double>(mz), 0, static_cast<double>(slack)) << name;
@@ -567,12 +613,13 @@ void expectStatics(const std::string& name) {
 
 TEST_F(TrustTest, ReactionsBalanceTheLoadsInEveryExampleAndRandomScheme) {
   for (const char* file : {"cantilever.RMA", "portal_hinge.RMA", "truss.RMA"}) {
-    frames::reset();
     std::ifstream in(std::string(KALVORA_SOURCE_DIR) + "/examples/" + file, std::ios::binary);
-    ASSERT_TRUE(readScheme(in).ok) << file;
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << file;
-    expectStatics(file);
-    expectAsReference(solveReference(), file);
+    const SchemeRead read = readScheme(in);
+    ASSERT_TRUE(read.ok) << file;
+    const Analysis a = analysed(read.scheme);
+    ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << file;
+    expectStatics(read.scheme, a, file);
+    expectAsReference(read.scheme, a, solveReference(read.scheme), file);
   }
   // Random frames: a chain of bars over random points, fixed at its first
   // node and on rollers here and there, with loads everywhere, also at the
@@ -580,43 +627,46 @@ TEST_F(TrustTest, ReactionsBalanceTheLoadsInEveryExampleAndRandomScheme) {
   std::mt19937 rng(12);
   std::uniform_real_distribution<float> coord(-500, 500), load(-50, 50);
   for (int k = 0; k < 40; ++k) {
-    frames::reset();
+    Scheme s = frames::fresh();
     const int nodes = 3 + static_cast<int>(rng() % 20);
-    for (int p = 1; p <= nodes; ++p) addNode(model, coord(rng), coord(rng));
-    for (int p = 1; p < nodes; ++p) addElement(model, p, p + 1, 10 + static_cast<float>(rng() % 100), 1000);
-    if (nodes > 4) addElement(model, 1, -nodes, 20, 500);
-    frames::fix(1);
-    for (int p = 2; p <= nodes && model.supportCount < 16; ++p)
-      if (rng() % 3 == 0) addSupport(model, p, 1 + static_cast<int>(rng() % 2));
-    for (int i = 1; i <= 3 * nodes; ++i) model.nodalLoad[i] = std::round(load(rng) * 10) / 10;
+    for (int p = 1; p <= nodes; ++p) addNode(s, coord(rng), coord(rng));
+    for (int p = 1; p < nodes; ++p) addElement(s, p, p + 1, 10 + static_cast<float>(rng() % 100), 1000);
+    if (nodes > 4) addElement(s, 1, -nodes, 20, 500);
+    frames::fix(s, 1);
+    for (int p = 2; p <= nodes && s.supportCount() < 16; ++p)
+      if (rng() % 3 == 0) addSupport(s, p, 1 + static_cast<int>(rng() % 2));
+    for (int i = 1; i <= 3 * nodes; ++i) loadAt(s, i) = std::round(load(rng) * 10) / 10;
     const std::string name = "random frame " + std::to_string(k);
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << name;
-    expectStatics(name);
-    expectAsReference(solveReference(), name);
-    EXPECT_LT(analysisResults.equilibriumResidual, 1e-9) << name;
+    const Analysis a = analysed(s);
+    ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << name;
+    expectStatics(s, a, name);
+    expectAsReference(s, a, solveReference(s), name);
+    EXPECT_LT(a.results.diagnostics.equilibriumResidual, 1e-9) << name;
   }
 }
 
 TEST_F(TrustTest, AMomentOnAHeldRotationIsAnEquilibriumWarning) {
   // The moment at a truss node has nothing to act on: the analysis says so.
-  frames::reset();
-  addNode(model, 0, 0);
-  addNode(model, 100, 0);
-  addNode(model, 50, 60);
-  addElement(model, -1, -2, 10, 0);
-  addElement(model, -2, -3, 10, 0);
-  addElement(model, -3, -1, 10, 0);
-  addSupport(model, 1, 1);
-  addSupport(model, 1, 2);
-  addSupport(model, 2, 2);
-  model.nodalLoad[equationNumber(3, 2)] = -10;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_LT(analysisResults.equilibriumResidual, 1e-12);
+  Scheme s = frames::fresh();
+  addNode(s, 0, 0);
+  addNode(s, 100, 0);
+  addNode(s, 50, 60);
+  addElement(s, -1, -2, 10, 0);
+  addElement(s, -2, -3, 10, 0);
+  addElement(s, -3, -1, 10, 0);
+  addSupport(s, 1, 1);
+  addSupport(s, 1, 2);
+  addSupport(s, 2, 2);
+  frames::load(s, 3, 2) = -10;
+  const Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved);
+  EXPECT_LT(a.results.diagnostics.equilibriumResidual, 1e-12);
   EXPECT_EQ(logged.keys, 1);  // the held rotations are shown
-  model.nodalLoad[equationNumber(3, 3)] = 25;
+  frames::load(s, 3, 3) = 25;
   logged = Log{};
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  EXPECT_GT(analysisResults.equilibriumResidual, 1e-6);
+  const Analysis b = analysed(s);
+  ASSERT_EQ(outcomeOf(b), AnalysisOutcome::solved);
+  EXPECT_GT(b.results.diagnostics.equilibriumResidual, 1e-6);
   EXPECT_EQ(logged.keys, 2);  // a wait for each line
   bool warned = false;
   for (const auto& l : logged.lines) warned = warned || l.second.find(" Равновесие узлов не выполнено: невязка ") == 0;
@@ -628,55 +678,54 @@ TEST_F(TrustTest, FramesUnderMomentsAloneAreInEquilibrium) {
   // the residual of the forces against, and no warning.
   const struct {
     const char* name;
-    void (*build)();
+    Scheme (*build)();
   } cases[] = {
       {"inclined cantilever, moment at its tip",
        [] {
-         frames::reset();
-         addNode(model, 12.3f, 45.6f);
-         addNode(model, 310.7f, 180.1f);
-         addElement(model, 1, 2, 100, 1000);
-         frames::fix(1);
-         model.nodalLoad[equationNumber(2, 3)] = -250;
+         Scheme s = frames::fresh();
+         addNode(s, 12.3f, 45.6f);
+         addNode(s, 310.7f, 180.1f);
+         addElement(s, 1, 2, 100, 1000);
+         frames::fix(s, 1);
+         frames::load(s, 2, 3) = -250;
+         return s;
        }},
       {"L-frame, moment at its free end",
        [] {
-         frames::reset();
-         addNode(model, 0, 0);
-         addNode(model, 0.3f, 300.7f);
-         addNode(model, 250.9f, 310.2f);
-         addElement(model, 1, 2, 100, 1000);
-         addElement(model, 2, 3, 10, 100);
-         frames::fix(1);
-         model.nodalLoad[equationNumber(3, 3)] = 333.3f;
+         Scheme s = frames::fresh();
+         addNode(s, 0, 0);
+         addNode(s, 0.3f, 300.7f);
+         addNode(s, 250.9f, 310.2f);
+         addElement(s, 1, 2, 100, 1000);
+         addElement(s, 2, 3, 10, 100);
+         frames::fix(s, 1);
+         frames::load(s, 3, 3) = 333.3f;
+         return s;
        }},
   };
   for (const auto& c : cases) {
-    c.build();
+    const Scheme s = c.build();
     logged = Log{};
-    ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved) << c.name;
-    EXPECT_LT(analysisResults.equilibriumResidual, 1e-12) << c.name;
+    const Analysis a = analysed(s);
+    ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << c.name;
+    EXPECT_LT(a.results.diagnostics.equilibriumResidual, 1e-12) << c.name;
     EXPECT_EQ(logged.keys, 0) << c.name;
-    expectAsReference(solveReference(), c.name);
-    expectStatics(c.name);
+    expectAsReference(s, a, solveReference(s), c.name);
+    expectStatics(s, a, c.name);
   }
 }
 
 TEST_F(TrustTest, RefinedRunsAreBitIdenticalInMemoryAndSpilling) {
-  pinnedTruss17(false);
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
-  const FrameModel inMemory = model;
-  const AnalysisResults full = analysisResults;
+  const Scheme s = pinnedTruss17(false);
+  const Analysis inMemory = analysed(s);
+  ASSERT_EQ(outcomeOf(inMemory), AnalysisOutcome::solved);
   destroyStore();
   ASSERT_TRUE(createStoreWithBlocks(4));
-  pinnedTruss17(false);
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::solved);
+  const Analysis spilling = analysed(s);
+  ASSERT_EQ(outcomeOf(spilling), AnalysisOutcome::solved);
   EXPECT_EQ(store.fault, StoreFault::none);
-  EXPECT_EQ(model.nodalDisplacement, inMemory.nodalDisplacement);
-  EXPECT_EQ(model.elementAxialForce, inMemory.elementAxialForce);
-  EXPECT_EQ(analysisResults.displacement, full.displacement);
-  EXPECT_EQ(analysisResults.axialForce, full.axialForce);
-  EXPECT_EQ(analysisResults.reaction, full.reaction);
+  // Every value at full precision, and so every value shown.
+  EXPECT_EQ(allValues(caseOne(spilling, s)), allValues(caseOne(inMemory, s)));
 }
 
 }  // namespace
@@ -685,23 +734,28 @@ namespace {
 
 TEST_F(TrustTest, ANodeWithoutElementsIsANamedMechanism) {
   // The scheme check refuses it as before (its text, its key, no result
-  // changed); the record names it, in the directions no support holds.
-  frames::cantilever(100, 1, 72000, 1, 1);
-  addNode(model, 300, 0);
-  addSupport(model, 3, 2);
-  model.elementAxialForce[1] = 9;
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::schemeError);
+  // changed); the diagnostics name it, in the directions no support holds.
+  Scheme s = frames::cantilever(100, 1, 72000, 1, 1);
+  addNode(s, 300, 0);
+  addSupport(s, 3, 2);
+  Results shown = shownBefore(s, 0, 0, 9);
+  Analysis a = analysed(s);
+  ASSERT_EQ(outcomeOf(a), AnalysisOutcome::schemeError);
   EXPECT_EQ(logged.lines.back().second, " Узел    3 не связан с элементами");
   EXPECT_EQ(logged.keys, 1);
-  EXPECT_EQ(model.elementAxialForce[1], 9);
-  EXPECT_EQ(analysisResults.state, ResultsState::mechanism);
-  ASSERT_EQ(analysisResults.mechanismNodeCount, 1);
-  EXPECT_EQ(analysisResults.mechanismNode[1], 3);
-  EXPECT_EQ(analysisResults.mechanismDirections[1], kMovesX | kMovesRZ);
+  EXPECT_EQ(a.results.state, ResultsState::mechanism);
+  const std::vector<MovingNode>& moving = a.results.diagnostics.mechanism;
+  ASSERT_EQ(moving.size(), 1u);
+  EXPECT_EQ(moving[0].node, 3);
+  EXPECT_EQ(moving[0].directions, kMovesX | kMovesRZ);
+  takeResults(shown, std::move(a.results));
+  EXPECT_EQ(axial(caseOne(shown, s), 1), 9);
+  EXPECT_EQ(shown.state, ResultsState::mechanism);
   // A node beyond the table is another fault: no mechanism then.
-  addElement(model, 1, 7, 1, 1);
-  ASSERT_EQ(runAnalysis(), AnalysisOutcome::schemeError);
-  EXPECT_EQ(analysisResults.state, ResultsState::failed);
+  addElement(s, 1, 7, 1, 1);
+  const Analysis b = analysed(s);
+  ASSERT_EQ(outcomeOf(b), AnalysisOutcome::schemeError);
+  EXPECT_EQ(b.results.state, ResultsState::failed);
 }
 
 }  // namespace
@@ -710,12 +764,12 @@ namespace {
 
 // The stiffness matrix of the reference, without the held equations: its
 // rank against its size (a mechanism has a smaller rank).
-bool referenceIsSingular() {
-  const int n = 3 * model.nodeCount;
+bool referenceIsSingular(const Scheme& S) {
+  const int n = 3 * S.nodeCount();
   Eigen::MatrixXd K = Eigen::MatrixXd::Zero(n, n);
-  std::vector<bool> rigidEnd(model.nodeCount + 1, false);
-  for (int e = 1; e <= model.elementCount; ++e) {
-    const Bar b = barOf(e);
+  std::vector<bool> rigidEnd(S.nodes.size() + 1, false);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const Bar b = barOf(S, e);
     const Eigen::Matrix<double, 6, 6> kg = b.T.transpose() * b.local * b.T;
     const int g[6] = {3 * b.n1 - 3, 3 * b.n1 - 2, 3 * b.n1 - 1, 3 * b.n2 - 3, 3 * b.n2 - 2, 3 * b.n2 - 1};
     for (int i = 0; i < 6; ++i)
@@ -724,8 +778,8 @@ bool referenceIsSingular() {
     if (!b.h2) rigidEnd[b.n2] = true;
   }
   std::vector<int> fixed(n, 0);
-  for (int s = 1; s <= model.supportCount; ++s) fixed[model.supportDof[s] - 1] = 1;
-  for (int p = 1; p <= model.nodeCount; ++p)
+  for (int s = 1; s <= S.supportCount(); ++s) fixed[supportDof(S.support(s)) - 1] = 1;
+  for (int p = 1; p <= S.nodeCount(); ++p)
     if (!rigidEnd[p]) fixed[3 * p - 1] = 1;
   std::vector<int> freeEq;
   for (int i = 0; i < n; ++i)
@@ -746,31 +800,31 @@ TEST_F(TrustTest, KinematicTestAgreesWithTheRankOfTheStiffness) {
   std::uniform_real_distribution<float> coord(0, 400);
   int mechanisms = 0, solved = 0;
   for (int k = 0; k < 150; ++k) {
-    frames::reset();
-    model.materialModulus[1] = 1000;
+    Scheme s = frames::fresh();
+    s.materials[0] = 1000;
     const int nodes = 2 + static_cast<int>(rng() % 7);
-    for (int p = 1; p <= nodes; ++p) addNode(model, std::round(coord(rng)), std::round(coord(rng)));
+    for (int p = 1; p <= nodes; ++p) addNode(s, std::round(coord(rng)), std::round(coord(rng)));
     auto end = [&](int p) { return rng() % 3 == 0 ? -p : p; };
-    for (int p = 1; p < nodes; ++p) addElement(model, end(p), end(p + 1), 10, 100);
+    for (int p = 1; p < nodes; ++p) addElement(s, end(p), end(p + 1), 10, 100);
     for (int extra = static_cast<int>(rng() % 3); extra > 0; --extra) {
       const int a = 1 + static_cast<int>(rng() % nodes), b = 1 + static_cast<int>(rng() % nodes);
-      if (a != b) addElement(model, end(a), end(b), 10, 100);
+      if (a != b) addElement(s, end(a), end(b), 10, 100);
     }
-    for (int s = static_cast<int>(rng() % 6); s >= 0 && model.supportCount < 16; --s)
-      addSupport(model, 1 + static_cast<int>(rng() % nodes), 1 + static_cast<int>(rng() % 3));
-    model.nodalLoad[equationNumber(nodes, 1)] = 3;
-    model.nodalLoad[equationNumber(nodes, 2)] = -5;
+    for (int left = static_cast<int>(rng() % 6); left >= 0 && s.supportCount() < 16; --left)
+      addSupport(s, 1 + static_cast<int>(rng() % nodes), 1 + static_cast<int>(rng() % 3));
+    frames::load(s, nodes, 1) = 3;
+    frames::load(s, nodes, 2) = -5;
     const std::string name = "random frame " + std::to_string(k);
-    const bool singular = referenceIsSingular();
-    const AnalysisOutcome outcome = runAnalysis();
+    const bool singular = referenceIsSingular(s);
+    const Analysis a = analysed(s);
     if (singular) {
       ++mechanisms;
-      EXPECT_EQ(outcome, AnalysisOutcome::singular) << name;
-      EXPECT_EQ(analysisResults.state, ResultsState::mechanism) << name;
+      EXPECT_EQ(outcomeOf(a), AnalysisOutcome::singular) << name;
+      EXPECT_EQ(a.results.state, ResultsState::mechanism) << name;
     } else {
       ++solved;
-      ASSERT_EQ(outcome, AnalysisOutcome::solved) << name;
-      expectAsReference(solveReference(), name);
+      ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << name;
+      expectAsReference(s, a, solveReference(s), name);
     }
   }
   EXPECT_GT(mechanisms, 20);  // both kinds were met
@@ -782,19 +836,19 @@ TEST_F(TrustTest, KinematicTestAgreesWithTheRankOfTheStiffness) {
 // singular value against its largest, 0 when it has fewer rows than
 // columns. Free: not held by a support record, and for a rotation, some
 // rigid bar end at the node.
-double referenceCompatibilityMargin() {
-  const int n = 3 * model.nodeCount;
-  std::vector<bool> fixed(n, false), rigidEnd(model.nodeCount + 1, false);
+double referenceCompatibilityMargin(const Scheme& S) {
+  const int n = 3 * S.nodeCount();
+  std::vector<bool> fixed(n, false), rigidEnd(S.nodes.size() + 1, false);
   std::vector<Eigen::VectorXd> rows;
-  for (int e = 1; e <= model.elementCount; ++e) {
-    const Bar b = barOf(e);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const Bar b = barOf(S, e);
     const int a0 = 3 * b.n1 - 3, b0 = 3 * b.n2 - 3;
     Eigen::VectorXd stretch = Eigen::VectorXd::Zero(n), chord = stretch;
     stretch(a0) = -b.c, stretch(a0 + 1) = -b.s, stretch(b0) = b.c, stretch(b0 + 1) = b.s;
     chord(a0) = b.s / b.L, chord(a0 + 1) = -b.c / b.L, chord(b0) = -b.s / b.L, chord(b0 + 1) = b.c / b.L;
     rows.push_back(stretch);
     for (auto [hinged, at] : {std::pair{b.h1, a0}, std::pair{b.h2, b0}})
-      if (!hinged && model.elementInertia[e] != 0) {
+      if (!hinged && S.element(e).inertia != 0) {
         Eigen::VectorXd turn = -chord;
         turn(at + 2) += 1;
         rows.push_back(turn);
@@ -802,8 +856,8 @@ double referenceCompatibilityMargin() {
     if (!b.h1) rigidEnd[b.n1] = true;
     if (!b.h2) rigidEnd[b.n2] = true;
   }
-  for (int s = 1; s <= model.supportCount; ++s) fixed[model.supportDof[s] - 1] = true;
-  for (int p = 1; p <= model.nodeCount; ++p)
+  for (int s = 1; s <= S.supportCount(); ++s) fixed[supportDof(S.support(s)) - 1] = true;
+  for (int p = 1; p <= S.nodeCount(); ++p)
     if (!rigidEnd[p]) fixed[3 * p - 1] = true;
   std::vector<int> freeEq;
   for (int i = 0; i < n; ++i)
@@ -833,49 +887,46 @@ TEST_F(TrustTest, KinematicTestAgreesWithTheCompatibilityOfRandomFrames) {
   const std::array<float, 4> areas = {10, 100, 2000, 1e5f}, inertias = {100, 1000, 4e6f, 1e8f};
   int mechanisms = 0, solved = 0;
   for (int k = 0; k < 300; ++k) {
-    frames::reset();
-    model.materialModulus[2] = 210000;
-    model.materialCount = 2;
+    Scheme s = frames::fresh();
+    s.materials = {72000, 210000};
     const int nodes = 3 + pick(10);
     for (int p = 1; p <= nodes; ++p)
-      addNode(model, std::round(coord(rng) * 10) / 10, std::round(coord(rng) * 10) / 10);
+      addNode(s, std::round(coord(rng) * 10) / 10, std::round(coord(rng) * 10) / 10);
     auto end = [&](int p) { return pick(7) == 0 ? -p : p; };
     auto bar = [&](int a, int b) {
-      if (a == b || (model.nodeX[a] == model.nodeX[b] && model.nodeY[a] == model.nodeY[b])) return;
-      if (addElement(model, end(a), end(b), areas[pick(4)], inertias[pick(4)]))
-        model.elementMaterial[model.elementCount] = static_cast<uint8_t>(1 + pick(2));
+      if (a == b || (s.node(a).x == s.node(b).x && s.node(a).y == s.node(b).y)) return;
+      if (addElement(s, end(a), end(b), areas[pick(4)], inertias[pick(4)])) s.elements.back().material = 1 + pick(2);
     };
     for (int p = 2; p <= nodes; ++p) bar(1 + pick(p - 1), p);  // a tree over the nodes
     for (int extra = pick(nodes + 1); extra > 0; --extra) bar(1 + pick(nodes), 1 + pick(nodes));
-    for (int s = 2 + pick(5); s > 0; --s) {
+    for (int left = 2 + pick(5); left > 0; --left) {
       const int dof = supportDofOf(1 + pick(nodes), 1 + pick(3));
       bool known = false;
-      for (int t = 1; t <= model.supportCount; ++t) known = known || model.supportDof[t] == dof;
-      if (!known) addSupport(model, supportNode(dof), supportDirection(dof));
+      for (int t = 1; t <= s.supportCount(); ++t) known = known || supportDof(s.support(t)) == dof;
+      if (!known) addSupport(s, supportNode(dof), supportDirection(dof));
     }
     for (int l = 1 + pick(4); l > 0; --l)
-      model.nodalLoad[equationNumber(1 + pick(nodes), 1 + pick(3))] = std::round(load(rng) * 10) / 10;
+      loadAt(s, equationNumber(1 + pick(nodes), 1 + pick(3))) = std::round(load(rng) * 10) / 10;
     const std::string name = "random frame " + std::to_string(k);
-    const double margin = referenceCompatibilityMargin();
+    const double margin = referenceCompatibilityMargin(s);
     if (margin > 1e-10 && margin < 1e-7) continue;
-    const AnalysisOutcome outcome = runAnalysis();
+    const Analysis a = analysed(s);
     if (margin <= 1e-10) {
       ++mechanisms;
-      EXPECT_EQ(outcome, AnalysisOutcome::singular) << name;
-      EXPECT_EQ(analysisResults.state, ResultsState::mechanism) << name;
+      EXPECT_EQ(outcomeOf(a), AnalysisOutcome::singular) << name;
+      EXPECT_EQ(a.results.state, ResultsState::mechanism) << name;
     } else {
       ++solved;
-      ASSERT_EQ(outcome, AnalysisOutcome::solved) << name;
-      expectAsReference(solveReference(), name);
+      ASSERT_EQ(outcomeOf(a), AnalysisOutcome::solved) << name;
+      expectAsReference(s, a, solveReference(s), name);
       // A moment on a held rotation has nothing to act on (a warning then).
       // Otherwise far below the warning, though not at the level of the
       // frames above: bars 1e7 times stiffer than others, and the refinement
       // stops once the printed digits settle.
       bool idleMoment = false;
-      for (int h = 1; h <= analysisResults.heldRotationCount; ++h)
-        idleMoment = idleMoment || model.nodalLoad[equationNumber(analysisResults.heldRotation[h], 3)] != 0;
+      for (int32_t p : a.results.diagnostics.heldRotations) idleMoment = idleMoment || nodalLoadOf(s, 1, p, 3) != 0;
       if (!idleMoment) {
-        EXPECT_LT(analysisResults.equilibriumResidual, 1e-7) << name;
+        EXPECT_LT(a.results.diagnostics.equilibriumResidual, 1e-7) << name;
       }
     }
   }

@@ -1,40 +1,55 @@
-// Scheme figures, result diagrams and extents, checked through a pen that
-// records what would be drawn.
+// The window's drawing of the session's scheme: the scales it settles
+// before drawing, what reaches the device through the current view, and
+// the extents the fit command takes.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/session.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/kernel/drawing_state.h"
 #include "frameplan/view/view_transform.h"
 
 namespace {
 
-struct Op {
-  char kind;  // 'M' move, 'L' line, 'K' marker, 'A' arrow, 'C' colour
-  float a, b, c, d;
+// One device call: M move, L line, C colour (in x).
+struct Call {
+  char kind;
+  int16_t x, y;
+  bool operator==(const Call&) const = default;
 };
-std::vector<Op> ops;
+std::vector<Call> calls;
+void PrintTo(const Call& c, std::ostream* os) { *os << c.kind << c.x << "," << c.y; }
 
-void recMove(float x, float y, float z) { ops.push_back({'M', x, y, z, 0}); }
-void recLine(float x, float y, float z) { ops.push_back({'L', x, y, z, 0}); }
-void recMarker(float x, float y) { ops.push_back({'K', x, y, 0, 0}); }
-void recArrow(float x1, float y1, float x2, float y2) { ops.push_back({'A', x1, y1, x2, y2}); }
-void recColour(int16_t c) { ops.push_back({'C', static_cast<float>(c), 0, 0, 0}); }
+void recMove(int16_t x, int16_t y) { calls.push_back({'M', x, y}); }
+void recLine(int16_t x, int16_t y) { calls.push_back({'L', x, y}); }
+void recColour(int16_t c) { calls.push_back({'C', c, 0}); }
 
-const FigurePen Recorder{recMove, recLine, recMarker, recArrow, recColour, false};
-
-std::vector<Op> only(char kind) {
-  std::vector<Op> r;
-  for (const Op& o : ops)
-    if (o.kind == kind) r.push_back(o);
-  return r;
+// Arrows as the device receives them: a move and eight lines back to the
+// tail; (tail, tip).
+std::vector<std::pair<Call, Call>> arrows() {
+  std::vector<std::pair<Call, Call>> out;
+  for (std::size_t i = 0; i + 8 < calls.size(); ++i) {
+    if (calls[i].kind != 'M') continue;
+    bool outline = calls[i + 8].x == calls[i].x && calls[i + 8].y == calls[i].y;
+    for (std::size_t k = 1; k <= 8; ++k) outline = outline && calls[i + k].kind == 'L';
+    if (outline && (i + 9 == calls.size() || calls[i + 9].kind != 'L')) out.push_back({calls[i], calls[i + 4]});
+  }
+  return out;
 }
 
-// The scheme being built and what the figures read: the session's scheme,
+std::vector<int> colours() {
+  std::vector<int> out;
+  for (const Call& c : calls)
+    if (c.kind == 'C') out.push_back(c.x);
+  return out;
+}
+
+// The scheme being built and what the drawing reads: the session's scheme,
 // results and display settings.
 Scheme& scheme = session.scheme;
 DisplaySettings& display = session.display;
@@ -52,224 +67,244 @@ CaseResults& values() {
   return session.results.cases[0];
 }
 
+// World (x, y) is the pixel (400 + x, 300 - y) at one unit a pixel.
+constexpr int16_t kCentreX = 400, kCentreY = 300;
+
 class Drawing : public ::testing::Test {
  protected:
   void SetUp() override {
     session = Session{};
-    ops.clear();
+    calls.clear();
+    savedTable_ = DEV_TABLE;
+    DEV_TABLE.moveTo = recMove;
+    DEV_TABLE.lineTo = recLine;
+    DEV_TABLE.setColor = recColour;
+    savedScale_[0] = ViewScaleX;
+    savedScale_[1] = ViewScaleY;
+    savedCentre_[0] = ViewCentreU;
+    savedCentre_[1] = ViewCentreV;
+    savedPixel_[0] = ViewCentreX;
+    savedPixel_[1] = ViewCentreY;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) savedRotation_[i][j] = ViewRotation[i][j];
+    RecallView(0, 1);
+    setScale(1);
+    ViewCentreU = ViewCentreV = 0;
+    ViewCentreX = kCentreX;
+    ViewCentreY = kCentreY;
   }
+  void TearDown() override {
+    DEV_TABLE = savedTable_;
+    ViewScaleX = savedScale_[0];
+    ViewScaleY = savedScale_[1];
+    ViewCentreU = savedCentre_[0];
+    ViewCentreV = savedCentre_[1];
+    ViewCentreX = savedPixel_[0];
+    ViewCentreY = savedPixel_[1];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) ViewRotation[i][j] = savedRotation_[i][j];
+  }
+  static void setScale(float worldPerPixel) { ViewScaleX = ViewScaleY = worldPerPixel; }
+
+ private:
+  DevTable savedTable_{};
+  float savedScale_[2]{}, savedCentre_[2]{};
+  int16_t savedPixel_[2]{};
+  double savedRotation_[3][3]{};
 };
 
-struct NodeLoadCase {
-  float px, py, mz;
-  int arrows;           // load arrows expected
-  float endX, endY;     // end of the first arrow (when arrows > 0)
+// ---- scales of 0 ------------------------------------------------------------------
+
+struct Scales {
+  float force, displacement, support;
+  bool operator==(const Scales&) const = default;
 };
+Scales scalesNow() { return {display.forceScale, display.displacementScale, display.supportSize}; }
+void zeroScales() { display.forceScale = display.displacementScale = display.supportSize = 0; }
 
-TEST_F(Drawing, NodeLoadsBelowOneUnitAreNotDrawn) {
-  const NodeLoadCase cases[] = {
-      {5, 0, 0, 0, 0, 0},       // 0.5 long: not drawn
-      {20, 0, 0, 1, 102, 50},   // 2 long, to the right
-      {0, -10, 0, 1, 100, 49},  // exactly 1 long: drawn, downwards
-      {0, 0, 1999, 0, 0, 0},    // half-length 0.9995: not drawn
-  };
-  for (const NodeLoadCase& c : cases) {
-    SetUp();
-    node(100, 50);
-    nodalLoadRef(1, 1) = c.px;
-    nodalLoadRef(1, 2) = c.py;
-    nodalLoadRef(1, 3) = c.mz;
-    nodeFigure(1, Recorder);
-    const auto arrows = only('A');
-    ASSERT_EQ(static_cast<int>(arrows.size()), c.arrows) << c.px << " " << c.py << " " << c.mz;
-    ASSERT_EQ(only('K').size(), 1u);
-    if (c.arrows) {
-      EXPECT_FLOAT_EQ(arrows[0].a, 100);
-      EXPECT_FLOAT_EQ(arrows[0].b, 50);
-      EXPECT_FLOAT_EQ(arrows[0].c, c.endX);
-      EXPECT_FLOAT_EQ(arrows[0].d, c.endY);
-    }
-  }
-}
-
-TEST_F(Drawing, CounterClockwiseMomentHasUpperArrowToTheLeft) {
-  node(10, 20);
-  nodalLoadRef(1, 3) = 2000;  // m = 2000 * 0.001 / 2 = 1
-  nodeFigure(1, Recorder);
-  const auto arrows = only('A');
-  ASSERT_EQ(arrows.size(), 2u);
-  // upper arrow (y + 1) pointing left, lower arrow (y - 1) pointing right
-  EXPECT_FLOAT_EQ(arrows[0].b, 21);
-  EXPECT_FLOAT_EQ(arrows[0].c, 9);
-  EXPECT_FLOAT_EQ(arrows[1].b, 19);
-  EXPECT_FLOAT_EQ(arrows[1].c, 11);
-  const auto moves = only('M'), lines = only('L');
-  ASSERT_EQ(moves.size(), 1u);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_FLOAT_EQ(moves[0].b, 21);
-  EXPECT_FLOAT_EQ(lines[0].b, 19);
-}
-
-TEST_F(Drawing, ZeroScalesAreSetBackWhenDrawn) {
+void oneNode() { node(0, 0); }
+void nodeWithSupport() {
   node(0, 0);
-  node(100, 0);
-  element(1, 2);
   support(1);
-  display.forceScale = 0;
-  nodeFigure(1, Recorder);
-  EXPECT_EQ(display.forceScale, 1.0f);
-  display.displacementScale = 0;
-  display.supportSize = 0;
-  elementFigure(1, Recorder);
-  EXPECT_EQ(display.displacementScale, 1.0f);
-  EXPECT_EQ(display.supportSize, 2.0f);
-  display.forceScale = 0;
-  display.supportSize = 0;
-  supportFigure(1, Recorder);
-  EXPECT_EQ(display.forceScale, 1.0f);
-  EXPECT_EQ(display.supportSize, 2.0f);
 }
-
-TEST_F(Drawing, HingeOctagonAroundTheHingedEnd) {
-  node(0, 0);
-  node(100, 0);
-  element(-1, 2);
-  display.showAxialDiagram = display.showShearDiagram = display.showMomentDiagram = 0;
-  elementFigure(1, Recorder);
-  // colour 15, octagon (move + 8 lines), element line, deformed line, colour 15
-  ASSERT_GE(ops.size(), 10u);
-  EXPECT_EQ(ops[0].kind, 'C');
-  EXPECT_EQ(ops[1].kind, 'M');
-  EXPECT_FLOAT_EQ(ops[1].a, 0);
-  EXPECT_FLOAT_EQ(ops[1].b, 5);
-  float maxR = 0, minR = 1e9;
-  for (int i = 1; i <= 9; ++i) {
-    const float r = std::hypot(ops[i].a, ops[i].b);
-    maxR = std::max(maxR, r);
-    minR = std::min(minR, r);
-  }
-  EXPECT_NEAR(maxR, 5.0f, 1e-3);  // t = S / 1.414 puts the diagonals a little out
-  EXPECT_FLOAT_EQ(minR, 5.0f);
-  EXPECT_FLOAT_EQ(ops[9].a, 0);
-  EXPECT_FLOAT_EQ(ops[9].b, 5);
-  EXPECT_EQ(only('M').size(), 3u);  // octagon, element, deformed
-}
-
-TEST_F(Drawing, DeformedLineUsesTheDisplacementScale) {
+void bar() {
   node(0, 0);
   node(100, 0);
   element(1, 2);
-  display.showAxialDiagram = display.showShearDiagram = display.showMomentDiagram = 0;
-  values().displacements[1][0] = 0.5f;   // UX of node 2
-  values().displacements[1][1] = -2.0f;  // UY of node 2
-  display.displacementScale = 10;
-  elementFigure(1, Recorder);
-  const auto lines = only('L');
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_FLOAT_EQ(lines[1].a, 105);
-  EXPECT_FLOAT_EQ(lines[1].b, -20);
 }
+void supportOnly() { support(1); }
+void nothing() {}
 
-TEST_F(Drawing, DiagramsInTheirColoursOnTheLeftOfTheElement) {
-  node(0, 0);
-  node(0, 100);  // upwards: the left normal is -X
-  element(1, 2);
-  values().elements[0].n = 50;     // N: 5 at force scale 0.1
-  values().elements[0].q = 0.2f;   // Q: 0.02
-  values().elements[0].m = 1000;   // M1 = 990, M2 = 1010
-  elementDiagrams(1, Recorder);
-  // colours M 9, Q 14, N 10, then 15
-  std::vector<int> colours;
-  for (const Op& o : only('C')) colours.push_back(static_cast<int>(o.a));
-  EXPECT_EQ(colours, (std::vector<int>{9, 14, 10, 15}));
-  const auto lines = only('L');
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_NEAR(lines[0].a, -0.99f, 1e-5);  // M1 * 0.001 on the left
-  EXPECT_NEAR(lines[1].a, -1.01f, 1e-5);
-  EXPECT_NEAR(lines[6].a, -5.0f, 1e-5);   // N
-  EXPECT_NEAR(lines[7].a, -5.0f, 1e-5);
-
-  // The other moment side mirrors M only.
-  ops.clear();
-  display.momentSide = -1;
-  elementDiagrams(1, Recorder);
-  const auto flipped = only('L');
-  EXPECT_NEAR(flipped[0].a, 0.99f, 1e-5);
-  EXPECT_NEAR(flipped[6].a, -5.0f, 1e-5);
-}
-
-TEST_F(Drawing, DiagramsLieFlatBeforeAnyAnalysis) {
-  node(10, 10);
-  node(70, 90);
-  element(1, 2);
-  elementDiagrams(1, Recorder);
-  for (const Op& o : only('L')) {
-    // every point on the segment (10,10)-(70,90)
-    const float cross = (o.a - 10) * 80 - (o.b - 10) * 60;
-    EXPECT_NEAR(cross, 0, 1e-3);
+// A scale of 0 is set to what the figures draw it as (forces and
+// displacements 1, symbols 2) once the scheme has something it scales.
+TEST_F(Drawing, SettlingTheScalesSetsBackOnlyThoseTheSchemeUses) {
+  const struct {
+    const char* name;
+    void (*build)();
+    Scales settled;
+  } cases[] = {
+      {"empty", nothing, {0, 0, 0}},
+      {"one node", oneNode, {1, 0, 0}},
+      {"node with support", nodeWithSupport, {1, 0, 2}},
+      {"support record alone", supportOnly, {1, 0, 2}},
+      {"bar", bar, {1, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    c.build();
+    zeroScales();
+    settleDisplayScales();
+    EXPECT_EQ(scalesNow(), c.settled) << c.name;
+    // Scales that are set stay as they are.
+    display.forceScale = 0.25f;
+    display.displacementScale = 40;
+    display.supportSize = 7;
+    settleDisplayScales();
+    EXPECT_EQ(scalesNow(), (Scales{0.25f, 40, 7})) << c.name;
   }
 }
 
-TEST_F(Drawing, EndMomentsDifferByShearTimesLength) {
+void loadedScheme() {
   node(0, 0);
-  node(30, 40);
+  node(100, 0);
   element(-1, 2);
-  values().elements[0].q = 3;
-  values().elements[0].m = 7;
-  float m1, m2;
-  elementEndMoments(1, m1, m2);
-  EXPECT_FLOAT_EQ(elementLength(1), 50);
-  EXPECT_FLOAT_EQ(m1, -68);
-  EXPECT_FLOAT_EQ(m2, 82);
+  support(1);
+  nodalLoadRef(1, 1) = 30;
+  nodalLoadRef(2, 2) = -40;
+  values().displacements[1] = {0.5, -2, 0};
+  values().elements[0].n = 70;
+  values().elements[0].m = 500;
+  values().reactions[0] = -30;
 }
 
-TEST_F(Drawing, SupportSymbolsAndReactionArrows) {
-  node(100, 100);
-  support(1);  // X
-  support(2);  // Y
-  support(3);  // rotation
-  values().reactions[0] = 30;   // arrow 3 long from (95, 100)
-  values().reactions[1] = 0;    // zero-length arrow is still drawn
-  values().reactions[2] = 500;  // o = 0.25: no moment symbol on the screen
-  supportFigure(1, Recorder);
-  auto arrows = only('A');
-  ASSERT_EQ(arrows.size(), 1u);
-  EXPECT_FLOAT_EQ(arrows[0].a, 95);
-  EXPECT_FLOAT_EQ(arrows[0].c, 98);
-  // the Z segment of the symbol is part of the screen figure
-  bool zSegment = false;
-  for (const Op& o : only('M'))
-    if (o.c != 0) zSegment = true;
-  EXPECT_TRUE(zSegment);
-  // reaction in colour 7, then back to 15
-  std::vector<int> colours;
-  for (const Op& o : only('C')) colours.push_back(static_cast<int>(o.a));
-  EXPECT_EQ(colours, (std::vector<int>{7, 15}));
-
-  ops.clear();
-  supportFigure(2, Recorder);
-  arrows = only('A');
-  ASSERT_EQ(arrows.size(), 1u);
-  EXPECT_FLOAT_EQ(arrows[0].b, 95);
-  EXPECT_FLOAT_EQ(arrows[0].d, 95);
-
-  ops.clear();
-  supportFigure(3, Recorder);
-  EXPECT_TRUE(only('A').empty());
-  ops.clear();
-  FigurePen plot = Recorder;
-  plot.plotter = true;
-  supportFigure(3, plot);  // the plotter always writes the moment symbol
-  EXPECT_EQ(only('A').size(), 2u);
-  EXPECT_TRUE(only('C').empty());
+// Every drawing of a figure settles the scales first, and draws as it
+// does with the settled scales.
+TEST_F(Drawing, ZeroScalesAreSetBackWhenDrawn) {
+  const struct {
+    const char* name;
+    void (*draw)();
+  } cases[] = {
+      {"node", [] { drawNode(2); }},
+      {"element", [] { drawElement(1); }},
+      {"support", [] { drawSupport(1); }},
+      {"scheme", drawScheme},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    loadedScheme();
+    zeroScales();
+    c.draw();
+    EXPECT_EQ(scalesNow(), (Scales{1, 1, 2})) << c.name;
+    const std::vector<Call> fromZero = calls;
+    EXPECT_FALSE(fromZero.empty()) << c.name;
+    calls.clear();
+    c.draw();
+    EXPECT_EQ(calls, fromZero) << c.name;
+  }
 }
 
-TEST_F(Drawing, SupportOfANodeOutsideTheSchemeIsSkipped) {
-  node(0, 0);
-  support(12);  // node 4
-  supportFigure(1, Recorder);
-  EXPECT_TRUE(ops.empty());
+// The window keeps the scheme's list between drawings: every change of
+// what it is built from draws anew, and going back draws as before.
+TEST_F(Drawing, EveryChangeOfTheSchemeOrItsDisplayIsDrawn) {
+  const struct {
+    const char* name;
+    void (*change)();
+    void (*back)();
+  } cases[] = {
+      {"node moved", [] { scheme.node(2).x = 120; }, [] { scheme.node(2).x = 100; }},
+      {"hinge", [] { scheme.element(1).end = -2; }, [] { scheme.element(1).end = 2; }},
+      {"load", [] { nodalLoadRef(2, 2) = -80; }, [] { nodalLoadRef(2, 2) = -40; }},
+      {"result", [] { values().elements[0].n = 90; }, [] { values().elements[0].n = 70; }},
+      {"reaction", [] { values().reactions[0] = -60; }, [] { values().reactions[0] = -30; }},
+      {"moment side", [] { display.momentSide = -1; }, [] { display.momentSide = 1; }},
+      {"N diagram off", [] { display.showAxialDiagram = 0; }, [] { display.showAxialDiagram = 1; }},
+      {"labels", [] { display.labelsShown = 0; }, [] { display.labelsShown = 1; }},
+      {"zoom with labels", [] { setScale(0.5f); }, [] { setScale(1); }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    loadedScheme();
+    display.labelsShown = 1;
+    drawScheme();
+    const std::vector<Call> before = calls;
+    calls.clear();
+    c.change();
+    drawScheme();
+    EXPECT_NE(calls, before) << c.name;
+    calls.clear();
+    c.back();
+    drawScheme();
+    EXPECT_EQ(calls, before) << c.name;
+  }
 }
+
+// ---- through the view ----------------------------------------------------------------
+
+TEST_F(Drawing, ANodeThroughTheView) {
+  node(100, 50);
+  nodalLoadRef(1, 1) = 20;  // 2 long, to the right
+  drawNode(1);
+  // The 2-pixel diamond round the node's pixel, then the pen back on it.
+  ASSERT_GE(calls.size(), 6u);
+  const std::vector<Call> mark(calls.begin(), calls.begin() + 6);
+  EXPECT_EQ(mark, (std::vector<Call>{
+                      {'M', 498, 250}, {'L', 500, 248}, {'L', 502, 250}, {'L', 500, 252}, {'L', 498, 250}, {'M', 500, 250}}));
+  const auto a = arrows();
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].first, (Call{'M', 500, 250}));
+  EXPECT_EQ(a[0].second, (Call{'L', 502, 250}));
+}
+
+// A load symbol shorter than a unit is left out, unless a pixel is less
+// than a unit: then the limit is one pixel.
+TEST_F(Drawing, ShortestLoadIsOneUnitOrOnePixel) {
+  const struct {
+    float px;
+    float worldPerPixel;
+    bool drawn;
+  } cases[] = {
+      {5, 1, false},     // 0.5 long
+      {10, 1, true},     // 1 long
+      {5, 0.25f, true},  // 0.5 long is two pixels
+      {2, 0.25f, false}, // 0.2 long is less than a pixel
+      {5, 4, false},     // a pixel is more than a unit: a unit
+      {10, 4, true},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    setScale(c.worldPerPixel);
+    node(0, 0);
+    nodalLoadRef(1, 1) = c.px;
+    drawNode(1);
+    EXPECT_EQ(arrows().size(), c.drawn ? 1u : 0u) << c.px << " at " << c.worldPerPixel;
+  }
+}
+
+TEST_F(Drawing, NumbersOutsideTheSchemeDrawNothing) {
+  bar();
+  support(1);
+  for (int16_t k : {int16_t{0}, int16_t{3}, int16_t{-1}}) {
+    drawNode(k);
+    drawElement(static_cast<int16_t>(k == 3 ? 2 : k));
+    drawSupport(static_cast<int16_t>(k == 3 ? 2 : k));
+    EXPECT_TRUE(calls.empty()) << k;
+  }
+  drawMechanism();  // nothing analysed: no motion
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Drawing, TheSchemeInItsColoursEndingIn15) {
+  loadedScheme();
+  drawScheme();
+  const std::vector<int> c = colours();
+  // The element line 15, its diagrams M 9, Q 14, N 10, the reaction grey.
+  for (int k : {15, 9, 14, 10, 7}) EXPECT_NE(std::find(c.begin(), c.end(), k), c.end()) << k;
+  EXPECT_EQ(std::find(c.begin(), c.end(), 13), c.end()) << "the deformed line's colour is for paper";
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.back(), 15);
+}
+
+// ---- extents ------------------------------------------------------------------------
 
 struct ExtentCase {
   const char* name;
@@ -334,7 +369,21 @@ TEST_F(Drawing, ExtentsOfTheWholePicture) {
     EXPECT_FLOAT_EQ(b, c.vmin) << c.name;
     EXPECT_FLOAT_EQ(d, c.umax) << c.name;
     EXPECT_FLOAT_EQ(e, c.vmax) << c.name;
+    EXPECT_TRUE(calls.empty()) << c.name << ": the extents draw nothing";
   }
+}
+
+// The extents are those of the view plane: a side view sees the scheme's
+// X as its depth.
+TEST_F(Drawing, ExtentsInTheViewPlane) {
+  hingedElement();
+  RecallView(0, 2);  // looking along X
+  float a = -1, b = -1, d = -1, e = -1;
+  schemeExtents(a, b, d, e);
+  EXPECT_FLOAT_EQ(a, 0);
+  EXPECT_FLOAT_EQ(b, -5);
+  EXPECT_FLOAT_EQ(d, 0);
+  EXPECT_FLOAT_EQ(e, 5);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frameplan/analysis/results.h"
-#include "frameplan/app/report_plot.h"
+#include "frameplan/report/report_plot.h"
 #include "frameplan/app/session.h"
 #include "frameplan/files/scheme_file.h"
 #include "frameplan/model/scheme.h"

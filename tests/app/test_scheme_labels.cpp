@@ -1,109 +1,142 @@
-// Labels on the drawing: the value texts, and the strokes drawn through a
-// recording pen in world units.
-#include "frameplan/app/scheme_labels.h"
-
+// Labels in the window: drawn with the scheme only when they are shown, in
+// character cells of the status lines whatever the zoom; and the scales as
+// the results menu shows them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_drawing.h"
-#include "frameplan/kernel/stroke_font.h"
 #include "frameplan/app/session.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/kernel/drawing_state.h"
+#include "frameplan/view/view_transform.h"
 
 namespace {
 
-struct Point {
+struct Pixel {
   bool down;
-  float x, y;
+  int16_t x, y;
+  bool operator==(const Pixel&) const = default;
 };
-std::vector<Point> strokes;
+std::vector<Pixel> strokes;
 std::vector<int16_t> colours;
 
-void recMove(float x, float y, float) { strokes.push_back({false, x, y}); }
-void recLine(float x, float y, float) { strokes.push_back({true, x, y}); }
-void recMarker(float, float) {}
-void recArrow(float, float, float, float) {}
+void recMove(int16_t x, int16_t y) { strokes.push_back({false, x, y}); }
+void recLine(int16_t x, int16_t y) { strokes.push_back({true, x, y}); }
 void recColour(int16_t c) { colours.push_back(c); }
-const FigurePen Recorder{recMove, recLine, recMarker, recArrow, recColour, false};
 
 class Labels : public ::testing::Test {
  protected:
   void SetUp() override {
-    StrokeFontStart();
     session = Session{};
     strokes.clear();
     colours.clear();
-    schemeLabels = SchemeLabels{};
-    // One bar (0,0)-(100,0) with N = -12.5.
+    saved_ = DEV_TABLE;
+    DEV_TABLE.moveTo = recMove;
+    DEV_TABLE.lineTo = recLine;
+    DEV_TABLE.setColor = recColour;
+    scale_[0] = ViewScaleX;
+    scale_[1] = ViewScaleY;
+    centre_[0] = ViewCentreU;
+    centre_[1] = ViewCentreV;
+    pixel_[0] = ViewCentreX;
+    pixel_[1] = ViewCentreY;
+    cell_[0] = CharHeight;
+    cell_[1] = CharWidth;
+    ViewCentreU = ViewCentreV = 0;
+    ViewCentreX = 400;
+    ViewCentreY = 300;
+    RecallView(0, 1);
+    // A single node at the origin: its label "1" is all there is to label.
     addNode(session.scheme, 0, 0);
-    addNode(session.scheme, 100, 0);
-    addElement(session.scheme, 1, 2, 1, 1);
-    fitResults(session.results, session.scheme);
-    session.results.cases[0].elements[0].n = -12.5f;
-    session.display.showAxialDiagram = 1;
-    session.display.showShearDiagram = session.display.showMomentDiagram = 0;
+  }
+  void TearDown() override {
+    DEV_TABLE = saved_;
+    ViewScaleX = scale_[0];
+    ViewScaleY = scale_[1];
+    ViewCentreU = centre_[0];
+    ViewCentreV = centre_[1];
+    ViewCentreX = pixel_[0];
+    ViewCentreY = pixel_[1];
+    CharHeight = cell_[0];
+    CharWidth = cell_[1];
+  }
+
+  // The strokes drawScheme adds when the labels are shown, at the zoom given.
+  static std::vector<Pixel> labelStrokes(float worldPerPixel) {
+    ViewScaleX = ViewScaleY = worldPerPixel;
+    session.display.labelsShown = 0;
+    strokes.clear();
+    drawScheme();
+    const std::vector<Pixel> without = strokes;
+    session.display.labelsShown = 1;
+    strokes.clear();
+    drawScheme();
+    EXPECT_GE(strokes.size(), without.size());
+    // The labels follow the figures.
+    EXPECT_TRUE(std::equal(without.begin(), without.end(), strokes.begin()));
+    return std::vector<Pixel>(strokes.begin() + static_cast<std::ptrdiff_t>(without.size()), strokes.end());
+  }
+
+ private:
+  DevTable saved_{};
+  float scale_[2]{}, centre_[2]{};
+  int16_t pixel_[2]{}, cell_[2]{};
+};
+
+struct Box {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -(1 << 20), y1 = -(1 << 20);
+  void add(const Pixel& p) {
+    x0 = std::min<int>(x0, p.x);
+    y0 = std::min<int>(y0, p.y);
+    x1 = std::max<int>(x1, p.x);
+    y1 = std::max<int>(y1, p.y);
   }
 };
 
-TEST(LabelText, FourSignificantDigitsWithoutTrailingZeros) {
-  struct Case {
-    float v;
-    const char* text;
-  };
-  const Case cases[] = {{0, "0"},        {-0.0f, "0"},         {1500, "1500"},   {-19658.95f, "-19659"},
-                        {12.5f, "12.5"}, {0.001234f, "0.001234"}, {-2.2222f, "-2.222"}, {3.0f, "3"},
-                        {-0.00004f, "-0.00004"}};
-  for (const Case& c : cases) EXPECT_EQ(labelValueText(c.v), c.text) << c.v;
+TEST_F(Labels, DrawnOnlyWhenShown) {
+  session.display.labelsShown = 0;
+  drawScheme();
+  const std::size_t figures = strokes.size();
+  ASSERT_GT(figures, 0u);  // the node mark
+  const std::vector<Pixel> label = labelStrokes(1);
+  EXPECT_FALSE(label.empty());
+  // The label "1" in the node colour, then 15 again.
+  ASSERT_FALSE(colours.empty());
+  EXPECT_EQ(colours.back(), 15);
 }
 
-TEST_F(Labels, NothingWithoutACellSize) {
-  labelFigure(Recorder);
-  EXPECT_TRUE(strokes.empty());
-}
-
-TEST_F(Labels, DrawnInWorldUnitsOfTheCellBesideTheirItems) {
-  schemeLabels.charHeight = 4;
-  labelFigure(Recorder);
-  ASSERT_FALSE(strokes.empty());
-  // Node numbers in 15, the element number in 7, the N values in 10.
-  for (int16_t c : {15, 7, 10}) EXPECT_NE(std::find(colours.begin(), colours.end(), c), colours.end()) << c;
-  // Every stroke lies near the bar: within a few cells of it, nowhere else.
-  for (const Point& p : strokes) {
-    EXPECT_GT(p.x, -20);
-    EXPECT_LT(p.x, 120);
-    EXPECT_GT(p.y, -20);
-    EXPECT_LT(p.y, 20);
+// The cell is that of the status lines in pixels: the same label at every
+// zoom, beside its node's pixel.
+TEST_F(Labels, TheSameSizeInPixelsAtEveryZoom) {
+  CharHeight = 12;
+  CharWidth = 10;
+  const std::vector<Pixel> near = labelStrokes(0.5f), far = labelStrokes(4);
+  ASSERT_FALSE(near.empty());
+  ASSERT_EQ(near.size(), far.size());
+  Box a, b;
+  for (const Pixel& p : near) a.add(p);
+  for (const Pixel& p : far) b.add(p);
+  EXPECT_NEAR(a.x1 - a.x0, b.x1 - b.x0, 1);
+  EXPECT_NEAR(a.y1 - a.y0, b.y1 - b.y0, 1);
+  EXPECT_NEAR(a.x0, b.x0, 1);
+  EXPECT_NEAR(a.y0, b.y0, 1);
+  // Up and right of the node's pixel (400, 300), within a few cells.
+  for (const Box& box : {a, b}) {
+    EXPECT_GE(box.x0, 400);
+    EXPECT_LT(box.x1, 400 + 4 * 12);
+    EXPECT_LE(box.y1, 300);
+    EXPECT_GT(box.y0, 300 - 4 * 12);
   }
-  // A cell twice as high draws the same figures twice as large.
-  const std::vector<Point> small = strokes;
-  strokes.clear();
-  schemeLabels.charHeight = 8;
-  labelFigure(Recorder);
-  ASSERT_EQ(strokes.size(), small.size());
-  float spanSmall = 0, spanLarge = 0;
-  for (std::size_t i = 1; i < small.size(); ++i) {
-    spanSmall = std::max(spanSmall, std::fabs(small[i].y - small[0].y));
-    spanLarge = std::max(spanLarge, std::fabs(strokes[i].y - strokes[0].y));
-  }
-  EXPECT_GT(spanLarge, 1.5f * spanSmall);
-}
-
-// N is negative: its figure stands on the right of the bar (below it here),
-// so its values go below the bar, beyond the figure's outer edge.
-TEST_F(Labels, DiagramValuesBeyondTheOuterEdge) {
-  session.display.forceScale = 1;  // ordinate -12.5
-  schemeLabels.charHeight = 2;
-  labelFigure(Recorder);
-  std::size_t valueStrokes = 0;
-  for (const Point& p : strokes) {
-    if (p.y < -12.5f) ++valueStrokes;
-  }
-  EXPECT_GT(valueStrokes, 0u);
-  for (const Point& p : strokes) EXPECT_GT(p.y, -12.5f - 4 * 2.0f);
+  // A larger cell draws a larger label.
+  CharHeight = 24;
+  CharWidth = 20;
+  Box c;
+  for (const Pixel& p : labelStrokes(1)) c.add(p);
+  EXPECT_GT(c.y1 - c.y0, a.y1 - a.y0);
 }
 
 }  // namespace

@@ -334,6 +334,33 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"text ☃", "line 1: character in text has no CP866 code"},
                       BadScript{"key Ctrl+", "line 1: unknown key"}));
 
+// One line limit for LF and CR LF: the line end is not counted, and a line
+// of 64 KiB or more is refused (a comment as well as a command).
+TEST(Script, OneLineLimitForLfAndCrLf) {
+  const struct {
+    std::string line;
+    bool ok;
+  } cases[] = {
+      {"text " + std::string(65530, 'a'), true},
+      {"text " + std::string(65531, 'a'), false},
+      {"#" + std::string(65534, ' '), true},
+      {"#" + std::string(65535, ' '), false},
+      {std::string(65536, ' '), false},
+  };
+  for (const auto& c : cases)
+    for (const char* eol : {"\n", "\r\n", ""}) {
+      std::string error;
+      const std::string text = "key a" + std::string(eol[0] ? eol : "\n") + c.line + eol;
+      const std::string what = std::to_string(c.line.size()) + " bytes, line end \"" + (eol[0] == '\r' ? "CR LF" : eol[0] ? "LF" : "none") + "\"";
+      EXPECT_EQ(HEADLESS_LOAD(40, 30, text, error), c.ok) << what;
+      if (c.ok) {
+        EXPECT_EQ(HEADLESS_REMAINING(), c.line[0] == 't' ? 2 : 1) << what;
+      } else {
+        EXPECT_EQ(error, "line 2: 64 KiB or longer") << what;
+      }
+    }
+}
+
 TEST(Snap, WritesTheSurfaceAsTheSamePngEveryTime) {
   const std::string a = scratch("device_snap_a.png");
   const std::string b = scratch("device_snap_b.png");

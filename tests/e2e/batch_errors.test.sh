@@ -96,3 +96,11 @@ done
 "$FRAMEPLAN" --version | grep -q "^frameplan (Kalvora) 2.1$" || fail "--version"
 "$FRAMEPLAN" --analyse good.RMA -V | grep -q "^frameplan (Kalvora) 2.1$" || fail "--analyse ... -V"
 echo ok
+
+# A file name that is not UTF-8 is shown with its odd bytes escaped, never raw.
+bad=$(printf 'nosuch\377.RMA')
+code=0
+"$FRAMEPLAN" --analyse "$bad" 2>err.txt || code=$?
+[ "$code" = 3 ] || fail "missing non-UTF-8 input: exit $code, expected 3"
+grep -qF 'nosuch\xFF.RMA' err.txt || fail "the odd byte is not escaped: $(cat -v err.txt)"
+! LC_ALL=C grep -q $'\377' err.txt || fail "a raw byte reached standard error: $(cat -v err.txt)"

@@ -18,7 +18,7 @@ for ex in cantilever portal_hinge truss; do
   [ "$(jq -c '.nodes[0] | keys_unsorted' "$ex.json")" = '["node","x","y","px","py","mz","ux","uy","rz"]' ] ||
     fail "$ex: node keys $(jq -c '.nodes[0] | keys_unsorted' "$ex.json")"
   [ "$(jq -c '.elements[0] | keys_unsorted' "$ex.json")" = \
-    '["element","start","end","hinge_start","hinge_end","A","I","E","N","Q","M1","M2","M"]' ] ||
+    '["element","start","end","hinge_start","hinge_end","A","I","E","N","Q","M1","M2","M","N1","N2","Q1","Q2","M_max","M_min","member_load","stations"]' ] ||
     fail "$ex: element keys $(jq -c '.elements[0] | keys_unsorted' "$ex.json")"
   [ "$(jq -c '.supports[0] | keys_unsorted' "$ex.json")" = '["support","node","direction","prescribed","reaction"]' ] ||
     fail "$ex: support keys"

@@ -1,217 +1,738 @@
-// The figures as display lists against the drawing code of today: for every
-// example, golden and corpus scheme the pen calls, the plotter file, the
-// report pictures, the extents and the screen's device calls and pixels are
-// the same; and one list read by the screen, the report and the plotter
-// gives the same primitives in the same order.
+// The figures of a scheme as display lists: what each figure appends (its
+// items, points, colours and size rules), what the screen and the plotter
+// file make of it, the shown lengths and end moments, the labels, and the
+// properties every scheme of the examples, the golden files and the reader
+// corpus keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/results.h"
-#include "frameplan/app/file_menu.h"
-#include "frameplan/device/dev_table.h"
-#include "frameplan/device/headless_backend.h"
-#include "frameplan/device/surface.h"
-#include "frameplan/device/window_shell.h"
+#include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/figures/auto_scales.h"
 #include "frameplan/figures/display_list.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/report_picture.h"
 #include "frameplan/figures/scheme_figures.h"
+#include "frameplan/files/scheme_file.h"
+#include "frameplan/kernel/stroke_font.h"
 #include "frameplan/model/scheme.h"
-#include "frameplan/view/screen_projection.h"
-#include "frameplan/view/view_transform.h"
-#include "tests/figures/legacy_side.h"
 
 namespace {
 
-using legacy::DevOp;
-using legacy::Op;
-
-// ---- the model's values as a Scheme, its results and display settings ----------
+// ---- a scheme built in the test ----------------------------------------------------
 
 struct Scene {
+  Scheme s = startingScheme();
+  CaseResults r;
+  DisplaySettings d;
+
+  void node(float x, float y) {
+    EXPECT_TRUE(addNode(s, x, y));
+    fit();
+  }
+  void element(int a, int b) {
+    s.elements.push_back(Element{a, b, 0, 0, 0});
+    fit();
+  }
+  // A support record of constrained equation number `dof`.
+  void support(int dof) {
+    s.supports.push_back(Support{supportNode(dof), supportDirection(dof)});
+    fit();
+  }
+  float& load(int p, int direction) {
+    return s.loadCase(1).nodalLoads[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(direction - 1)];
+  }
+  // A row of results for every item built so far.
+  void fit() {
+    fitLoadCases(s);
+    r.displacements.resize(s.nodes.size(), {0, 0, 0});
+    r.elements.resize(s.elements.size());
+    r.reactions.resize(s.supports.size(), 0);
+  }
+  void noDiagrams() { d.showAxialDiagram = d.showShearDiagram = d.showMomentDiagram = 0; }
+};
+
+// ---- reading a list -------------------------------------------------------------------
+
+std::vector<const DisplayItem*> itemsOf(const DisplayList& l, ItemKind kind) {
+  std::vector<const DisplayItem*> out;
+  for (const DisplayItem& it : l.items)
+    if (it.kind == kind) out.push_back(&it);
+  return out;
+}
+
+const WorldPoint& at(const DisplayList& l, const DisplayItem* it, uint32_t k) { return pointOf(l, *it, k); }
+
+// The colour changes a reader of the screen (true) or of paper applies.
+std::vector<int> coloursFor(const DisplayList& l, bool screen) {
+  std::vector<int> out;
+  for (const DisplayItem& it : l.items)
+    if (it.kind == ItemKind::colour && colourApplies(it, screen)) out.push_back(it.colour);
+  return out;
+}
+
+// What the screen reader draws, in pixels of a projection that keeps world
+// units (rounded), read back as runs: a move and the lines after it.
+struct Run {
+  std::vector<std::pair<int, int>> points;
+  int colour;
+};
+struct ScreenRecord {
+  std::vector<Run> runs;
+  std::vector<int> colours;
+  int colour = -1;
+};
+ScreenRecord screenRecord;
+
+void unitProject(float x, float y, float, int16_t& sx, int16_t& sy) {
+  sx = static_cast<int16_t>(std::lrint(x));
+  sy = static_cast<int16_t>(std::lrint(y));
+}
+void recMove(int16_t x, int16_t y) { screenRecord.runs.push_back({{{x, y}}, screenRecord.colour}); }
+void recLine(int16_t x, int16_t y) {
+  if (screenRecord.runs.empty()) screenRecord.runs.push_back({{}, screenRecord.colour});
+  screenRecord.runs.back().points.push_back({x, y});
+}
+void recColour(int16_t c) {
+  screenRecord.colour = c;
+  screenRecord.colours.push_back(c);
+}
+
+const ScreenRecord& onScreen(const DisplayList& l, const GlyphTable* font = nullptr) {
+  screenRecord = ScreenRecord{};
+  ScreenOptions o;
+  o.font = font;
+  drawOnScreen(l, ScreenDevice{unitProject, recMove, recLine, recColour}, o);
+  return screenRecord;
+}
+
+// An arrow on the screen: its closed nine-point outline, tail first and
+// the tip fifth.
+std::vector<Run> screenArrows(const ScreenRecord& r) {
+  std::vector<Run> out;
+  for (const Run& run : r.runs)
+    if (run.points.size() == 9 && run.points[0] == run.points[8]) out.push_back(run);
+  return out;
+}
+// A node mark: the 2-pixel diamond.
+int screenMarks(const ScreenRecord& r) {
+  int n = 0;
+  for (const Run& run : r.runs)
+    if (run.points.size() == 5 && run.points[0] == run.points[4] && run.points[1].first == run.points[0].first + 2)
+      ++n;
+  return n;
+}
+
+// The plotter file of a list: one line per point, "u v pen", exact floats.
+struct PlotLine {
+  float u, v;
+  int pen;
+};
+void identity(float x, float y, float, float& u, float& v) {
+  u = x;
+  v = y;
+}
+std::string exactLine(float u, float v, int16_t pen) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%a %a %d", static_cast<double>(u), static_cast<double>(v), pen);
+  return buf;
+}
+std::vector<PlotLine> plotterLines(const DisplayList& l, int16_t& pen) {
+  std::string text;
+  writePlotterLines(l, PlotterOutput{identity, exactLine, &pen, 1, nullptr}, text);
+  std::vector<PlotLine> out;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    double u = 0, v = 0;
+    int p = 0;
+    EXPECT_EQ(std::sscanf(text.c_str() + from, "%la %la %d", &u, &v, &p), 3);
+    out.push_back({static_cast<float>(u), static_cast<float>(v), p});
+  }
+  EXPECT_EQ(from, text.size());
+  return out;
+}
+// Plotter figures of nine points closed on their first: the arrows.
+int plotterArrows(const std::vector<PlotLine>& lines) {
+  int n = 0;
+  for (std::size_t i = 0; i + 8 < lines.size(); ++i)
+    if (lines[i].pen != 0 && (i + 9 == lines.size() || lines[i + 9].pen != 0) && lines[i].u == lines[i + 8].u &&
+        lines[i].v == lines[i + 8].v) {
+      bool inner = true;
+      for (std::size_t k = 1; k < 9; ++k) inner = inner && lines[i + k].pen == 0;
+      if (inner) ++n;
+    }
+  return n;
+}
+
+const GlyphTable& font() {
+  static GlyphTable table;
+  if (GlyphLength == nullptr) StrokeFontStart();
+  table = GlyphTable{GlyphLength, GlyphStart, GlyphU, GlyphV};
+  return table;
+}
+
+// ---- nodes ------------------------------------------------------------------------------
+
+TEST(NodeFigure, LoadsBelowOneUnitAreNotDrawnOnTheScreen) {
+  const struct {
+    float px, py, mz;
+    int arrows;        // load arrows on the screen
+    float endX, endY;  // tip of the first (when there is one)
+  } cases[] = {
+      {5, 0, 0, 0, 0, 0},       // 0.5 long: not drawn
+      {20, 0, 0, 1, 102, 50},   // 2 long, to the right
+      {0, -10, 0, 1, 100, 49},  // exactly 1 long: drawn, downwards
+      {0, 0, 1999, 0, 0, 0},    // half-length 0.9995: not drawn
+  };
+  for (const auto& c : cases) {
+    Scene sc;
+    sc.node(100, 50);
+    sc.load(1, 1) = c.px;
+    sc.load(1, 2) = c.py;
+    sc.load(1, 3) = c.mz;
+    DisplayList l;
+    nodeFigure(l, sc.s, sc.r, sc.d, 1);
+    // The list holds every symbol with its length; the screen leaves out the short ones.
+    const auto arrows = itemsOf(l, ItemKind::arrow);
+    ASSERT_EQ(arrows.size(), 4u);
+    for (const DisplayItem* a : arrows) EXPECT_EQ(a->sizeRule, SizeRule::load);
+    ASSERT_EQ(itemsOf(l, ItemKind::marker).size(), 1u);
+    const ScreenRecord& screen = onScreen(l);
+    const auto drawn = screenArrows(screen);
+    ASSERT_EQ(static_cast<int>(drawn.size()), c.arrows) << c.px << " " << c.py << " " << c.mz;
+    EXPECT_EQ(screenMarks(screen), 1);
+    if (c.arrows) {
+      EXPECT_EQ(drawn[0].points[0], (std::pair<int, int>{100, 50}));
+      EXPECT_EQ(drawn[0].points[4], (std::pair<int, int>(std::lrint(c.endX), std::lrint(c.endY))));
+      const DisplayItem* a = c.px != 0 ? arrows[0] : arrows[1];
+      EXPECT_FLOAT_EQ(at(l, a, 0).x, 100);
+      EXPECT_FLOAT_EQ(at(l, a, 0).y, 50);
+      EXPECT_FLOAT_EQ(at(l, a, 1).x, c.endX);
+      EXPECT_FLOAT_EQ(at(l, a, 1).y, c.endY);
+    }
+  }
+}
+
+TEST(NodeFigure, CounterClockwiseMomentHasUpperArrowToTheLeft) {
+  Scene sc;
+  sc.node(10, 20);
+  sc.load(1, 3) = 2000;  // m = 2000 * 0.001 / 2 = 1
+  DisplayList l;
+  nodeFigure(l, sc.s, sc.r, sc.d, 1);
+  std::vector<const DisplayItem*> shown;
+  for (const DisplayItem* a : itemsOf(l, ItemKind::arrow))
+    if (sizeShown(*a, 1, false)) shown.push_back(a);
+  ASSERT_EQ(shown.size(), 2u);
+  // upper arrow (y + 1) pointing left, lower arrow (y - 1) pointing right
+  EXPECT_FLOAT_EQ(at(l, shown[0], 0).y, 21);
+  EXPECT_FLOAT_EQ(at(l, shown[0], 1).x, 9);
+  EXPECT_FLOAT_EQ(at(l, shown[1], 0).y, 19);
+  EXPECT_FLOAT_EQ(at(l, shown[1], 1).x, 11);
+  // The bar between them, with the moment's size rule and out of the extents.
+  const auto bars = itemsOf(l, ItemKind::polyline);
+  ASSERT_EQ(bars.size(), 1u);
+  ASSERT_EQ(bars[0]->count, 2u);
+  EXPECT_FLOAT_EQ(at(l, bars[0], 0).y, 21);
+  EXPECT_FLOAT_EQ(at(l, bars[0], 1).y, 19);
+  EXPECT_EQ(bars[0]->sizeRule, SizeRule::load);
+  EXPECT_FALSE(bars[0]->inExtents);
+}
+
+// ---- zero scales ----------------------------------------------------------------------------
+
+bool sameList(const DisplayList& a, const DisplayList& b) {
+  if (a.items.size() != b.items.size() || a.points.size() != b.points.size()) return false;
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    const DisplayItem &x = a.items[i], &y = b.items[i];
+    if (x.kind != y.kind || x.outOfPlane != y.outOfPlane || x.inExtents != y.inExtents ||
+        x.colourFor != y.colourFor || x.sizeRule != y.sizeRule || x.colour != y.colour || x.size != y.size ||
+        x.first != y.first || x.count != y.count)
+      return false;
+  }
+  return std::memcmp(a.points.data(), b.points.data(), a.points.size() * sizeof(WorldPoint)) == 0;
+}
+
+// A scale of 0 is drawn as force and displacement scales of 1 and a symbol
+// size of 2, whoever has set it so.
+TEST(SchemeFigure, ZeroScalesAreDrawnAsOneAndTwo) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(100, 0);
+  sc.element(-1, 2);
+  sc.support(1);
+  sc.support(5);
+  sc.load(2, 1) = 30;
+  sc.load(2, 2) = -40;
+  sc.r.displacements[1] = {0.5, -2, 0};
+  sc.r.elements[0].n = 7;
+  sc.r.elements[0].q = 3;
+  sc.r.reactions = {-30, 40};
+  const struct {
+    const char* name;
+    float DisplaySettings::*scale;
+    float drawnAs;
+    float other;  // a value that draws otherwise
+  } cases[] = {
+      {"force", &DisplaySettings::forceScale, 1, 0.5f},
+      {"displacement", &DisplaySettings::displacementScale, 1, 3},
+      {"support", &DisplaySettings::supportSize, 2, 5},
+  };
+  for (const auto& c : cases) {
+    DisplaySettings zero = sc.d, drawn = sc.d, other = sc.d;
+    zero.*c.scale = 0;
+    drawn.*c.scale = c.drawnAs;
+    other.*c.scale = c.other;
+    DisplayList a, b, o;
+    schemeFigure(a, sc.s, sc.r, zero);
+    schemeFigure(b, sc.s, sc.r, drawn);
+    schemeFigure(o, sc.s, sc.r, other);
+    EXPECT_TRUE(sameList(a, b)) << c.name;
+    EXPECT_FALSE(sameList(a, o)) << c.name;
+    EXPECT_EQ(zero.*c.scale, 0) << c.name;  // the figures change nothing
+  }
+}
+
+// ---- elements ------------------------------------------------------------------------------
+
+TEST(ElementFigure, HingeOctagonAroundTheHingedEnd) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(100, 0);
+  sc.element(-1, 2);
+  sc.noDiagrams();
+  DisplayList l;
+  elementFigure(l, sc.s, sc.r, sc.d, 1);
+  // colour 15, element line, octagon with its bounds, deformed line, colour 15
+  ASSERT_GE(l.items.size(), 4u);
+  EXPECT_EQ(l.items[0].kind, ItemKind::colour);
+  EXPECT_EQ(l.items[0].colour, 15);
+  const auto lines = itemsOf(l, ItemKind::polyline);
+  ASSERT_EQ(lines.size(), 3u);  // element, octagon, deformed
+  const DisplayItem* octagon = lines[1];
+  ASSERT_EQ(octagon->count, 9u);
+  EXPECT_FLOAT_EQ(at(l, octagon, 0).x, 0);
+  EXPECT_FLOAT_EQ(at(l, octagon, 0).y, 5);
+  float maxR = 0, minR = 1e9;
+  for (uint32_t k = 0; k < 9; ++k) {
+    const float r = std::hypot(at(l, octagon, k).x, at(l, octagon, k).y);
+    maxR = std::max(maxR, r);
+    minR = std::min(minR, r);
+  }
+  EXPECT_NEAR(maxR, 5.0f, 1e-3);  // t = S / 1.414 puts the diagonals a little out
+  EXPECT_FLOAT_EQ(minR, 5.0f);
+  EXPECT_FLOAT_EQ(at(l, octagon, 8).x, 0);
+  EXPECT_FLOAT_EQ(at(l, octagon, 8).y, 5);
+  // The extents take the octagon's bounding corners instead of its points.
+  EXPECT_FALSE(octagon->inExtents);
+  const auto bounds = itemsOf(l, ItemKind::bounds);
+  ASSERT_EQ(bounds.size(), 1u);
+  ASSERT_EQ(bounds[0]->count, 2u);
+  EXPECT_FLOAT_EQ(at(l, bounds[0], 0).x, -5);
+  EXPECT_FLOAT_EQ(at(l, bounds[0], 0).y, -5);
+  EXPECT_FLOAT_EQ(at(l, bounds[0], 1).x, 5);
+  EXPECT_FLOAT_EQ(at(l, bounds[0], 1).y, 5);
+  EXPECT_EQ(l.items.back().kind, ItemKind::colour);
+  EXPECT_EQ(l.items.back().colour, 15);
+}
+
+TEST(ElementFigure, DeformedLineUsesTheDisplacementScaleInItsPaperColour) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(100, 0);
+  sc.element(1, 2);
+  sc.noDiagrams();
+  sc.r.displacements[1][0] = 0.5f;   // UX of node 2
+  sc.r.displacements[1][1] = -2.0f;  // UY of node 2
+  sc.d.displacementScale = 10;
+  DisplayList l;
+  elementFigure(l, sc.s, sc.r, sc.d, 1);
+  const auto lines = itemsOf(l, ItemKind::polyline);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_FLOAT_EQ(at(l, lines[1], 0).x, 0);
+  EXPECT_FLOAT_EQ(at(l, lines[1], 0).y, 0);
+  EXPECT_FLOAT_EQ(at(l, lines[1], 1).x, 105);
+  EXPECT_FLOAT_EQ(at(l, lines[1], 1).y, -20);
+  // On paper the deformed line has its own pen, the screen keeps 15.
+  const auto it = l.items.begin() + (lines[1] - l.items.data());
+  ASSERT_GT(it - l.items.begin(), 0);
+  EXPECT_EQ((it - 1)->kind, ItemKind::colour);
+  EXPECT_EQ((it - 1)->colour, 13);
+  EXPECT_EQ((it - 1)->colourFor, ColourFor::paper);
+  EXPECT_EQ((it + 1)->colour, 15);
+  EXPECT_EQ((it + 1)->colourFor, ColourFor::paper);
+  EXPECT_EQ(coloursFor(l, true), (std::vector<int>{15, 15, 15}));
+  EXPECT_EQ(coloursFor(l, false), (std::vector<int>{15, 13, 15, 15, 15}));
+}
+
+// The polylines that follow a diagram colour (M 9, Q 14, N 10).
+std::vector<const DisplayItem*> diagramLines(const DisplayList& l) {
+  std::vector<const DisplayItem*> out;
+  int colour = 15;
+  for (const DisplayItem& it : l.items) {
+    if (it.kind == ItemKind::colour) colour = it.colour;
+    if (it.kind == ItemKind::polyline && (colour == 9 || colour == 14 || colour == 10)) out.push_back(&it);
+  }
+  return out;
+}
+
+TEST(ElementFigure, DiagramsInTheirColoursOnTheLeftOfTheElement) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(0, 100);  // upwards: the left normal is -X
+  sc.element(1, 2);
+  sc.r.elements[0].n = 50;     // N: 5 at force scale 0.1
+  sc.r.elements[0].q = 0.2f;   // Q: 0.02
+  sc.r.elements[0].m = 1000;   // M1 = 990, M2 = 1010
+  DisplayList l;
+  elementFigure(l, sc.s, sc.r, sc.d, 1);
+  // the line in 15, then M 9, Q 14, N 10, then 15
+  EXPECT_EQ(coloursFor(l, true), (std::vector<int>{15, 9, 14, 10, 15, 15}));
+  const auto trapezoids = diagramLines(l);
+  ASSERT_EQ(trapezoids.size(), 3u);
+  for (const DisplayItem* t : trapezoids) ASSERT_EQ(t->count, 4u);
+  EXPECT_NEAR(at(l, trapezoids[0], 1).x, -0.99f, 1e-5);  // M1 * 0.001 on the left
+  EXPECT_NEAR(at(l, trapezoids[0], 2).x, -1.01f, 1e-5);
+  EXPECT_NEAR(at(l, trapezoids[1], 1).x, -0.02f, 1e-6);  // Q
+  EXPECT_NEAR(at(l, trapezoids[2], 1).x, -5.0f, 1e-5);   // N
+  EXPECT_NEAR(at(l, trapezoids[2], 2).x, -5.0f, 1e-5);
+
+  // The other moment side mirrors M only.
+  sc.d.momentSide = -1;
+  DisplayList flipped;
+  elementFigure(flipped, sc.s, sc.r, sc.d, 1);
+  const auto f = diagramLines(flipped);
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_NEAR(at(flipped, f[0], 1).x, 0.99f, 1e-5);
+  EXPECT_NEAR(at(flipped, f[2], 1).x, -5.0f, 1e-5);
+}
+
+TEST(ElementFigure, EverythingLiesOnTheBarBeforeAnyAnalysis) {
+  Scene sc;
+  sc.node(10, 10);
+  sc.node(70, 90);
+  sc.element(1, 2);
+  DisplayList l;
+  elementFigure(l, sc.s, sc.r, sc.d, 1);
+  ASSERT_EQ(diagramLines(l).size(), 3u);
+  for (const DisplayItem* it : itemsOf(l, ItemKind::polyline))
+    for (uint32_t k = 0; k < it->count; ++k) {
+      // every point on the segment (10,10)-(70,90)
+      const WorldPoint& p = at(l, it, k);
+      EXPECT_NEAR((p.x - 10) * 80 - (p.y - 10) * 60, 0, 1e-3);
+    }
+}
+
+TEST(ElementFigure, AnElementNamingAMissingNodeIsNotDrawn) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.element(1, 7);
+  DisplayList l;
+  elementFigure(l, sc.s, sc.r, sc.d, 1);
+  elementFigure(l, sc.s, sc.r, sc.d, 2);  // no such element
+  EXPECT_TRUE(l.items.empty());
+  EXPECT_EQ(shownLength(sc.s, 1), 0);
+}
+
+TEST(ShownValues, EndMomentsDifferByShearTimesLength) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(30, 40);
+  sc.element(-1, 2);
+  sc.r.elements[0].q = 3;
+  sc.r.elements[0].m = 7;
+  float m1 = 1, m2 = 1;
+  shownEndMoments(sc.s, sc.r, 1, m1, m2);
+  EXPECT_FLOAT_EQ(shownLength(sc.s, 1), 50);
+  EXPECT_FLOAT_EQ(m1, -68);
+  EXPECT_FLOAT_EQ(m2, 82);
+  shownEndMoments(sc.s, sc.r, 2, m1, m2);  // no such element
+  EXPECT_EQ(m1, 0);
+  EXPECT_EQ(m2, 0);
+}
+
+// ---- supports ------------------------------------------------------------------------------
+
+TEST(SupportFigure, SymbolsAndReactionArrows) {
+  Scene sc;
+  sc.node(100, 100);
+  sc.support(1);  // X
+  sc.support(2);  // Y
+  sc.support(3);  // rotation
+  sc.r.reactions = {30, 0, 500};  // arrow 3 long from (95, 100); a zero arrow; o = 0.25
+
+  DisplayList x;
+  supportFigure(x, sc.s, sc.r, sc.d, 1);
+  auto arrows = itemsOf(x, ItemKind::arrow);
+  ASSERT_EQ(arrows.size(), 1u);
+  EXPECT_FLOAT_EQ(at(x, arrows[0], 0).x, 95);
+  EXPECT_FLOAT_EQ(at(x, arrows[0], 1).x, 98);
+  // the Z stroke of the symbol stands out of the plane: the screen draws it
+  int zStrokes = 0;
+  for (const DisplayItem* p : itemsOf(x, ItemKind::polyline))
+    if (p->outOfPlane) {
+      ++zStrokes;
+      EXPECT_NE(at(x, p, 0).z, 0);
+    }
+  EXPECT_EQ(zStrokes, 1);
+  // reaction in colour 7, then back to 15, on the screen only
+  EXPECT_EQ(coloursFor(x, true), (std::vector<int>{7, 15}));
+  EXPECT_EQ(onScreen(x).colours, (std::vector<int>{7, 15}));
+  EXPECT_TRUE(coloursFor(x, false).empty());
+
+  DisplayList y;
+  supportFigure(y, sc.s, sc.r, sc.d, 2);
+  arrows = itemsOf(y, ItemKind::arrow);
+  ASSERT_EQ(arrows.size(), 1u);
+  EXPECT_FLOAT_EQ(at(y, arrows[0], 0).y, 95);
+  EXPECT_FLOAT_EQ(at(y, arrows[0], 1).y, 95);
+  EXPECT_EQ(screenArrows(onScreen(y)).size(), 1u);  // a zero-length arrow is still drawn
+
+  DisplayList m;
+  supportFigure(m, sc.s, sc.r, sc.d, 3);
+  arrows = itemsOf(m, ItemKind::arrow);
+  ASSERT_EQ(arrows.size(), 2u);
+  for (const DisplayItem* a : arrows) EXPECT_EQ(a->sizeRule, SizeRule::reactionMoment);
+  EXPECT_TRUE(screenArrows(onScreen(m)).empty());  // too short for the screen
+  // The plotter always writes the moment symbol, and in the pen in hand.
+  int16_t pen = 9;
+  const auto lines = plotterLines(m, pen);
+  EXPECT_EQ(plotterArrows(lines), 2);
+  EXPECT_EQ(pen, 9);
+  for (const PlotLine& p : lines) EXPECT_TRUE(p.pen == 0 || p.pen == 9);
+}
+
+TEST(SupportFigure, SupportOfANodeOutsideTheSchemeIsSkipped) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.support(12);  // node 4
+  DisplayList l;
+  supportFigure(l, sc.s, sc.r, sc.d, 1);
+  supportFigure(l, sc.s, sc.r, sc.d, 2);  // no such record
+  EXPECT_TRUE(l.items.empty());
+}
+
+// ---- labels ------------------------------------------------------------------------------
+
+TEST(LabelText, FourSignificantDigitsWithoutTrailingZeros) {
+  const struct {
+    float v;
+    const char* text;
+  } cases[] = {{0, "0"},        {-0.0f, "0"},            {1500, "1500"},       {-19658.95f, "-19659"},
+               {12.5f, "12.5"}, {0.001234f, "0.001234"}, {-2.2222f, "-2.222"}, {3.0f, "3"},
+               {-0.00004f, "-0.00004"}};
+  for (const auto& c : cases) EXPECT_EQ(valueLabelText(c.v), c.text) << c.v;
+}
+
+// One bar (0,0)-(100,0) with N = -12.5, the N diagram alone.
+Scene labelledBar() {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(100, 0);
+  EXPECT_TRUE(addElement(sc.s, 1, 2, 1, 1));
+  sc.fit();
+  sc.r.elements[0].n = -12.5f;
+  sc.d.showAxialDiagram = 1;
+  sc.d.showShearDiagram = sc.d.showMomentDiagram = 0;
+  return sc;
+}
+
+struct Stroke {
+  bool down;
+  float x, y;
+};
+void keepStroke(void* ctx, float x, float y, bool down) {
+  static_cast<std::vector<Stroke>*>(ctx)->push_back({down, x, y});
+}
+std::vector<Stroke> strokesOf(const DisplayList& l) {
+  std::vector<Stroke> out;
+  for (const DisplayItem* t : itemsOf(l, ItemKind::text)) textStrokes(l.texts[t->first], font(), keepStroke, &out);
+  return out;
+}
+
+TEST(Labels, NothingWithoutAPositiveFiniteCell) {
+  const Scene sc = labelledBar();
+  for (float h : {0.0f, -3.0f, INFINITY, NAN}) {
+    DisplayList l;
+    labelFigure(l, sc.s, sc.r, sc.d, LabelCell{h, 4});
+    EXPECT_TRUE(l.items.empty()) << h;
+  }
+}
+
+TEST(Labels, DrawnInWorldUnitsOfTheCellBesideTheirItems) {
+  const Scene sc = labelledBar();
+  DisplayList l;
+  labelFigure(l, sc.s, sc.r, sc.d, LabelCell{4, 0});
+  // Node numbers, the element number in parentheses, N at both ends.
+  std::multiset<std::string> texts;
+  for (const TextItem& t : l.texts) {
+    texts.insert(t.text);
+    EXPECT_EQ(t.w, 4);  // a width of 0: square cells
+    EXPECT_EQ(t.h, 4);
+  }
+  EXPECT_EQ(texts, (std::multiset<std::string>{"1", "2", "(1)", "-12.5", "-12.5"}));
+  // Node numbers in 15, the element number in 7, the N values in 10.
+  const std::vector<int> colours = coloursFor(l, true);
+  for (int c : {15, 7, 10}) EXPECT_NE(std::find(colours.begin(), colours.end(), c), colours.end()) << c;
+  EXPECT_EQ(colours.back(), 15);
+  // Every stroke lies near the bar: within a few cells of it, nowhere else.
+  const std::vector<Stroke> small = strokesOf(l);
+  ASSERT_FALSE(small.empty());
+  for (const Stroke& p : small) {
+    EXPECT_GT(p.x, -20);
+    EXPECT_LT(p.x, 120);
+    EXPECT_GT(p.y, -20);
+    EXPECT_LT(p.y, 20);
+  }
+  // A cell twice as high draws the same figures twice as large.
+  DisplayList large;
+  labelFigure(large, sc.s, sc.r, sc.d, LabelCell{8, 0});
+  const std::vector<Stroke> big = strokesOf(large);
+  ASSERT_EQ(big.size(), small.size());
+  float spanSmall = 0, spanLarge = 0;
+  for (std::size_t i = 1; i < small.size(); ++i) {
+    spanSmall = std::max(spanSmall, std::fabs(small[i].y - small[0].y));
+    spanLarge = std::max(spanLarge, std::fabs(big[i].y - big[0].y));
+  }
+  EXPECT_GT(spanLarge, 1.5f * spanSmall);
+}
+
+// N is negative: its figure stands on the right of the bar (below it here),
+// so its values go below the bar, beyond the figure's outer edge.
+TEST(Labels, DiagramValuesBeyondTheOuterEdge) {
+  Scene sc = labelledBar();
+  sc.d.forceScale = 1;  // ordinate -12.5
+  DisplayList l;
+  labelFigure(l, sc.s, sc.r, sc.d, LabelCell{2, 0});
+  int values = 0;
+  for (const TextItem& t : l.texts) {
+    if (t.text != "-12.5") continue;
+    ++values;
+    EXPECT_LT(t.y0 + t.h, -12.5L) << "the whole label below the figure";
+  }
+  EXPECT_EQ(values, 2);
+  const std::vector<Stroke> strokes = strokesOf(l);
+  std::size_t valueStrokes = 0;
+  for (const Stroke& p : strokes)
+    if (p.y < -12.5f) ++valueStrokes;
+  EXPECT_GT(valueStrokes, 0u);
+  for (const Stroke& p : strokes) EXPECT_GT(p.y, -12.5f - 4 * 2.0f);
+}
+
+// ---- every scheme on file --------------------------------------------------------------------
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The examples, the golden schemes and the reader corpus.
+std::vector<std::string> schemeFiles() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  const fs::path src = KALVORA_SOURCE_DIR;
+  for (const char* dir : {"examples", "tests/e2e/golden", "tests/fuzz/corpus/rma"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(src / dir, ec)) {
+      const std::string name = e.path().string();
+      const bool rma = name.size() > 4 && name.substr(name.size() - 4) == ".RMA";
+      if (rma || std::string(dir).find("corpus") != std::string::npos) files.push_back(name);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A scratch folder as the current one, for the analysis's overflow file.
+class Scratch {
+ public:
+  Scratch() {
+    char buf[] = "/tmp/kalvora-figures.XXXXXX";
+    const char* d = mkdtemp(buf);
+    path_ = d ? d : "/tmp";
+    char cwd[4096];
+    old_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    if (chdir(path_.c_str()) != 0) std::abort();
+  }
+  ~Scratch() {
+    if (chdir(old_.c_str()) != 0) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+ private:
+  std::string path_, old_;
+};
+
+struct Loaded {
+  std::string name;
   Scheme scheme;
-  CaseResults shown;
   Results results;
-  DisplaySettings settings;
+  CaseResults shown;
 };
 
-Scene sceneOf(const legacy::Snapshot& s) {
-  Scene c;
-  c.scheme.title = s.title;
-  c.scheme.cases.resize(1);
-  LoadCase& lc = c.scheme.cases[0];
-  for (std::size_t p = 0; p < s.nodeX.size(); ++p) {
-    c.scheme.nodes.push_back({s.nodeX[p], s.nodeY[p]});
-    lc.nodalLoads.push_back({s.loads[3 * p], s.loads[3 * p + 1], s.loads[3 * p + 2]});
-    c.shown.displacements.push_back({s.displacements[3 * p], s.displacements[3 * p + 1], s.displacements[3 * p + 2]});
-  }
-  for (std::size_t e = 0; e < s.start.size(); ++e) {
-    c.scheme.elements.push_back({s.start[e], s.end[e], s.material[e], s.area[e], s.inertia[e]});
-    ElementForces f;
-    f.n = s.axial[e];
-    f.q = s.shear[e];
-    f.m = s.mid[e];
-    c.shown.elements.push_back(f);
-  }
-  for (std::size_t k = 0; k < s.supportDof.size(); ++k) {
-    const int d = s.supportDof[k];
-    c.scheme.supports.push_back({supportNode(d), supportDirection(d)});
-    c.shown.reactions.push_back(s.reactions[k]);
-  }
-  c.settings.forceScale = s.forceScale;
-  c.settings.momentScale = s.momentScale;
-  c.settings.displacementScale = s.displacementScale;
-  c.settings.supportSize = s.supportSize;
-  c.settings.momentSide = s.momentSide;
-  c.settings.showAxialDiagram = static_cast<int16_t>(s.showN);
-  c.settings.showShearDiagram = static_cast<int16_t>(s.showQ);
-  c.settings.showMomentDiagram = static_cast<int16_t>(s.showM);
-  c.results.state = s.mechanism ? ResultsState::mechanism : ResultsState::solved;
-  for (std::size_t k = 0; k < s.movingNode.size(); ++k)
-    c.results.diagnostics.mechanism.push_back({s.movingNode[k], s.movingDirections[k]});
-  c.results.diagnostics.mechanismMode = s.mode;
-  return c;
+Results analysed(const Scheme& s) {
+  Scratch dir;
+  if (!createStoreWithBlocks(380)) return {};
+  Analysis a = analyse(s, AnalysisOptions{}, Progress{});
+  destroyStore();
+  return std::move(a.results);
 }
 
-GlyphTable fontOf() {
-  const legacy::Glyphs g = legacy::glyphs();
-  return {g.length, g.start, g.u, g.v};
-}
-
-// ---- the list read with the pen semantics of today ------------------------------
-
-struct PenWalk {
-  std::vector<Op>* out;
-};
-
-void walkGlyph(void* ctx, float x, float y, bool down) {
-  static_cast<PenWalk*>(ctx)->out->push_back({down ? 'L' : 'M', x, y, 0, 0});
-}
-
-// What a FigurePen would be called with: the screen pen (shortest symbol one
-// unit) or the plotter pen.
-std::vector<Op> penCalls(const DisplayList& list, bool plotter, const GlyphTable* font) {
-  std::vector<Op> out;
-  PenWalk w{&out};
-  for (const DisplayItem& it : list.items) {
-    if (!sizeShown(it, 1, plotter)) continue;
-    switch (it.kind) {
-      case ItemKind::colour:
-        if (colourApplies(it, !plotter)) out.push_back({'C', static_cast<float>(it.colour), 0, 0, 0});
-        break;
-      case ItemKind::polyline:
-      case ItemKind::polygon:
-        if (plotter && it.outOfPlane) break;
-        for (uint32_t k = 0; k < it.count; ++k) {
-          const WorldPoint& p = pointOf(list, it, k);
-          out.push_back({k == 0 ? 'M' : 'L', p.x, p.y, p.z, 0});
-        }
-        break;
-      case ItemKind::marker: out.push_back({'K', pointOf(list, it, 0).x, pointOf(list, it, 0).y, 0, 0}); break;
-      case ItemKind::arrow: {
-        const WorldPoint& a = pointOf(list, it, 0);
-        const WorldPoint& b = pointOf(list, it, 1);
-        out.push_back({'A', a.x, a.y, b.x, b.y});
-        break;
-      }
-      case ItemKind::text:
-        if (font) textStrokes(list.texts[it.first], *font, walkGlyph, &w);
-        break;
-      case ItemKind::bounds: break;
-    }
+// Every readable scheme with the values its file holds, and analysed where
+// it solves; a beam on a pin, a mechanism once analysed.
+std::vector<Loaded> allSchemes() {
+  std::vector<Loaded> out;
+  for (const std::string& path : schemeFiles()) {
+    SchemeRead read = readSchemeText(readAll(path));
+    if (!read.ok) continue;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    out.push_back({name + " as read", read.scheme, read.results, caseResultsFor(read.results, read.scheme, 1)});
+    Results r = analysed(read.scheme);
+    if (r.state == ResultsState::solved)
+      out.push_back({name + " analysed", read.scheme, r, caseResultsFor(r, read.scheme, 1)});
   }
+  Scheme pinned = startingScheme();
+  addNode(pinned, 100, 100);
+  addNode(pinned, 500, 100);
+  addNode(pinned, 500, 400);
+  addElement(pinned, 1, 2, 100, 10000);
+  addElement(pinned, -2, 3, 100, 10000);
+  addSupport(pinned, 1, 1);
+  addSupport(pinned, 1, 2);
+  addSupport(pinned, 3, 1);
+  fitLoadCases(pinned);
+  pinned.loadCase(1).nodalLoads[1][1] = -100;
+  Results r = analysed(pinned);
+  out.push_back({"pinned beam", pinned, r, caseResultsFor(r, pinned, 1)});
   return out;
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool sameOp(const Op& x, const Op& y) {
-  return x.kind == y.kind && sameBits(x.a, y.a) && sameBits(x.b, y.b) && sameBits(x.c, y.c) && sameBits(x.d, y.d);
-}
-std::string opText(const Op& o) {
-  return std::string(1, o.kind) + " " + std::to_string(o.a) + " " + std::to_string(o.b) + " " + std::to_string(o.c) +
-         " " + std::to_string(o.d);
+const std::vector<Loaded>& schemes() {
+  static const std::vector<Loaded> all = allSchemes();
+  return all;
 }
 
-::testing::AssertionResult sameOps(const std::vector<Op>& today, const std::vector<Op>& mine) {
-  const std::size_t n = std::min(today.size(), mine.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (!sameOp(today[i], mine[i]))
-      return ::testing::AssertionFailure() << "call " << i << ": today " << opText(today[i]) << ", list "
-                                           << opText(mine[i]);
-  if (today.size() != mine.size())
-    return ::testing::AssertionFailure() << today.size() << " calls today, " << mine.size() << " from the list";
-  return ::testing::AssertionSuccess();
-}
-
-// Between two colour changes the order of the strokes does not change the
-// picture (the same colour overdrawn or XORed): each run of one colour as
-// the sorted list of its figures (a figure: a move and the lines after it,
-// a mark, an arrow).
-template <class T, class Key>
-std::vector<std::vector<std::vector<T>>> byColour(const std::vector<T>& calls, Key key) {
-  std::vector<std::vector<std::vector<T>>> runs(1);
-  for (const T& c : calls) {
-    const char k = key(c);
-    if (k == 'C') {
-      runs.push_back({{c}});
-      runs.push_back({});
-    } else if (k == 'L' && !runs.back().empty()) {
-      runs.back().back().push_back(c);
-    } else {
-      runs.back().push_back({c});
-    }
-  }
-  return runs;
-}
-
-std::vector<std::string> canonical(const std::vector<Op>& calls) {
-  std::vector<std::string> out;
-  for (auto& run : byColour(calls, [](const Op& o) { return o.kind; })) {
-    std::vector<std::string> figures;
-    for (const auto& f : run) {
-      std::string s;
-      for (const Op& o : f) {
-        s += o.kind;
-        for (float v : {o.a, o.b, o.c, o.d}) s.append(reinterpret_cast<const char*>(&v), sizeof v);
-      }
-      figures.push_back(s);
-    }
-    std::sort(figures.begin(), figures.end());
-    out.insert(out.end(), figures.begin(), figures.end());
-    out.push_back("|");
-  }
-  return out;
-}
-
-std::vector<std::string> canonical(const std::vector<DevOp>& calls) {
-  std::vector<std::string> out;
-  for (auto& run : byColour(calls, [](const DevOp& o) { return o.kind; })) {
-    std::vector<std::string> figures;
-    for (const auto& f : run) {
-      std::string s;
-      for (const DevOp& o : f) s += std::string(1, o.kind) + std::to_string(o.x) + "," + std::to_string(o.y) + " ";
-      figures.push_back(s);
-    }
-    std::sort(figures.begin(), figures.end());
-    out.insert(out.end(), figures.begin(), figures.end());
-    out.push_back("|");
-  }
-  return out;
-}
-
-// ---- the schemes ---------------------------------------------------------------------
-
-// Display settings tried on every scheme: the automatic scales of a load,
-// scales of 0 (taken as 1, 1 and 2), tensioned fibres with diagrams off.
+// Display settings tried on every scheme: automatic scales, scales of 0,
+// tensioned fibres without N, N alone.
 struct DisplayCase {
   const char* name;
   bool automatic;
   float force, moment, displacement, support, side;
-  int n, q, m;
+  int16_t n, q, m;
 };
 constexpr DisplayCase kDisplays[] = {
     {"automatic", true, 0, 0, 0, 0, 1, 1, 1, 1},
@@ -220,267 +741,233 @@ constexpr DisplayCase kDisplays[] = {
     {"only N", false, 2.5f, 1e-5f, 1, 1, 1, 1, 0, 0},
 };
 
-// Every readable scheme as read, and analysed where it solves.
-struct Loaded {
-  std::string name;
-  bool analysed;
-};
-
-template <class F>
-int forEachScheme(F f) {
-  int count = 0;
-  for (const std::string& path : legacy::schemeFiles()) {
-    for (bool analysed : {false, true}) {
-      if (!legacy::load(path)) break;
-      if (analysed && !legacy::analyse()) continue;
-      ++count;
-      f(Loaded{path.substr(path.rfind('/') + 1), analysed});
-    }
+DisplaySettings settingsFor(const Loaded& l, const DisplayCase& c) {
+  DisplaySettings d;
+  if (c.automatic) {
+    const AutoScales a = automaticScales(l.scheme, l.shown, d);
+    d.forceScale = a.force;
+    d.momentScale = a.moment;
+    d.displacementScale = a.displacement;
+    d.supportSize = a.support;
+    return d;
   }
-  legacy::pinnedBeam();
-  legacy::analyse();
-  ++count;
-  f(Loaded{"pinned beam (mechanism)", true});
-  return count;
-}
-
-void applyDisplay(const DisplayCase& d) {
-  if (d.automatic) return;
-  legacy::setDisplay(d.force, d.moment, d.displacement, d.support, d.side, d.n, d.q, d.m);
-}
-
-TEST(FiguresAgainstToday, PenCallsOfEverySchemeAndDisplay) {
-  const int schemes = forEachScheme([](const Loaded& l) {
-    for (const DisplayCase& d : kDisplays) {
-      applyDisplay(d);
-      const Scene sc = sceneOf(legacy::snapshot());
-      DisplayList list;
-      schemeFigure(list, sc.scheme, sc.shown, sc.settings);
-      const std::vector<Op> paper = legacy::figurePenOps(true);
-      EXPECT_TRUE(sameOps(paper, penCalls(list, true, nullptr))) << l.name << " " << l.analysed << " " << d.name;
-      const std::vector<Op> screen = legacy::figurePenOps(false);
-      const std::vector<Op> mine = penCalls(list, false, nullptr);
-      EXPECT_EQ(canonical(screen), canonical(mine)) << l.name << " " << l.analysed << " " << d.name;
-      // Only the hinge marks move, after their element line.
-      EXPECT_EQ(screen.size(), mine.size()) << l.name;
-      DisplayList moved;
-      mechanismFigure(moved, sc.scheme, sc.results);
-      EXPECT_TRUE(sameOps(legacy::mechanismOps(), penCalls(moved, false, nullptr))) << l.name << " " << d.name;
-      if (sc.results.state == ResultsState::mechanism) {
-        EXPECT_FALSE(moved.items.empty()) << l.name;
-      }
-    }
-  });
-  EXPECT_GE(schemes, 10);
-}
-
-TEST(FiguresAgainstToday, LabelsInSeveralCells) {
-  const GlyphTable font = fontOf();
-  const struct {
-    float height, width;
-  } cells[] = {{12, 9}, {40, 0}, {3.5f, 2.75f}, {0, 5}, {250, 180}};
-  forEachScheme([&](const Loaded& l) {
-    for (const DisplayCase& d : kDisplays) {
-      applyDisplay(d);
-      for (const auto& c : cells) {
-        const std::vector<Op> today = legacy::labelOps(c.height, c.width);
-        const Scene sc = sceneOf(legacy::snapshot());
-        DisplayList list;
-        labelFigure(list, sc.scheme, sc.shown, sc.settings, {c.height, c.width});
-        EXPECT_TRUE(sameOps(today, penCalls(list, false, &font))) << l.name << " " << d.name << " " << c.height;
-      }
-    }
-  });
-}
-
-std::string pointLine(float u, float v, int16_t pen) { return plotterPointLine(u, v, pen); }
-
-// The sign of a NaN the arithmetic makes of infinite coordinates follows
-// the compiler's choice of instructions (a + (-b) or a - b), not the
-// program: "-nan" and "nan" are read as one.
-std::string nanSignless(std::string s) {
-  for (std::size_t at; (at = s.find("-nan")) != std::string::npos;) s.replace(at, 4, " nan");
-  return s;
-}
-
-TEST(FiguresAgainstToday, PlotterFile) {
-  forEachScheme([](const Loaded& l) {
-    for (const DisplayCase& d : kDisplays) {
-      applyDisplay(d);
-      for (int16_t start : {int16_t{9}, int16_t{5}}) {
-        int16_t todayAfter = -1;
-        const std::string today = legacy::ugf("   X   Y  PeNo header", start, todayAfter);
-        const Scene sc = sceneOf(legacy::snapshot());
-        DisplayList list;
-        schemeFigure(list, sc.scheme, sc.shown, sc.settings);
-        int16_t pen = start;
-        std::string mine = "   X   Y  PeNo header\r\n";
-        writePlotterLines(list, PlotterOutput{ViewProject, pointLine, &pen, 1.0f, nullptr}, mine);
-        mine += " 0.0 0.0 -1\r\n";
-        if (today.find("nan") == std::string::npos) {
-          EXPECT_EQ(today, mine) << l.name << " " << d.name << " pen " << start;
-        } else {
-          EXPECT_EQ(nanSignless(today), nanSignless(mine)) << l.name << " " << d.name << " pen " << start;
-        }
-        EXPECT_EQ(todayAfter, pen) << l.name;
-      }
-    }
-  });
-}
-
-// The report picture as plotSvg and plotPng set it up: automatic scales,
-// the diagrams asked for when solved, no results otherwise.
-struct Picture {
-  bool n, q, m, d, solved;
-};
-constexpr Picture kPictures[] = {
-    {false, false, true, false, true}, {true, true, true, true, true}, {true, false, false, true, true},
-    {false, true, false, false, true}, {false, false, true, true, false}};
-
-DisplaySettings pictureSettings(const Scene& sc, const Picture& p) {
-  float scales[4];
-  legacy::pictureScales(p.solved, scales);
-  DisplaySettings d = sc.settings;
-  d.forceScale = scales[0];
-  d.momentScale = scales[1];
-  d.displacementScale = scales[2];
-  d.supportSize = scales[3];
-  d.showAxialDiagram = p.solved && p.n ? 1 : 0;
-  d.showShearDiagram = p.solved && p.q ? 1 : 0;
-  d.showMomentDiagram = p.solved && p.m ? 1 : 0;
+  d.forceScale = c.force;
+  d.momentScale = c.moment;
+  d.displacementScale = c.displacement;
+  d.supportSize = c.support;
+  d.momentSide = c.side;
+  d.showAxialDiagram = c.n;
+  d.showShearDiagram = c.q;
+  d.showMomentDiagram = c.m;
   return d;
 }
 
-CaseResults zeroed(const Scene& sc) {
-  CaseResults z;
-  z.displacements.assign(sc.shown.displacements.size(), {0, 0, 0});
-  z.elements.assign(sc.shown.elements.size(), ElementForces{});
-  z.reactions.assign(sc.shown.reactions.size(), 0);
-  return z;
+// The colour a reader has in hand after the items [from, to), starting with `hand`.
+int colourAfter(const DisplayList& l, std::size_t from, std::size_t to, bool screen, int hand) {
+  for (std::size_t i = from; i < to; ++i)
+    if (l.items[i].kind == ItemKind::colour && colourApplies(l.items[i], screen)) hand = l.items[i].colour;
+  return hand;
 }
 
-std::string myPng(DisplayList& list, const PaperView& view, const GlyphTable& font, int16_t w, int16_t h) {
-  WND_REGISTER();
-  DEV_START();
-  HEADLESS_OPEN(w, h, "");
-  DEV_INSTALL();
-  std::fill(SCREEN_SURFACE.rgb.begin(), SCREEN_SURFACE.rgb.end(), uint8_t{0xFF});
-  DEV_FULLVIEW();
-  DEV_SETXOR(0);
-  DEV_SETLINESTYLE(0, 0, 1);
-  paperPixels(list, view, &font, PaperDevice{DEV_TOPIXEL, DEV_LINE, DEV_SETCOLOR});
-  std::string bytes, error;
-  if (!encodePng(bytes, error)) return "no picture: " + error;
-  return bytes;
-}
-
-TEST(FiguresAgainstToday, ReportPictures) {
-  const GlyphTable font = fontOf();
-  forEachScheme([&](const Loaded& l) {
-    for (const Picture& p : kPictures) {
-      const Scene sc = sceneOf(legacy::snapshot());
-      const DisplaySettings d = pictureSettings(sc, p);
-      const CaseResults shown = p.solved ? sc.shown : zeroed(sc);
-      const ReportScene scene{&sc.scheme, &shown, &d, &sc.results, &font};
-      const bool deformed = p.solved && p.d;
-      DisplayList list;
-      PaperView view = fitReportPicture(list, scene, 900, 700, deformed);
-      EXPECT_EQ(legacy::svg(p.n, p.q, p.m, p.d, p.solved), reportSvgText(list, view, &font, 900, 700, sc.scheme.title))
-          << l.name << " " << l.analysed;
-      std::string today;
-      ASSERT_TRUE(legacy::png(p.n, p.q, p.m, p.d, p.solved, today));
-      view = fitReportPicture(list, scene, 600, 450, deformed);
-      EXPECT_TRUE(today == myPng(list, view, font, 600, 450)) << l.name << " " << l.analysed;
-    }
-  });
-}
-
-TEST(FiguresAgainstToday, ExtentsInStandardViews) {
-  forEachScheme([](const Loaded& l) {
-    for (const DisplayCase& d : kDisplays) {
-      if (!d.automatic && d.force == 0) continue;  // today's box reads a force scale of 0 as it is
-      applyDisplay(d);
-      for (int v : {1, 4, 8}) {
-        legacy::setView(v, 1, 1, 0, 0, 400, 300);
-        float today[4];
-        legacy::extents(today);
-        const Scene sc = sceneOf(legacy::snapshot());
-        DisplayList list;
-        schemeFigure(list, sc.scheme, sc.shown, sc.settings);
-        const Extents e = figureExtents(list, ViewProject);
-        const float mine[4] = {e.umin, e.vmin, e.umax, e.vmax};
-        EXPECT_EQ(0, std::memcmp(today, mine, sizeof today))
-            << l.name << " " << d.name << " view " << v << ": " << today[0] << " " << today[1] << " " << today[2]
-            << " " << today[3] << " / " << mine[0] << " " << mine[1] << " " << mine[2] << " " << mine[3];
-      }
-    }
-  });
-}
-
-// ---- the screen ----------------------------------------------------------------------
-
-void devMove(int16_t x, int16_t y) { DEV_MOVETO(x, y); }
-void devLine(int16_t x, int16_t y) { DEV_LINETO(x, y); }
-void devColour(int16_t c) { DEV_SETCOLOR(c); }
-
-struct ViewCase {
-  int view;
-  float scaleX, scaleY, centreU, centreV;
-};
-constexpr ViewCase kViews[] = {{1, 1.5f, 1.5f, 450, 350}, {4, 0.8f, 0.8f, 300, 200}, {1, 0.05f, 0.05f, 500, 400}};
-
-void drawMine(const Scene& sc, bool labels, bool xorMode, bool quick) {
-  const GlyphTable font = fontOf();
-  DisplayList list;
-  schemeFigure(list, sc.scheme, sc.shown, sc.settings);
-  if (labels) {
-    LabelCell cell;
-    legacy::screenLabelCell(cell.charHeight, cell.charWidth);
-    labelFigure(list, sc.scheme, sc.shown, sc.settings, cell);
+::testing::AssertionResult sameTail(const DisplayList& whole, std::size_t item, std::size_t point,
+                                    const DisplayList& part) {
+  if (whole.items.size() < item + part.items.size() || whole.points.size() < point + part.points.size())
+    return ::testing::AssertionFailure() << "the scheme's list is shorter than its figures";
+  for (std::size_t i = 0; i < part.items.size(); ++i) {
+    DisplayItem x = part.items[i];
+    if (x.kind != ItemKind::colour && x.kind != ItemKind::text) x.first += static_cast<uint32_t>(point);
+    const DisplayItem& y = whole.items[item + i];
+    if (x.kind != y.kind || x.first != y.first || x.count != y.count || x.colour != y.colour ||
+        x.colourFor != y.colourFor || x.sizeRule != y.sizeRule || x.size != y.size || x.outOfPlane != y.outOfPlane ||
+        x.inExtents != y.inExtents)
+      return ::testing::AssertionFailure() << "item " << item + i << " differs";
   }
-  ScreenOptions o;
-  o.least = ViewScaleX > 0 && ViewScaleX < 1 ? ViewScaleX : 1;
-  o.font = &font;
-  DEV_SETXOR(xorMode ? 1 : 0);
-  DEV_SETCOLOR(15);
-  drawOnScreen(list, ScreenDevice{quick ? ProjectToScreenQuick : ProjectToScreen, devMove, devLine, devColour}, o);
-  DEV_SETXOR(0);
+  if (std::memcmp(whole.points.data() + point, part.points.data(), part.points.size() * sizeof(WorldPoint)) != 0)
+    return ::testing::AssertionFailure() << "points from " << point << " differ";
+  return ::testing::AssertionSuccess();
 }
 
-TEST(FiguresAgainstToday, ScreenDeviceCallsAndPixels) {
-  legacy::openSurface(900, 700);
-  forEachScheme([](const Loaded& l) {
-    for (const DisplayCase& d : {kDisplays[0], kDisplays[2]}) {
-      applyDisplay(d);
-      for (const ViewCase& v : kViews) {
-        legacy::setView(v.view, v.scaleX, v.scaleY, v.centreU, v.centreV, 450, 350);
-        const Scene sc = sceneOf(legacy::snapshot());
-        for (bool labels : {false, true}) {
-          legacy::recordDevice(true);
-          legacy::drawScreen(labels, false);
-          const std::vector<DevOp> today = legacy::deviceOps();
-          legacy::recordDevice(false);
-          EXPECT_EQ(today.empty(), sc.scheme.nodes.empty()) << l.name;
-          for (bool quick : {false, true}) {
-            legacy::recordDevice(true);
-            drawMine(sc, labels, false, quick);
-            const std::vector<DevOp> mine = legacy::deviceOps();
-            legacy::recordDevice(false);
-            EXPECT_EQ(canonical(today), canonical(mine)) << l.name << " view " << v.view << " quick " << quick;
-            EXPECT_EQ(today.size(), mine.size()) << l.name;
+// The window draws one node, element or support on its own after a change:
+// the scheme's list is its figures one after another, and every figure
+// leaves colour 15 in hand on the screen and on paper.
+TEST(EveryScheme, TheSchemeIsItsFiguresEachEndingInColour15) {
+  ASSERT_GE(schemes().size(), 10u);
+  for (const Loaded& l : schemes())
+    for (const DisplayCase& c : kDisplays) {
+      const DisplaySettings d = settingsFor(l, c);
+      DisplayList whole;
+      schemeFigure(whole, l.scheme, l.shown, d);
+      std::size_t item = 0, point = 0;
+      auto follow = [&](auto figure, int32_t count, const char* what) {
+        for (int32_t k = 1; k <= count; ++k) {
+          DisplayList part;
+          figure(part, l.scheme, l.shown, d, k);
+          EXPECT_TRUE(sameTail(whole, item, point, part)) << l.name << " " << c.name << " " << what << " " << k;
+          for (bool screen : {true, false})
+            EXPECT_EQ(colourAfter(part, 0, part.items.size(), screen, 15), 15)
+                << l.name << " " << c.name << " " << what << " " << k << (screen ? " screen" : " paper");
+          item += part.items.size();
+          point += part.points.size();
+        }
+      };
+      follow(nodeFigure, l.scheme.nodeCount(), "node");
+      follow(elementFigure, l.scheme.elementCount(), "element");
+      follow(supportFigure, l.scheme.supportCount(), "support");
+      EXPECT_EQ(item, whole.items.size()) << l.name;
+      EXPECT_EQ(point, whole.points.size()) << l.name;
+      EXPECT_EQ(itemsOf(whole, ItemKind::marker).size(), static_cast<std::size_t>(l.scheme.nodeCount())) << l.name;
+      EXPECT_TRUE(whole.texts.empty());
+    }
+}
+
+bool drawable(const Scheme& s, int32_t e) {
+  const int32_t i = refNode(s.element(e).start), j = refNode(s.element(e).end);
+  return s.hasNode(i) && s.hasNode(j) && (s.node(i).x != s.node(j).x || s.node(i).y != s.node(j).y);
+}
+
+// Every node gets its number, every bar that has a length its number and
+// two values of every diagram shown, each in its colour; then colour 15.
+TEST(EveryScheme, ALabelForEveryItem) {
+  const struct {
+    float height, width;
+  } cells[] = {{12, 9}, {40, 0}, {3.5f, 2.75f}};
+  for (const Loaded& l : schemes())
+    for (const DisplayCase& c : kDisplays) {
+      const DisplaySettings d = settingsFor(l, c);
+      for (const auto& cell : cells) {
+        DisplayList list;
+        labelFigure(list, l.scheme, l.shown, d, LabelCell{cell.height, cell.width});
+        std::multiset<std::string> expected, got;
+        for (int32_t p = 1; p <= l.scheme.nodeCount(); ++p) expected.insert(std::to_string(p));
+        const int diagrams = (d.showMomentDiagram > 0) + (d.showShearDiagram > 0) + (d.showAxialDiagram > 0);
+        std::size_t values = 0;
+        for (int32_t e = 1; e <= l.scheme.elementCount(); ++e)
+          if (drawable(l.scheme, e)) {
+            expected.insert("(" + std::to_string(e) + ")");
+            values += 2 * static_cast<std::size_t>(diagrams);
           }
-          for (bool xorMode : {false, true}) {
-            legacy::clearSurface();
-            legacy::drawScreen(labels, xorMode);
-            const std::vector<uint8_t> todayPixels = legacy::surfacePixels();
-            legacy::clearSurface();
-            drawMine(sc, labels, xorMode, true);
-            EXPECT_TRUE(todayPixels == legacy::surfacePixels()) << l.name << " xor " << xorMode << " view " << v.view;
+        int colour = 15;
+        std::size_t valueTexts = 0;
+        for (const DisplayItem& it : list.items) {
+          if (it.kind == ItemKind::colour) colour = it.colour;
+          if (it.kind != ItemKind::text) continue;
+          const TextItem& t = list.texts[it.first];
+          // The cell's first measure runs along the text, the second across it.
+          EXPECT_EQ(t.w, cell.height);
+          EXPECT_EQ(t.h, cell.width > 0 ? cell.width : cell.height);
+          if (colour == 15 || colour == 7) {
+            got.insert(t.text);
+            EXPECT_EQ(colour, t.text[0] == '(' ? 7 : 15) << l.name << " " << t.text;
+          } else {
+            EXPECT_TRUE(colour == 9 || colour == 14 || colour == 10) << l.name << " colour " << colour;
+            ++valueTexts;
           }
+        }
+        EXPECT_EQ(expected, got) << l.name << " " << c.name;
+        EXPECT_EQ(valueTexts, values) << l.name << " " << c.name;
+        EXPECT_EQ(list.texts.size(), list.items.size() - coloursFor(list, true).size());
+        if (!list.items.empty()) {
+          EXPECT_EQ(coloursFor(list, true).back(), 15);
         }
       }
     }
-  });
+}
+
+// The fit command's box holds every node, every arrow head and every
+// point of the figures that counts for it.
+TEST(EveryScheme, TheExtentsHoldTheFigures) {
+  for (const Loaded& l : schemes())
+    for (const DisplayCase& c : kDisplays) {
+      DisplayList list;
+      schemeFigure(list, l.scheme, l.shown, settingsFor(l, c));
+      const Extents e = figureExtents(list, identity);
+      if (l.scheme.nodes.empty()) {
+        EXPECT_EQ(e.umax, 420) << l.name;
+        continue;
+      }
+      auto inside = [&](const WorldPoint& p) {
+        return !(p.x < e.umin || p.x > e.umax || p.y < e.vmin || p.y > e.vmax);
+      };
+      for (const Node& n : l.scheme.nodes) EXPECT_TRUE(inside({n.x, n.y, 0})) << l.name;
+      for (const DisplayItem& it : list.items) {
+        if (it.kind == ItemKind::colour || it.kind == ItemKind::text || it.outOfPlane || !it.inExtents) continue;
+        if (it.kind == ItemKind::arrow) {
+          EXPECT_TRUE(inside(pointOf(list, it, 1))) << l.name << " " << c.name;
+          continue;
+        }
+        for (uint32_t k = 0; k < it.count; ++k) EXPECT_TRUE(inside(pointOf(list, it, k))) << l.name << " " << c.name;
+      }
+    }
+}
+
+// A report picture fits the figures and labels into its frame: every
+// point of the SVG lies inside it.
+TEST(EveryScheme, TheReportPictureFitsItsFrame) {
+  constexpr int16_t kWidth = 900, kHeight = 700;
+  int pictures = 0;
+  for (const Loaded& l : schemes()) {
+    for (bool deformed : {false, true}) {
+      const DisplaySettings d = settingsFor(l, kDisplays[0]);
+      const ReportScene scene{&l.scheme, &l.shown, &d, &l.results, &font()};
+      DisplayList list;
+      const PaperView view = fitReportPicture(list, scene, kWidth, kHeight, deformed);
+      const PaperBounds b = paperBounds(list, deformed, &font());
+      if (!b.any || !std::isfinite(b.xmax - b.xmin) || !std::isfinite(b.ymax - b.ymin)) continue;
+      std::string svg;
+      paperSvg(list, view, &font(), svg);
+      ++pictures;
+      // Every point of a polyline or polygon, every mark's centre.
+      std::size_t points = 0;
+      auto inFrame = [&](double x, double y) {
+        ++points;
+        EXPECT_TRUE(x >= 0 && x <= kWidth && y >= 0 && y <= kHeight)
+            << l.name << " deformed " << deformed << ": " << x << "," << y;
+      };
+      for (std::size_t from = 0, end; (end = svg.find('\n', from)) != std::string::npos; from = end + 1) {
+        const std::string element = svg.substr(from, end - from);
+        const auto pts = element.find(" points=\"");
+        if (pts != std::string::npos) {
+          const char* s = element.c_str() + pts + 9;
+          double x, y;
+          int used = 0;
+          while (std::sscanf(s, "%lf,%lf%n", &x, &y, &used) == 2) {
+            inFrame(x, y);
+            s += used;
+          }
+        } else if (element.rfind("<circle", 0) == 0) {
+          double x = -1, y = -1;
+          EXPECT_EQ(std::sscanf(element.c_str(), "<circle cx=\"%lf\" cy=\"%lf\"", &x, &y), 2) << element;
+          inFrame(x, y);
+        }
+      }
+      EXPECT_GT(points, 0u) << l.name;
+    }
+  }
+  EXPECT_GE(pictures, 10);
+}
+
+// A mechanism's motion: the bars in their moved places in 12, a mark on
+// every node that moves in the plane, then 15; nothing for a solved scheme.
+TEST(EveryScheme, AMechanismShowsItsMotion) {
+  int mechanisms = 0;
+  for (const Loaded& l : schemes()) {
+    DisplayList list;
+    mechanismFigure(list, l.scheme, l.results);
+    if (l.results.state != ResultsState::mechanism) {
+      EXPECT_TRUE(list.items.empty()) << l.name;
+      continue;
+    }
+    ++mechanisms;
+    ASSERT_FALSE(list.items.empty()) << l.name;
+    EXPECT_EQ(coloursFor(list, true), (std::vector<int>{12, 15}));
+    EXPECT_EQ(coloursFor(list, false), (std::vector<int>{12, 15}));
+    std::size_t moving = 0;
+    for (const MovingNode& m : l.results.diagnostics.mechanism)
+      if (m.directions & (kMovesX | kMovesY)) ++moving;
+    EXPECT_EQ(itemsOf(list, ItemKind::marker).size(), moving) << l.name;
+    EXPECT_EQ(itemsOf(list, ItemKind::polyline).size(), static_cast<std::size_t>(l.scheme.elementCount())) << l.name;
+  }
+  EXPECT_GE(mechanisms, 1);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
+#include <string_view>
 
-#include "frameplan/analysis/analysis_run.h"
+#include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/stiffness_store.h"
-#include "frameplan/model/frame_model.h"
 #include "frameplan/files/scheme_file.h"
+#include "frameplan/report/notice_text.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -29,23 +29,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // made in the current directory, as by the program).
     FUZZ_CHECK(createStoreWithBlocks(200));
     std::atexit(destroyStore);  // closes the overflow file
-    analysisHooks.statusLine = noStatus;
-    analysisHooks.waitKey = enterKey;
-    analysisHooks.pollKeys = noPoll;
     started = true;
   }
   if (size > 65536) return 0;
-  model = FrameModel{};
-  setModelDefaults();
-  model.maxNodes = kMaxNodes;
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
-  if (!readScheme(in).ok) return 0;
-  const AnalysisOutcome outcome = runAnalysis();
-  if (outcome != AnalysisOutcome::solved) return 0;
-  for (int i = 1; i <= model.equationCount; ++i) FUZZ_CHECK(std::isfinite(model.nodalDisplacement[i]));
-  for (int e = 1; e <= model.elementCount; ++e)
-    FUZZ_CHECK(std::isfinite(model.elementAxialForce[e]) && std::isfinite(model.elementShearForce[e]) &&
-               std::isfinite(model.elementMidMoment[e]));
-  for (int s = 1; s <= model.supportCount; ++s) FUZZ_CHECK(std::isfinite(model.supportReaction[s]));
+  const SchemeRead read = readSchemeText(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!read.ok) return 0;
+  // Through the status texts, as the window and the batch run it: every
+  // notice is worded too.
+  StatusHooks hooks;
+  hooks.statusLine = noStatus;
+  hooks.waitKey = enterKey;
+  hooks.pollKeys = noPoll;
+  const Analysis a = analyseWithStatus(read.scheme, AnalysisOptions{}, hooks);
+  if (a.results.diagnostics.outcome != AnalysisOutcome::solved) return 0;
+  const Scheme& s = read.scheme;
+  FUZZ_CHECK(a.results.state == ResultsState::solved && a.results.cases.size() == s.cases.size());
+  const CaseResults& c = a.results.cases[0];
+  FUZZ_CHECK(c.displacements.size() == s.nodes.size() && c.elements.size() == s.elements.size() &&
+             c.reactions.size() == s.supports.size());
+  for (const auto& u : c.displacements)
+    for (double v : u) FUZZ_CHECK(std::isfinite(static_cast<float>(v)));
+  for (const ElementForces& f : c.elements)
+    FUZZ_CHECK(std::isfinite(static_cast<float>(f.n)) && std::isfinite(static_cast<float>(f.q)) &&
+               std::isfinite(static_cast<float>(f.m)));
+  for (double r : c.reactions) FUZZ_CHECK(std::isfinite(static_cast<float>(r)));
   return 0;
 }

@@ -77,26 +77,49 @@ TEST(Dialogue, ListsEveryEntryEndingInTbbIgnoringCase) {
 
 struct NameCase {
   std::string input;
-  bool ok;
+  NameAnswer answer;
   std::string file;
 };
+
+// The answer's first and last bytes and its size.
+void PrintTo(const NameCase& c, std::ostream* os) {
+  auto shown = [](const std::string& s) {
+    std::string out;
+    for (char ch : s) out += ch == '\n' ? "\\n" : ch == '\r' ? "\\r" : std::string(1, ch);
+    return out;
+  };
+  const std::string& in = c.input;
+  *os << '"' << (in.size() <= 12 ? shown(in) : shown(in.substr(0, 4)) + "..." + shown(in.substr(in.size() - 2)))
+      << "\" of " << in.size() << " bytes";
+}
 
 class ModelName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ModelName, TbbIsAlwaysAppended) {
   std::istringstream in(GetParam().input);
   std::string file = "unchanged";
-  EXPECT_EQ(readModelName(in, file), GetParam().ok);
+  EXPECT_EQ(readModelName(in, file), GetParam().answer);
   EXPECT_EQ(file, GetParam().file);
+  // Never read beyond the line limit (and its line end).
+  EXPECT_LE(in.eof() ? 0 : static_cast<long>(in.tellg()), static_cast<long>(kMaxAnswerLine + 2));
 }
 
+const std::string k64KiB(64 * 1024, 'h');
 INSTANTIATE_TEST_SUITE_P(Answers, ModelName,
-                         ::testing::Values(NameCase{"house\n", true, "house.TBB"},
-                                           NameCase{"house.TBB\n", true, "house.TBB.TBB"},
-                                           NameCase{"  my house \r\nmore\n", true, "my house.TBB"},
-                                           NameCase{"house", true, "house.TBB"},
-                                           NameCase{"\n", true, ".TBB"},
-                                           NameCase{"", false, "unchanged"}));
+                         ::testing::Values(NameCase{"house\n", NameAnswer::given, "house.TBB"},
+                                           NameCase{"house.TBB\n", NameAnswer::given, "house.TBB.TBB"},
+                                           NameCase{"  my house \r\nmore\n", NameAnswer::given, "my house.TBB"},
+                                           NameCase{"house", NameAnswer::given, "house.TBB"},
+                                           NameCase{"\n", NameAnswer::given, ".TBB"},
+                                           NameCase{"", NameAnswer::ended, "unchanged"},
+                                           // One line rule, the line end not counted.
+                                           NameCase{k64KiB.substr(1) + "\n", NameAnswer::given, k64KiB.substr(1) + ".TBB"},
+                                           NameCase{k64KiB.substr(1) + "\r\n", NameAnswer::given, k64KiB.substr(1) + ".TBB"},
+                                           NameCase{k64KiB.substr(1), NameAnswer::given, k64KiB.substr(1) + ".TBB"},
+                                           NameCase{k64KiB + "\n", NameAnswer::tooLong, "unchanged"},
+                                           NameCase{k64KiB + "\r\n", NameAnswer::tooLong, "unchanged"},
+                                           NameCase{k64KiB, NameAnswer::tooLong, "unchanged"},
+                                           NameCase{std::string(1 << 22, 'h') + "\n", NameAnswer::tooLong, "unchanged"}));
 
 TEST(Dialogue, FreeMemoryIsAFigure) { EXPECT_GT(freeMemoryBytes(), 0); }
 

@@ -69,6 +69,15 @@ std::vector<ReaderCase> readerCases() {
       {"LongWordCut", "a\nb\n0.25 0\n" + std::string(5000, '7') + "\n", false, 0, {}, 4,
        "«777777777777777777777777777777…»"},
       {"CyrillicWordKept", "a\nb\nдва 0\n", false, 0, {}, 3, "«два»"},
+      // one line limit for LF and CR LF: the line end is not counted
+      {"TitleJustUnder64KiBLf", std::string(65535, 't') + "\nb\n0.25 0\n1\n1 2 3 4 1\n", true, 0.125f,
+       {{1, 2, 3, 4, 1}}, 0, ""},
+      {"TitleJustUnder64KiBCrLf", std::string(65535, 't') + "\r\nb\r\n0.25 0\r\n1\r\n1 2 3 4 1\r\n", true, 0.125f,
+       {{1, 2, 3, 4, 1}}, 0, ""},
+      {"TitleOf64KiBLf", std::string(65536, 't') + "\nb\n0.25 0\n1\n1 2 3 4 1\n", false, 0, {}, 1, "64 КБ"},
+      {"TitleOf64KiBCrLf", std::string(65536, 't') + "\r\nb\r\n0.25 0\r\n1\r\n1 2 3 4 1\r\n", false, 0, {}, 1,
+       "64 КБ"},
+      {"RecordLineOf64KiBLf", "a\nb\n0.25 0\n1\n1 2 3 4 1" + std::string(65527, ' ') + "\n", false, 0, {}, 5, "64 КБ"},
   };
 }
 

@@ -397,12 +397,12 @@ TEST(SchemeFile, LinesAcrossBlockBoundariesAndTheLineLimit) {
   std::istringstream plain(fileText(kSampleLines));
   const SchemeRead base = readScheme(plain);
   ASSERT_TRUE(base.ok);
-  // The limit counts a CR before the LF as part of the line.
+  // A line of 64 KiB or more is refused; its line end is not counted.
   const struct {
     std::size_t titleBytes;  // the title line without its line end
     bool okCrLf, okLf;
   } cases[] = {{16382, true, true},  {16383, true, true},  {16384, true, true},   {16385, true, true},
-               {32767, true, true},  {65535, true, true},  {65536, false, true},  {65537, false, false},
+               {32767, true, true},  {65535, true, true},  {65536, false, false}, {65537, false, false},
                {200000, false, false}};
   for (const auto& c : cases) {
     for (const char* eol : {"\r\n", "\n"}) {
@@ -477,9 +477,17 @@ TEST(SchemeFile, WrittenFieldsAreTheCorrectlyRoundedValue) {
       }
     }
   };
-  auto fixed = [](double v, int width, int decimals, bool glued) {
+  // Model values (coordinates, loads) keep their float: more decimals when
+  // the column's own would change it. Results keep the column's decimals.
+  auto fixed = [](double v, int width, int decimals, bool glued, bool kept = true) {
     char buf[400];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    char* p = buf;
+    for (;; ++decimals) {
+      p = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals).ptr;
+      double back = 0;
+      std::from_chars(buf, p, back);
+      if (!kept || static_cast<float>(back) == static_cast<float>(v)) break;
+    }
     std::string t(buf, p);
     if (static_cast<int>(t.size()) < width) return std::string(width - t.size(), ' ') + t;
     return glued ? " " + t : t;
@@ -505,8 +513,8 @@ TEST(SchemeFile, WrittenFieldsAreTheCorrectlyRoundedValue) {
       const auto& up = u[static_cast<std::size_t>(p - 1)];
       std::string want = intText(p, 5) + fixed(m.node(p).x, 7, 1, true) + " " + fixed(m.node(p).y, 6, 1, false);
       for (int d = 1; d <= 3; ++d) want += " " + fixed(nodalLoadOf(m, 1, p, d), 8, 1, false);
-      want += " " + fixed(up[0], 8, 4, false) + " " + fixed(up[1], 8, 4, false) +
-              " " + fixed(up[2], 8, 5, false) + "\r";
+      want += " " + fixed(up[0], 8, 4, false, false) + " " + fixed(up[1], 8, 4, false, false) +
+              " " + fixed(up[2], 8, 5, false, false) + "\r";
       ASSERT_EQ(line, want) << "node " << p << ", round " << round;
     }
   }

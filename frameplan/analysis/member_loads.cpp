@@ -1,0 +1,220 @@
+#include "frameplan/analysis/member_loads.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frameplan/analysis/element_stiffness.h"
+
+namespace {
+
+using Wide = long double;
+
+// The integrals of a linear intensity from 0 to x: the load (once) and its
+// moment about x (twice).
+Wide once(Wide q1, Wide q2, Wide L, Wide x) { return q1 * x + (q2 - q1) * x * x / (2 * L); }
+Wide twice(Wide q1, Wide q2, Wide L, Wide x) { return q1 * x * x / 2 + (q2 - q1) * x * x * x / (6 * L); }
+
+struct Curve {
+  Wide L = 0, n1 = 0, q1 = 0, m1 = 0;
+  MemberLoad w;
+  Wide n(Wide x) const { return n1 - once(w.qx1, w.qx2, L, x); }
+  Wide q(Wide x) const { return q1 + once(w.qy1, w.qy2, L, x); }
+  Wide m(Wide x) const { return m1 + q1 * x + twice(w.qy1, w.qy2, L, x); }
+};
+
+// The points inside the bar where Q = 0: Q1 + qy1·x + (qy2 - qy1)·x²/2L.
+std::vector<Wide> zeroShear(const Curve& c) {
+  std::vector<Wide> xs;
+  const Wide a = (static_cast<Wide>(c.w.qy2) - c.w.qy1) / (2 * c.L), b = c.w.qy1, k = c.q1;
+  if (a == 0) {
+    if (b != 0) xs.push_back(-k / b);
+  } else {
+    const Wide d = b * b - 4 * a * k;
+    if (d >= 0) {
+      const Wide r = std::sqrt(d);
+      const Wide t = -(b + (b >= 0 ? r : -r)) / 2;  // no cancellation
+      if (t != 0) xs.push_back(k / t);
+      xs.push_back(t / a);
+    }
+  }
+  std::vector<Wide> inside;
+  for (Wide x : xs)
+    if (x > 0 && x < c.L) inside.push_back(x);
+  return inside;
+}
+
+ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
+  ElementForces f;
+  const Wide half = c.L / 2;
+  f.n = static_cast<double>(c.n(half));
+  f.q = static_cast<double>(c.q(half));
+  f.m = static_cast<double>(c.m(half));
+  f.n1 = static_cast<double>(ends.n1);
+  f.q1 = static_cast<double>(ends.q1);
+  f.m1 = static_cast<double>(ends.m1);
+  f.n2 = static_cast<double>(ends.n2);
+  f.q2 = static_cast<double>(ends.q2);
+  f.m2 = static_cast<double>(ends.m2);
+  std::vector<Wide> xs = {0, half, c.L};
+  const std::vector<Wide> extremes = zeroShear(c);
+  xs.insert(xs.end(), extremes.begin(), extremes.end());
+  if (loaded(c.w))
+    for (int k = 1; k < 20; ++k) xs.push_back(c.L * k / 20);
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::vector<bool> extreme;
+  for (Wide x : xs) {
+    extreme.push_back(x == 0 || x == c.L || std::find(extremes.begin(), extremes.end(), x) != extremes.end());
+    Station s{static_cast<double>(x), static_cast<double>(c.n(x)), static_cast<double>(c.q(x)),
+              static_cast<double>(c.m(x))};
+    // The ends as the end forces give them (the same values, without the
+    // rounding of the way along the bar).
+    if (x == 0) s = Station{0, f.n1, f.q1, f.m1};
+    if (x == c.L) s = Station{static_cast<double>(c.L), f.n2, f.q2, f.m2};
+    if (x == half) s = Station{static_cast<double>(half), f.n, f.q, f.m};
+    f.stations.push_back(s);
+  }
+  f.mMax = f.mMin = Extreme{0, f.m1};
+  for (std::size_t k = 0; k < f.stations.size(); ++k) {
+    const Station& s = f.stations[k];
+    if (!extreme[k]) continue;
+    if (s.m > f.mMax.value) f.mMax = Extreme{s.x, s.m};
+    if (s.m < f.mMin.value) f.mMin = Extreme{s.x, s.m};
+  }
+  return f;
+}
+
+bool lengthOf(const Scheme& s, int e, Wide& L) {
+  WideGeometry g;
+  if (!elementGeometryWide(s, e, g)) return false;
+  L = g.length;
+  return true;
+}
+
+}  // namespace
+
+std::array<Wide, 6> memberNodalLoads(const MemberLoad& q, Wide L, bool startHinge, bool endHinge) {
+  const Wide x1 = q.qx1, x2 = q.qx2, y1 = q.qy1, y2 = q.qy2;
+  // The work-equivalent loads of a linear intensity on a bar with both ends
+  // held: along it the simple shares, across it the cubic shape functions.
+  std::array<Wide, 6> f = {L * (2 * x1 + x2) / 6,       L * (7 * y1 + 3 * y2) / 20, L * L * (3 * y1 + 2 * y2) / 60,
+                           L * (x1 + 2 * x2) / 6,       L * (3 * y1 + 7 * y2) / 20, -L * L * (2 * y1 + 3 * y2) / 60};
+  if (!startHinge && !endHinge) return f;
+  // The bending stiffness (EI = 1) on y1, θ1, y2, θ2; a released rotation
+  // r takes its load to the others: f_i -= k_ir / k_rr · f_r.
+  const Wide k[4][4] = {{12 / (L * L * L), 6 / (L * L), -12 / (L * L * L), 6 / (L * L)},
+                        {6 / (L * L), 4 / L, -6 / (L * L), 2 / L},
+                        {-12 / (L * L * L), -6 / (L * L), 12 / (L * L * L), -6 / (L * L)},
+                        {6 / (L * L), 2 / L, -6 / (L * L), 4 / L}};
+  Wide b[4] = {f[1], f[2], f[4], f[5]};
+  if (startHinge && endHinge) {
+    // Both rotations: the 2 x 2 system of rows 1 and 3.
+    const Wide det = k[1][1] * k[3][3] - k[1][3] * k[3][1];
+    const Wide r1 = (b[1] * k[3][3] - k[1][3] * b[3]) / det;
+    const Wide r3 = (k[1][1] * b[3] - k[3][1] * b[1]) / det;
+    b[0] -= k[0][1] * r1 + k[0][3] * r3;
+    b[2] -= k[2][1] * r1 + k[2][3] * r3;
+    b[1] = b[3] = 0;
+  } else {
+    const int r = startHinge ? 1 : 3;
+    const Wide t = b[r] / k[r][r];
+    for (int i = 0; i < 4; ++i) b[i] -= k[i][r] * t;
+    b[r] = 0;
+  }
+  f[1] = b[0];
+  f[2] = b[1];
+  f[4] = b[2];
+  f[5] = b[3];
+  return f;
+}
+
+void addMemberLoads(const Scheme& s, int32_t c, WideVector& load) {
+  if (c < 1 || c > s.caseCount()) return;
+  for (const MemberLoad& q : s.loadCase(c).memberLoads) {
+    if (q.element < 1 || q.element > s.elementCount() || !loaded(q)) continue;
+    WideGeometry g;
+    if (!elementGeometryWide(s, q.element, g)) continue;
+    const Element& el = s.element(q.element);
+    const auto f = memberNodalLoads(q, g.length, el.start < 0, el.end < 0);
+    const int nodes[2] = {g.n1, g.n2};
+    for (int k = 0; k < 2; ++k) {
+      const Wide fx = f[3 * k], fy = f[3 * k + 1];
+      load[static_cast<std::size_t>(3 * nodes[k] - 2)] += g.c * fx - g.s * fy;
+      load[static_cast<std::size_t>(3 * nodes[k] - 1)] += g.s * fx + g.c * fy;
+      load[static_cast<std::size_t>(3 * nodes[k])] += f[3 * k + 2];
+    }
+  }
+}
+
+WideEnds memberEndForces(const Scheme& s, int32_t c, int e, const WideForces& u) {
+  WideEnds ends{u.n, u.q, u.m1, u.n, u.q, u.m2};
+  const MemberLoad q = memberLoadOf(s, c, e);
+  Wide L = 0;
+  if (!loaded(q) || !lengthOf(s, e, L)) return ends;
+  const Element& el = s.element(e);
+  // End forces = stiffness·displacements - the nodal loads of the member
+  // load, in the signs of the report (the start's turned).
+  const auto f = memberNodalLoads(q, L, el.start < 0, el.end < 0);
+  ends.n1 += f[0];
+  ends.q1 -= f[1];
+  ends.m1 += f[2];
+  ends.n2 -= f[3];
+  ends.q2 += f[4];
+  ends.m2 -= f[5];
+  if (el.start < 0) ends.m1 = 0;
+  if (el.end < 0) ends.m2 = 0;
+  return ends;
+}
+
+ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces& u) {
+  Curve k;
+  const WideEnds ends = memberEndForces(s, c, e, u);
+  if (!lengthOf(s, e, k.L)) {
+    ElementForces f;
+    f.n = f.n1 = f.n2 = static_cast<double>(u.n);
+    f.q = f.q1 = f.q2 = static_cast<double>(u.q);
+    f.m1 = static_cast<double>(u.m1);
+    f.m2 = static_cast<double>(u.m2);
+    f.m = static_cast<double>(u.m);
+    return f;
+  }
+  k.w = memberLoadOf(s, c, e);
+  k.n1 = ends.n1;
+  k.q1 = ends.q1;
+  k.m1 = ends.m1;
+  ElementForces f = fromCurve(k, ends);
+  // An unloaded bar keeps the mid values of the end forces as they were.
+  if (!loaded(k.w)) {
+    f.n = static_cast<double>(u.n);
+    f.q = static_cast<double>(u.q);
+    f.m = static_cast<double>(u.m);
+    for (Station& st : f.stations)
+      if (st.x == static_cast<double>(k.L / 2)) st = Station{st.x, f.n, f.q, f.m};
+  }
+  return f;
+}
+
+ElementForces elementResultsFromMid(const Scheme& s, int32_t c, int e, double n, double q, double m) {
+  Curve k;
+  if (!lengthOf(s, e, k.L)) {
+    ElementForces f;
+    f.n = f.n1 = f.n2 = n;
+    f.q = f.q1 = f.q2 = q;
+    f.m = f.m1 = f.m2 = m;
+    return f;
+  }
+  k.w = memberLoadOf(s, c, e);
+  const Wide half = k.L / 2;
+  k.n1 = n + once(k.w.qx1, k.w.qx2, k.L, half);
+  k.q1 = q - once(k.w.qy1, k.w.qy2, k.L, half);
+  k.m1 = m - k.q1 * half - twice(k.w.qy1, k.w.qy2, k.L, half);
+  WideEnds ends{k.n1, k.q1, k.m1, k.n(k.L), k.q(k.L), k.m(k.L)};
+  const Element& el = s.element(e);
+  if (el.start < 0) ends.m1 = 0;
+  if (el.end < 0) ends.m2 = 0;
+  ElementForces f = fromCurve(k, ends);
+  f.n = n;
+  f.q = q;
+  f.m = m;
+  return f;
+}
