@@ -714,6 +714,19 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     }
     if (usedWide) res.condition = conditionEstimate(system, wide.correction());
   }
+  // The long-double residual is itself rounded by some 1e-19 of the
+  // largest entries, and the condition magnifies that as well: a frame
+  // whose condition makes it visible is refined once more with the
+  // residual in quadruple precision, the corrections from the long-double
+  // factorisation.
+  if (!(res.condition * kWideRounding <= kSettledError) && std::isfinite(res.condition)) {
+    run.poll();
+    if (usedWide || wide.factor(system)) refineInQuad(quadSystem(S, n, run.load, held.fixed, held.value), x, wide.correction(), 30);
+    if (faulted()) {
+      stopOnFault(run);
+      return out;
+    }
+  }
 
   CaseResults c = zeroResults(S);
   for (int p = 1; p <= S.nodeCount(); ++p)

@@ -31,6 +31,11 @@ using ElementMatrix = std::array<double, 36>;
 // exact one of the float inputs by 1e-16 of its entries, which a frame of
 // condition 1e8 turns into 1e-8 of its results.
 using WideElementMatrix = std::array<long double, 36>;
+// And in quadruple precision (GCC's __float128, its arithmetic in libgcc),
+// for the residual of frames whose condition would turn even the rounding
+// of long double into visible digits.
+__extension__ typedef __float128 Quad;
+using QuadElementMatrix = std::array<Quad, 36>;
 
 // Geometry of element e of the scheme. False when both nodes lie at the
 // same point, or a reference names no node of the scheme (c, s and the
@@ -45,6 +50,8 @@ bool elementGeometryWide(const Scheme& s, int e, WideGeometry& g);
 bool elementStiffness(const Scheme& s, int e, ElementMatrix& k);
 // The same in the wide format; elementStiffness is this rounded to double.
 bool elementStiffnessWide(const Scheme& s, int e, WideElementMatrix& k);
+// The same in quadruple precision.
+bool elementStiffnessQuad(const Scheme& s, int e, QuadElementMatrix& k);
 
 // Entries (i, j), 1 <= i, j <= n, set to 0, row by row.
 void clearMatrix(int n);

@@ -99,6 +99,62 @@ Correction WideFactorisation::correction() const {
   return c;
 }
 
+QuadSystem quadSystem(const Scheme& s, int n, const WideVector& load, const HeldEquations& held,
+                      const WideVector& heldValue) {
+  QuadSystem sys;
+  sys.n = n;
+  sys.held = held;
+  for (int e = 1; e <= s.elementCount(); ++e) {
+    QuadElementMatrix k;
+    if (!elementStiffnessQuad(s, e, k)) continue;
+    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+    sys.m.push_back(k);
+    sys.equations.push_back({3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2});
+  }
+  sys.rhs.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) sys.rhs[static_cast<std::size_t>(i)] = held[i] ? heldValue[i] : load[i];
+  return sys;
+}
+
+bool refineInQuad(const QuadSystem& sys, WideVector& u, const Correction& correction, int maxSteps) {
+  const int n = sys.n;
+  const std::size_t size = static_cast<std::size_t>(n) + 1;
+  std::vector<Quad> x(size, 0), r(size, 0);
+  for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = sys.held[i] ? sys.rhs[static_cast<std::size_t>(i)] : u[i];
+  long double before = INFINITY;
+  bool settled = false;
+  for (int step = 0; step < maxSteps && !settled; ++step) {
+    r = sys.rhs;
+    for (std::size_t e = 0; e < sys.m.size(); ++e) {
+      const auto& g = sys.equations[e];
+      for (int i = 0; i < 6; ++i) {
+        if (g[i] < 1 || g[i] > n) continue;
+        Quad sum = 0;
+        for (int j = 0; j < 6; ++j)
+          if (g[j] >= 1 && g[j] <= n) sum += sys.m[e][static_cast<std::size_t>(6 * i + j)] * x[static_cast<std::size_t>(g[j])];
+        r[static_cast<std::size_t>(g[i])] -= sum;
+      }
+    }
+    WideVector d{};
+    for (int i = 1; i <= n; ++i)
+      d[i] = sys.held[i] ? 0.0L : static_cast<long double>(r[static_cast<std::size_t>(i)]);
+    correction.solve(correction.context, d);
+    long double change = 0, top = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (sys.held[i]) continue;
+      change = std::max(change, std::fabs(d[i]));
+      top = std::max(top, std::fabs(static_cast<long double>(x[static_cast<std::size_t>(i)])));
+    }
+    if (!(change < before)) break;  // no longer converging: the x before stays
+    before = change;
+    for (int i = 1; i <= n; ++i)
+      if (!sys.held[i]) x[static_cast<std::size_t>(i)] += d[i];
+    settled = change <= 1e-22L * top;
+  }
+  for (int i = 1; i <= n; ++i) u[i] = static_cast<long double>(x[static_cast<std::size_t>(i)]);
+  return settled;
+}
+
 double conditionEstimate(const WideSystem& sys, const Correction& correction) {
   const int n = sys.n;
   // The free equations and the square roots of their diagonal: the scaled

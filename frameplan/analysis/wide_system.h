@@ -42,7 +42,8 @@ long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r
 
 // A backward error this small is all the wide format can give: refinement
 // stops there.
-inline constexpr long double kBackwardErrorFloor = 32 * 5.42e-20L;
+inline constexpr long double kWideRounding = 5.42e-20L;
+inline constexpr long double kBackwardErrorFloor = 32 * kWideRounding;
 
 // A correction: b becomes (an approximation of) K^-1·b.
 struct Correction {
@@ -66,6 +67,28 @@ class WideFactorisation {
   int n_ = 0;
   Eigen::SparseLU<WideSparse, Eigen::COLAMDOrdering<int>> lu_;
 };
+
+// The same equations for a residual in quadruple precision: the element
+// matrices of the float inputs in that format and the loads, by equation
+// (index 0 unused).
+struct QuadSystem {
+  int n = 0;
+  std::vector<QuadElementMatrix> m;
+  std::vector<std::array<int, 6>> equations;
+  std::vector<Quad> rhs;
+  HeldEquations held{};
+};
+QuadSystem quadSystem(const Scheme& s, int n, const WideVector& load, const HeldEquations& held,
+                      const WideVector& heldValue);
+
+// Refines u with the residual rhs - K·u formed in quadruple precision and
+// the correction, for the frames whose condition leaves the long-double
+// residual short of full precision: step after step while each correction
+// is smaller than the one before, until it is below the rounding of the
+// wide format. The residual no longer limits the solution; the correction's
+// own error only slows the steps down. True when the last correction was
+// that small.
+bool refineInQuad(const QuadSystem& sys, WideVector& u, const Correction& correction, int maxSteps);
 
 // Estimate of the 1-norm condition number of the free equations scaled to
 // a unit diagonal (so that units and stiffness levels alone do not count),

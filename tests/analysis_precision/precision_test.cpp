@@ -132,10 +132,14 @@ Reference reference(const Scheme& S) {
   Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic> a(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) a(i, j) = static_cast<long double>(A[static_cast<std::size_t>(i * n + j)]);
-  const Eigen::FullPivLU<Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>> lu(a);
-  // No rank test: its threshold is relative to the largest pivot, and the
-  // identity rows of the supports lie far from the stiffness of a flexible
-  // frame. A singular matrix shows as a refinement that does not converge.
+  Eigen::FullPivLU<Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>> lu(a);
+  // No rank test: the solve would drop every pivot below a threshold
+  // relative to the largest, and the identity rows of the supports lie far
+  // from the stiffness of a flexible frame (its pivots of 1e-14 and less
+  // count as zero, and the refinement settles on a wrong answer). Every
+  // pivot that is not exactly zero is kept; a singular matrix shows as a
+  // refinement that does not converge.
+  lu.setThreshold(0);
   std::vector<Q> x(static_cast<std::size_t>(n), 0);
   for (int step = 0; step < 60 && !r.ok; ++step) {
     Eigen::Matrix<long double, Eigen::Dynamic, 1> res(n);
