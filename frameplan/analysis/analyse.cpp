@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/internal_forces.h"
@@ -11,6 +12,7 @@
 #include "frameplan/analysis/member_loads.h"
 #include "frameplan/analysis/real48_solver.h"
 #include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/analysis/wide_system.h"
 
 namespace {
 
@@ -84,15 +86,38 @@ struct Constraints {
   WideVector value{};
 };
 
+// The substitution through the Real48 elimination as a correction.
+struct Real48Correction {
+  const EquationSolver* solver;
+  int n;
+  Correction correction() const {
+    Correction c;
+    c.context = const_cast<Real48Correction*>(this);
+    c.solve = [](void* self, WideVector& b) {
+      const auto* r = static_cast<const Real48Correction*>(self);
+      r->solver->substitute(r->n, b);
+    };
+    return c;
+  }
+};
+
 // The float results the report shows for the solution u: they decide when
 // the refinement has nothing more to add.
-bool sameFloatResults(const Scheme& S, int n, const WideVector& a, const WideVector& b) {
+// A bar under a member load shows its end forces with the fixed-end
+// forces added: those are compared too.
+bool sameFloatResults(const Scheme& S, int32_t loadCase, int n, const WideVector& a, const WideVector& b) {
   for (int i = 1; i <= n; ++i)
     if (toFloat(a[i]) != toFloat(b[i])) return false;
   for (int e = 1; e <= S.elementCount(); ++e) {
     const WideForces fa = elementForcesFor(S, e, a), fb = elementForcesFor(S, e, b);
     if (toFloat(fa.n) != toFloat(fb.n) || toFloat(fa.q) != toFloat(fb.q) || toFloat(fa.m) != toFloat(fb.m))
       return false;
+    const MemberLoad q = memberLoadOf(S, loadCase, e);
+    if (q.qx1 == 0 && q.qx2 == 0 && q.qy1 == 0 && q.qy2 == 0) continue;
+    const WideEnds ea = memberEndForces(S, loadCase, e, fa), eb = memberEndForces(S, loadCase, e, fb);
+    const long double va[6] = {ea.n1, ea.q1, ea.m1, ea.n2, ea.q2, ea.m2}, vb[6] = {eb.n1, eb.q1, eb.m1, eb.n2, eb.q2, eb.m2};
+    for (int k = 0; k < 6; ++k)
+      if (toFloat(va[k]) != toFloat(vb[k])) return false;
   }
   return true;
 }
@@ -130,10 +155,34 @@ void refineSolution(Run& run, int n, const Constraints& held) {
       finite = finite && std::isfinite(r[i]);
     }
     if (!finite) return;
-    const bool settled = sameFloatResults(S, n, u, r);
+    const bool settled = sameFloatResults(S, run.loadCase, n, u, r);
     for (int i = 1; i <= n; ++i) u[i] = r[i];
     if (settled) return;
   }
+}
+
+// The refinement goes on where the solution that the element matrices in
+// double give (above) is not yet what the float inputs determine: the
+// residual against the unrounded element matrices in the wide format,
+// solved through the same elimination, step after step while each step at
+// least halves the backward error (the residual against |K|·|u| + |F|, row
+// by row), until that reaches the rounding of the wide format. A matrix
+// too ill-conditioned for 40 bits stops it short; the correction then
+// comes from a long-double LU factorisation of the same matrix (`wide`,
+// factored here; `usedWide` says so). From here on the reactions, too,
+// take the unrounded matrices.
+void refineToFullPrecision(Run& run, int n, const WideSystem& sys, WideFactorisation& wide, bool& usedWide) {
+  constexpr int kMaxSteps = 30;
+  usedWide = false;
+  analysisRun.wideProducts = true;
+  WideVector& u = analysisRun.solution;
+  const Real48Correction real48{&run.solver, n};
+  const long double error = refineWith(sys, u, real48.correction(), kMaxSteps);
+  if (error <= kBackwardErrorFloor) return;
+  run.poll();
+  if (!wide.factor(sys)) return;
+  usedWide = true;
+  refineWith(sys, u, wide.correction(), kMaxSteps);
 }
 
 // Support reactions: the force of the support, i.e. the nodal force the
@@ -166,7 +215,11 @@ void computeReactions(Run& run, int n, CaseResults& c) {
 // times that size. A frame under moments alone has force reactions that
 // are zero but for rounding, and one under forces alone such moment
 // reactions: neither is a scale of its own.
-long double equilibriumResidual(const Run& run, int n, const CaseResults& c) {
+// `balance` leaves out the rotations held without a support record: a
+// moment put there has nothing to act on (the held-rotation notice names
+// those nodes), which is no fault of the solution.
+long double equilibriumResidual(const Run& run, int n, const CaseResults& c, const HeldEquations& heldRotation,
+                                long double& balance) {
   const Scheme& S = run.scheme;
   WideVector sum{};
   for (int e = 1; e <= S.elementCount(); ++e) {
@@ -231,9 +284,12 @@ long double equilibriumResidual(const Run& run, int n, const CaseResults& c) {
   const long double forceScale = size > 0 ? std::max(force, moment / size) : force;
   const long double momentScale = std::max(moment, force * size);
   long double worst = 0;
+  balance = 0;
   for (int i = 1; i <= n; ++i) {
     const long double ref = i % 3 == 0 ? momentScale : forceScale;
-    if (sum[i] != 0) widen(worst, ref > 0 ? sum[i] / ref : sum[i]);
+    if (sum[i] == 0) continue;
+    widen(worst, ref > 0 ? sum[i] / ref : sum[i]);
+    if (!heldRotation[i]) widen(balance, ref > 0 ? sum[i] / ref : sum[i]);
   }
   return worst;
 }
@@ -303,6 +359,165 @@ void noteUnusedNodes(Run& run, int n) {
   if (res.mechanism.empty()) res.mechanismMode.clear();
 }
 
+// The extent of the scheme: the larger of its widths in X and in Y.
+long double schemeSize(const Scheme& S) {
+  long double size = 0;
+  for (const Node& p : S.nodes)
+    for (const Node& q : S.nodes) {
+      size = std::max(size, std::fabs(static_cast<long double>(q.x) - p.x));
+      size = std::max(size, std::fabs(static_cast<long double>(q.y) - p.y));
+    }
+  return std::isfinite(size) ? size : 0;
+}
+
+// The values of a solution that the results show: the displacements and
+// the element forces.
+struct Solution {
+  std::vector<long double> translation, rotation, force, moment;
+};
+
+// A bar's end forces include the fixed-end forces of its member load.
+Solution solutionOf(const Scheme& S, int32_t loadCase, int n, const WideVector& u) {
+  Solution v;
+  for (int i = 1; i <= n; ++i) (i % 3 == 0 ? v.rotation : v.translation).push_back(u[i]);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    const WideForces f = elementForcesFor(S, e, u);
+    const WideEnds ends = memberEndForces(S, loadCase, e, f);
+    v.force.insert(v.force.end(), {ends.n1, ends.q1, ends.n2, ends.q2});
+    v.moment.insert(v.moment.end(), {ends.m1, ends.m2, f.m});
+  }
+  return v;
+}
+
+long double largest(const std::vector<long double>& v) {
+  long double m = 0;
+  for (long double a : v) m = std::max(m, std::fabs(a));
+  return m;
+}
+
+// How far solution b lies from a, as the largest difference of each kind
+// of value against the scale of that kind in a: translations against the
+// largest translation or rotation times the size of the scheme, rotations
+// the other way round, forces against the largest force or moment over
+// the size, moments the other way round (a kind of values that is zero
+// but for rounding is no scale of its own).
+long double distance(const Solution& a, const Solution& b, long double size) {
+  const long double t = largest(a.translation), r = largest(a.rotation), f = largest(a.force),
+                    m = largest(a.moment);
+  const long double scales[4] = {
+      std::max(t, r * size), size > 0 ? std::max(r, t / size) : r, size > 0 ? std::max(f, m / size) : f,
+      std::max(m, f * size)};
+  const std::vector<long double>* kinds[2][4] = {{&a.translation, &a.rotation, &a.force, &a.moment},
+                                                 {&b.translation, &b.rotation, &b.force, &b.moment}};
+  long double worst = 0;
+  for (int k = 0; k < 4; ++k) {
+    const auto &x = *kinds[0][k], &y = *kinds[1][k];
+    if (x.size() != y.size()) return INFINITY;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const long double d = std::fabs(y[i] - x[i]);
+      if (!std::isfinite(d)) return INFINITY;
+      if (d > 0) worst = std::max(worst, scales[k] > 0 ? d / scales[k] : INFINITY);
+    }
+  }
+  return worst;
+}
+
+// The scheme with every nonzero coordinate, section value and modulus
+// moved by one step of its float up or down at random.
+Scheme perturbed(const Scheme& S, std::mt19937& random) {
+  Scheme p = S;
+  auto nudge = [&random](float& v) {
+    const bool up = (random() & 1) != 0;
+    if (v != 0 && std::isfinite(v)) v = std::nextafter(v, up ? INFINITY : -INFINITY);
+  };
+  for (Node& node : p.nodes) {
+    nudge(node.x);
+    nudge(node.y);
+  }
+  for (Element& e : p.elements) {
+    nudge(e.area);
+    nudge(e.inertia);
+  }
+  for (float& m : p.materials) nudge(m);
+  return p;
+}
+
+// A solution of condition above kNearMechanismCondition is solved again,
+// in the wide format, for kNearMechanismTrials schemes with their inputs
+// changed in the last stored digit (a fixed seed: the same scheme gets the
+// same answer). True when one of them moves the results by more than
+// kNearMechanismMotion of their scale; `found` then names the nodes that
+// move most in that difference, and holds it as the mode to draw.
+// Above kBeyondPrecision the solution in the wide format is itself
+// uncertain by more than 1e-9 of its scale (its error is some 1e-20 times
+// the condition): such a frame is refused all the same, with the nodes of
+// its nearly free motion (the dominant one of K^-1, by inverse iteration).
+bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const WideSystem& system,
+                         Diagnostics& found) {
+  const Scheme& S = run.scheme;
+  const WideVector& u = analysisRun.solution;
+  const Solution base = solutionOf(S, run.loadCase, n, u);
+  const long double size = schemeSize(S);
+  std::mt19937 random(0x4b616c76);
+  long double worst = 0;
+  WideVector moved{};
+  for (int trial = 0; trial < kNearMechanismTrials; ++trial) {
+    run.poll();
+    const Scheme p = perturbed(S, random);
+    // The member loads' nodal shares follow the bars' new lengths.
+    WideVector load{};
+    for (int node = 1; node <= p.nodeCount(); ++node)
+      for (int d = 1; d <= 3; ++d) load[equationNumber(node, d)] = nodalLoadOf(p, run.loadCase, node, d);
+    addMemberLoads(p, run.loadCase, load);
+    const WideSystem sys = wideSystem(p, n, wideElementMatrices(p), load, held.fixed, held.value);
+    WideFactorisation lu;
+    WideVector v = u;
+    long double d = INFINITY;
+    if (lu.factor(sys)) {
+      refineWith(sys, v, lu.correction(), 30);
+      d = distance(base, solutionOf(p, run.loadCase, n, v), size);
+    }
+    if (d > worst || trial == 0) {
+      worst = d;
+      for (int i = 1; i <= n; ++i) moved[i] = std::isfinite(v[i] - u[i]) ? v[i] - u[i] : 0;
+    }
+  }
+  if (!(worst > kNearMechanismMotion)) {
+    if (found.condition <= kBeyondPrecision) return false;
+    WideFactorisation lu;
+    if (lu.factor(system)) {
+      for (int i = 1; i <= n; ++i) moved[i] = held.fixed[i] ? 0 : 1 + 0.001L * (i % 7);
+      for (int step = 0; step < 4; ++step) {
+        lu.solve(moved);
+        long double top = 0;
+        for (int i = 1; i <= n; ++i) {
+          if (held.fixed[i] || !std::isfinite(moved[i])) moved[i] = 0;
+          top = std::max(top, std::fabs(moved[i]));
+        }
+        for (int i = 1; i <= n && top > 0; ++i) moved[i] /= top;
+      }
+    }
+  }
+  // The nodes whose motion in the difference is at least a quarter of the
+  // largest (translations and rotations each against their own largest).
+  long double t = 0, r = 0;
+  for (int i = 1; i <= n; ++i) (i % 3 == 0 ? r : t) = std::max(i % 3 == 0 ? r : t, std::fabs(moved[i]));
+  found.mechanism.clear();
+  found.mechanismMode.assign(static_cast<std::size_t>(n), 0.0);
+  const uint8_t bits[3] = {kMovesX, kMovesY, kMovesRZ};
+  for (int p = 1; p <= S.nodeCount(); ++p) {
+    uint8_t moves = 0;
+    for (int d = 1; d <= 3; ++d) {
+      const int i = equationNumber(p, d);
+      const long double top = d == 3 ? r : t;
+      if (!held.fixed[i] && top > 0 && std::fabs(moved[i]) >= top / 4) moves |= bits[d - 1];
+      found.mechanismMode[static_cast<std::size_t>(i - 1)] = t > 0 ? static_cast<double>(moved[i] / t) : 0;
+    }
+    if (moves != 0) found.mechanism.push_back(MovingNode{p, moves});
+  }
+  return true;
+}
+
 void fail(Run& run, AnalysisOutcome outcome) {
   run.found() = Diagnostics{};
   run.found().outcome = outcome;
@@ -329,8 +544,14 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   clearStoreFault();
   // The element matrices kept for this run only, whichever way it ends.
   struct ElementMatricesGuard {
-    ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
-    ~ElementMatricesGuard() { analysisRun.elementMatrices = 0; }
+    ElementMatricesGuard() {
+      analysisRun.elementMatrices = 0;
+      analysisRun.wideProducts = false;
+    }
+    ~ElementMatricesGuard() {
+      analysisRun.elementMatrices = 0;
+      analysisRun.wideProducts = false;
+    }
   } elementMatrices;
   if (capacityFault(S) != CapacityFault::none || run.loadCase < 1 || run.loadCase > S.caseCount()) {
     out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
@@ -360,7 +581,10 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   for (int e = 1; e <= S.elementCount(); ++e) {
     run.poll();
     ElementMatrix& k = analysisRun.elementMatrix[static_cast<std::size_t>(e)];
-    if (!elementStiffness(S, e, k)) {
+    WideElementMatrix& wide = analysisRun.wideMatrix[static_cast<std::size_t>(e)];
+    const bool length = elementStiffnessWide(S, e, wide);
+    for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<double>(wide[i]);
+    if (!length) {
       out.results.diagnostics.outcome = AnalysisOutcome::zeroLength;
       run.notice(Notice::Kind::zeroLength, e);
       return out;
@@ -466,10 +690,42 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     run.notice(Notice::Kind::zeroPivot, zeroPivot);
     return out;
   }
+  const std::vector<WideElementMatrix> matrices(analysisRun.wideMatrix.begin() + 1,
+                                                analysisRun.wideMatrix.begin() + 1 + S.elementCount());
+  const WideSystem system = wideSystem(S, n, matrices, run.load, held.fixed, held.value);
   refineSolution(run, n, held);
   if (faulted()) {
     stopOnFault(run);
     return out;
+  }
+  // The solution is right to about the condition times its backward error
+  // against the unrounded matrices; where that is not far below what the
+  // results promise, the refinement goes on.
+  const Real48Correction real48{&run.solver, n};
+  res.condition = conditionEstimate(system, real48.correction());
+  WideVector residual;
+  WideFactorisation wide;
+  bool usedWide = false;
+  if (!(res.condition * residualOf(system, x, residual) <= kSettledError)) {
+    refineToFullPrecision(run, n, system, wide, usedWide);
+    if (faulted()) {
+      stopOnFault(run);
+      return out;
+    }
+    if (usedWide) res.condition = conditionEstimate(system, wide.correction());
+  }
+  // The long-double residual is itself rounded by some 1e-19 of the
+  // largest entries, and the condition magnifies that as well: a frame
+  // whose condition makes it visible is refined once more with the
+  // residual in quadruple precision, the corrections from the long-double
+  // factorisation.
+  if (!(res.condition * kWideRounding <= kSettledError) && std::isfinite(res.condition)) {
+    run.poll();
+    if (usedWide || wide.factor(system)) refineInQuad(quadSystem(S, n, run.load, held.fixed, held.value), x, wide.correction(), 30);
+    if (faulted()) {
+      stopOnFault(run);
+      return out;
+    }
   }
 
   CaseResults c = zeroResults(S);
@@ -491,7 +747,22 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     stopOnFault(run);
     return out;
   }
-  res.equilibriumResidual = static_cast<double>(equilibriumResidual(run, n, c));
+  if (!(res.condition <= kNearMechanismCondition) && dependsOnLastDigits(run, n, held, system, res)) {
+    res.outcome = AnalysisOutcome::nearMechanism;
+    out.results.state = ResultsState::mechanism;
+    run.notice(Notice::Kind::nearMechanism);
+    return out;
+  }
+  HeldEquations heldRotation{};
+  for (int32_t p : res.heldRotations) heldRotation[equationNumber(p, 3)] = true;
+  long double balance = 0;
+  res.equilibriumResidual = static_cast<double>(equilibriumResidual(run, n, c, heldRotation, balance));
+  if (!(balance <= kEquilibriumWarning)) {
+    // The refinement could not balance the loads: these are no results.
+    res.outcome = AnalysisOutcome::notBalanced;
+    run.notice(Notice::Kind::notBalanced);
+    return out;
+  }
   res.outcome = AnalysisOutcome::solved;
   out.results.state = ResultsState::solved;
   out.results.cases.assign(static_cast<std::size_t>(S.caseCount()), zeroResults(S));

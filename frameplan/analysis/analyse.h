@@ -25,6 +25,8 @@ struct Notice {
     mechanism,         // the kinematic test found a motion (Diagnostics::mechanism)
     equilibrium,       // the residual (Diagnostics::equilibriumResidual) is not small
     heldRotations,     // rotations held without a support (Diagnostics::heldRotations)
+    nearMechanism,     // the results depend on the last digits of the input (Diagnostics::mechanism)
+    notBalanced,       // the refined solution does not balance the loads; the analysis stops
   };
   Kind kind = Kind::tooLarge;
   int32_t item = 0;
@@ -35,6 +37,24 @@ struct Notice {
 // Above this the equilibrium of the nodes is worth a warning: the solution
 // normally balances the loads to 1e-12 and better.
 inline constexpr double kEquilibriumWarning = 1e-6;
+
+// The condition estimate times the backward error of the solution (its
+// error to within a small factor) above which the refinement goes on
+// beyond the element matrices in double: far below the 1e-9 of their scale
+// that the results promise.
+inline constexpr double kSettledError = 1e-11;
+
+// Above this condition estimate the analysis is repeated with the inputs
+// changed in their last stored digit, and a solution that moves by more
+// than kNearMechanismMotion of its scale is refused: the input does not
+// determine it.
+inline constexpr double kNearMechanismCondition = 1e9;
+inline constexpr double kNearMechanismMotion = 1e-3;
+inline constexpr int kNearMechanismTrials = 3;
+// Above this condition estimate even the long-double solution is uncertain
+// by more than 1e-9 of its scale: a nearly free motion that the float
+// inputs happen to fix exactly (a flat arch at y = 0) is refused as well.
+inline constexpr double kBeyondPrecision = 1e13;
 
 // How the analysis reaches its caller while it runs. Every member may be
 // left empty. `notice` is called at the moment a notice arises (the window

@@ -48,19 +48,42 @@ bool elementGeometryWide(const Scheme& S, int e, WideGeometry& g) {
   return true;
 }
 
-bool elementStiffness(const Scheme& S, int e, ElementMatrix& k) {
+namespace {
+
+// The square root in either format: in quadruple precision one Newton step
+// from the long-double root doubles its digits.
+long double rootOf(long double v) { return std::sqrt(v); }
+Quad rootOf(Quad v) {
+  const Quad y = std::sqrt(static_cast<long double>(v));
+  return y > 0 ? y + (v - y * y) / (2 * y) : y;
+}
+
+// The element matrix from the float inputs in the format T, rounded only by
+// T's arithmetic.
+template <class T>
+bool stiffnessIn(const Scheme& S, int e, std::array<T, 36>& k) {
   k.fill(0);
-  WideGeometry g;
-  if (!elementGeometryWide(S, e, g)) return false;
-  const long double E = modulusOf(S, S.element(e));
-  const long double A = S.element(e).area;
-  const long double I = S.element(e).inertia;
-  const long double L = g.length, c = g.c, s = g.s;
-  const long double k1 = E * A / L;
-  const long double k4 = 2 * E * I / L;
-  const long double k3 = 3 * k4 / L;
-  const long double k2 = 2 * k3 / L;
-  const long double cc = c * c, ss = s * s, cs = c * s;
+  WideGeometry w;
+  if (!elementGeometryWide(S, e, w)) return false;
+  struct {
+    T length, c, s;
+  } g;
+  {
+    const T dx = static_cast<T>(S.node(w.n2).x) - static_cast<T>(S.node(w.n1).x);
+    const T dy = static_cast<T>(S.node(w.n2).y) - static_cast<T>(S.node(w.n1).y);
+    g.length = rootOf(dx * dx + dy * dy);
+    g.c = dx / g.length;
+    g.s = dy / g.length;
+  }
+  const T E = modulusOf(S, S.element(e));
+  const T A = S.element(e).area;
+  const T I = S.element(e).inertia;
+  const T L = g.length, c = g.c, s = g.s;
+  const T k1 = E * A / L;
+  const T k4 = 2 * E * I / L;
+  const T k3 = 3 * k4 / L;
+  const T k2 = 2 * k3 / L;
+  const T cc = c * c, ss = s * s, cs = c * s;
 
   const bool startHinge = S.element(e).start < 0, endHinge = S.element(e).end < 0;
   enum { rigid, startHinged, endHinged, truss } kind = rigid;
@@ -73,53 +96,66 @@ bool elementStiffness(const Scheme& S, int e, ElementMatrix& k) {
 
   // Transverse stiffness of the u/v block: 12EI/L³ for a rigid bar, 3EI/L³
   // with one end pinned, none for a truss bar.
-  long double m1 = 0, m2 = 0, m3 = 0;
+  T m1 = 0, m2 = 0, m3 = 0;
   if (kind == startHinged || kind == endHinged) {
     m1 = 3 * E * I / L;
     m2 = m1 / L;
     m3 = m2 / L;
   }
-  const long double t = kind == rigid ? k2 : kind == truss ? 0.0L : m3;
-  const double a = static_cast<double>(k1 * cc + t * ss);
-  const double b = static_cast<double>((k1 - t) * cs);
-  const double d = static_cast<double>(k1 * ss + t * cc);
+  const T t = kind == rigid ? k2 : kind == truss ? T(0) : m3;
+  const T a = k1 * cc + t * ss;
+  const T b = (k1 - t) * cs;
+  const T d = k1 * ss + t * cc;
 
-  auto set = [&k](int i, int j, double v) { k[6 * i + j] = v; };
+  auto set = [&k](int i, int j, T v) { k[6 * i + j] = v; };
   // The u/v part, the same pattern in every case.
   const int uv[4] = {0, 1, 3, 4};
-  const double block[2][2] = {{a, b}, {b, d}};
+  const T block[2][2] = {{a, b}, {b, d}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      double v = block[i % 2][j % 2];
+      T v = block[i % 2][j % 2];
       set(uv[i], uv[j], (i < 2) == (j < 2) ? v : -v);
     }
   if (kind == rigid) {
-    const double k3s = static_cast<double>(k3 * s);
-    const double k3c = static_cast<double>(k3 * c);
+    const T k3s = k3 * s;
+    const T k3c = k3 * c;
     // Columns θ1 and θ2 (and by symmetry rows).
-    const double colT[4] = {-k3s, k3c, k3s, -k3c};  // rows u1, v1, u2, v2
+    const T colT[4] = {-k3s, k3c, k3s, -k3c};  // rows u1, v1, u2, v2
     for (int i = 0; i < 4; ++i) {
       set(uv[i], 2, colT[i]);
       set(uv[i], 5, colT[i]);
       set(2, uv[i], colT[i]);
       set(5, uv[i], colT[i]);
     }
-    set(2, 2, static_cast<double>(2 * k4));
-    set(5, 5, static_cast<double>(2 * k4));
-    set(2, 5, static_cast<double>(k4));
-    set(5, 2, static_cast<double>(k4));
+    set(2, 2, 2 * k4);
+    set(5, 5, 2 * k4);
+    set(2, 5, k4);
+    set(5, 2, k4);
   } else if (kind == startHinged || kind == endHinged) {
-    const double m2s = static_cast<double>(m2 * s);
-    const double m2c = static_cast<double>(m2 * c);
+    const T m2s = m2 * s;
+    const T m2c = m2 * c;
     const int th = kind == startHinged ? 5 : 2;  // the rotation that keeps its stiffness
-    const double colT[4] = {-m2s, m2c, m2s, -m2c};
+    const T colT[4] = {-m2s, m2c, m2s, -m2c};
     for (int i = 0; i < 4; ++i) {
       set(uv[i], th, colT[i]);
       set(th, uv[i], colT[i]);
     }
-    set(th, th, static_cast<double>(m1));
+    set(th, th, m1);
   }
   return true;
+}
+
+}  // namespace
+
+bool elementStiffnessWide(const Scheme& S, int e, WideElementMatrix& k) { return stiffnessIn(S, e, k); }
+
+bool elementStiffnessQuad(const Scheme& S, int e, QuadElementMatrix& k) { return stiffnessIn(S, e, k); }
+
+bool elementStiffness(const Scheme& S, int e, ElementMatrix& k) {
+  WideElementMatrix wide;
+  const bool ok = elementStiffnessWide(S, e, wide);
+  for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<double>(wide[i]);
+  return ok;
 }
 
 void clearMatrix(int n) {

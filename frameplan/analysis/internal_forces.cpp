@@ -39,20 +39,25 @@ WideForces elementForcesFor(const Scheme& S, int e, const WideVector& u) {
 void stiffnessTimes(const Scheme& S, int n, const WideVector& u, WideVector& ku) {
   for (int i = 0; i <= n; ++i) ku[i] = 0;
   for (int e = 1; e <= S.elementCount(); ++e) {
-    ElementMatrix own;
-    const ElementMatrix* m = &own;
-    if (e <= analysisRun.elementMatrices)
-      m = &analysisRun.elementMatrix[e];
-    else if (!elementStiffness(S, e, own))
-      continue;
-    const ElementMatrix& k = *m;
+    WideElementMatrix own;
+    const WideElementMatrix* m = &own;
+    if (e <= analysisRun.elementMatrices && analysisRun.wideProducts) {
+      m = &analysisRun.wideMatrix[e];
+    } else if (e <= analysisRun.elementMatrices) {
+      for (std::size_t i = 0; i < own.size(); ++i) own[i] = analysisRun.elementMatrix[e][i];
+    } else {
+      ElementMatrix rounded;
+      if (!elementStiffness(S, e, rounded)) continue;
+      for (std::size_t i = 0; i < own.size(); ++i) own[i] = rounded[i];
+    }
+    const WideElementMatrix& k = *m;
     const int n1 = refNode(S.element(e).start), n2 = refNode(S.element(e).end);
     const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
     for (int i = 0; i < 6; ++i) {
       if (g[i] > n) continue;
       long double sum = 0;
       for (int j = 0; j < 6; ++j)
-        if (g[j] <= n) sum += static_cast<long double>(k[6 * i + j]) * u[g[j]];
+        if (g[j] <= n) sum += k[6 * i + j] * u[g[j]];
       ku[g[i]] += sum;
     }
   }

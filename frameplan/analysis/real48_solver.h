@@ -52,6 +52,11 @@ struct AnalysisRunState {
   // they were assembled: the refinement and the reactions multiply by them
   // again. 0 outside an analysis, when the scheme may have changed.
   std::array<ElementMatrix, kCapacity.elements + 1> elementMatrix{};
+  // The same unrounded, and whether the products K·u (the reactions) take
+  // them: only once the refinement has gone beyond what the double
+  // matrices give, so that every other frame keeps its values to the bit.
+  std::array<WideElementMatrix, kCapacity.elements + 1> wideMatrix{};
+  bool wideProducts = false;
   int16_t elementMatrices = 0;
 };
 

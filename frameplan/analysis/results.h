@@ -63,6 +63,13 @@ enum class AnalysisOutcome : uint8_t {
   singular,     // zero pivot or a mechanism
   overflow,     // a number beyond the Real48 or float range
   fileError,    // MAT.TMP missing, or a record could not be read or written
+  // Solved, but the solution moves by more than kNearMechanismMotion of its
+  // scale when the inputs change in their last stored digit: the input does
+  // not determine it (Diagnostics::mechanism names the nodes that move).
+  nearMechanism,
+  // The nodes do not balance their loads after the refinement
+  // (Diagnostics::equilibriumResidual above kEquilibriumWarning).
+  notBalanced,
 };
 
 // Direction bits of a node's motion in a mechanism.
@@ -80,6 +87,10 @@ struct Diagnostics {
   AnalysisOutcome outcome = AnalysisOutcome::solved;
   // Largest nodal residual of equilibrium relative to the largest load.
   double equilibriumResidual = 0;
+  // Estimate of the 1-norm condition number of the free equations scaled to
+  // a unit diagonal (0 before a solution). Information only: stiff frames
+  // that are right reach 1e8 and more.
+  double condition = 0;
   // Node rotations no element resists, held without a support record.
   std::vector<int32_t> heldRotations;
   // A mechanism: the nodes that move and in which directions, and the mode

@@ -53,9 +53,10 @@ const char kHelp[] =
     "memory up to 380 blocks of 512 entries and overflows into MAT.TMP in the\n"
     "current directory; KALVORA_MATRIX_BLOCKS=N (1..380) limits the blocks.\n"
     "\n"
-    "Exit status: 0 success; 1 the analysis failed (scheme error, mechanism,\n"
-    "overflow, MAT.TMP failure, too many nodes); 2 wrong usage; 3 the input file\n"
-    "cannot be read or is malformed; 4 an output could not be written.\n";
+    "Exit status: 0 success; 1 the analysis failed (scheme error, mechanism or\n"
+    "near-mechanism, loads not balanced, overflow, MAT.TMP failure, too many\n"
+    "nodes); 2 wrong usage; 3 the input file cannot be read or is malformed;\n"
+    "4 an output could not be written.\n";
 
 const char kVersion[] = "frameplan (Kalvora) 2.1\n";
 
@@ -98,6 +99,8 @@ const char* outcomeText(AnalysisOutcome o) {
     case AnalysisOutcome::singular: return "the system has no solution (the frame is a mechanism)";
     case AnalysisOutcome::overflow: return "numeric overflow";
     case AnalysisOutcome::fileError: return "the overflow file MAT.TMP failed";
+    case AnalysisOutcome::nearMechanism: return "the frame is nearly a mechanism";
+    case AnalysisOutcome::notBalanced: return "the solution does not balance the loads";
   }
   return "failed";
 }
@@ -239,9 +242,15 @@ int runBatch(const BatchOptions& o) {
     if (outcome != AnalysisOutcome::schemeError) settleMaterials(scheme);
     takeResults(results, std::move(a.results));
     const Diagnostics& found = results.diagnostics;
-    if (results.state == ResultsState::mechanism) {
+    if (outcome == AnalysisOutcome::nearMechanism) {
+      std::fprintf(stderr, "frameplan: %s: the frame is nearly a mechanism: %s; its results depend on the last digits of its input\n",
+                   shown.c_str(), mechanismMotion(found).c_str());
+    } else if (results.state == ResultsState::mechanism) {
       std::fprintf(stderr, "frameplan: %s: the frame is a mechanism: %s\n", shown.c_str(),
                    mechanismMotion(found).c_str());
+    } else if (outcome == AnalysisOutcome::notBalanced) {
+      std::fprintf(stderr, "frameplan: %s: analysis failed: %s (largest residual %.1e of the largest load)\n",
+                   shown.c_str(), outcomeText(outcome), found.equilibriumResidual);
     } else if (outcome != AnalysisOutcome::solved) {
       std::fprintf(stderr, "frameplan: %s: analysis failed: %s\n", shown.c_str(), outcomeText(outcome));
     } else if (verbose) {
@@ -254,6 +263,7 @@ int runBatch(const BatchOptions& o) {
       }
       std::fprintf(stderr, "frameplan: equilibrium: largest residual %.1e of the largest load\n",
                    found.equilibriumResidual);
+      std::fprintf(stderr, "frameplan: condition: estimate %.1e (1-norm, unit diagonal)\n", found.condition);
     }
   }
   const bool solved = !tooManyNodes && outcome == AnalysisOutcome::solved;

@@ -25,9 +25,9 @@ std::string directionsText(uint8_t moves) {
   return t;
 }
 
-// "Механизм: узел 3 (X, Y), узел 4 (X, Y)".
-std::string mechanismText(const Diagnostics& res) {
-  std::string t = std::string(" Механизм:"_cp);
+// "Механизм: узел 3 (X, Y), узел 4 (X, Y)" after `head`.
+std::string mechanismText(const Diagnostics& res, std::string head = std::string(" Механизм:"_cp)) {
+  std::string t = std::move(head);
   for (std::size_t k = 0; k < res.mechanism.size(); ++k) {
     const std::string item = std::string(k > 0 ? "," : "") + std::string(" узел "_cp) +
                              std::to_string(res.mechanism[k].node) + " (" +
@@ -101,13 +101,19 @@ NoticeLines noticeLines(const Notice& n, const Diagnostics& found) {
       add(0, mechanismText(found));
       add(1, std::string(" Система не имеет решения"_cp));
       break;
-    case K::equilibrium: {
+    case K::equilibrium:
+    case K::notBalanced: {
       char digits[32];
       std::snprintf(digits, sizeof digits, "%.1e", found.equilibriumResidual);
       add(0, std::string(" Равновесие узлов не выполнено: невязка "_cp) + digits +
-                 std::string(" от наибольшей нагрузки"_cp));
+                 std::string(" от наибольшей нагрузки"_cp) +
+                 (n.kind == K::notBalanced ? std::string(". Расчет прерван"_cp) : std::string()));
       break;
     }
+    case K::nearMechanism:
+      add(0, mechanismText(found, std::string(" Почти механизм:"_cp)));
+      add(1, std::string(" Решение зависит от последних знаков исходных данных"_cp));
+      break;
     case K::heldRotations: add(1, heldRotationText(found)); break;
   }
   return out;

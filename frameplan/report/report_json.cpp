@@ -23,6 +23,10 @@ constexpr const char* kDirection[4] = {"", "X", "Y", "RZ"};
 
 const char* outcomeKey(const Results& r, bool tooManyNodes) {
   if (tooManyNodes) return "too_many_nodes";
+  // A node joined to no element is a scheme error (its free motion is
+  // named all the same).
+  if (r.diagnostics.outcome == AnalysisOutcome::schemeError) return "scheme_error";
+  if (r.diagnostics.outcome == AnalysisOutcome::nearMechanism) return "near_mechanism";
   if (r.state == ResultsState::mechanism) return "mechanism";
   switch (r.diagnostics.outcome) {
     case AnalysisOutcome::solved: return "solved";
@@ -31,6 +35,8 @@ const char* outcomeKey(const Results& r, bool tooManyNodes) {
     case AnalysisOutcome::singular: return "zero_pivot";
     case AnalysisOutcome::overflow: return "overflow";
     case AnalysisOutcome::fileError: return "file_error";
+    case AnalysisOutcome::nearMechanism: return "near_mechanism";
+    case AnalysisOutcome::notBalanced: return "not_balanced";
   }
   return "failed";
 }
@@ -126,6 +132,7 @@ std::string resultsJson(const Scheme& scheme, const Results& r, const char* outc
   Json a;
   a["outcome"] = outcome;
   a["equilibrium_residual"] = result(have, d.equilibriumResidual);
+  a["condition"] = result(have, d.condition);
   Json held = Json::array();
   for (int32_t p : d.heldRotations) held.push_back(p);
   a["held_rotations"] = std::move(held);

@@ -9,8 +9,11 @@
 #include "frameplan/model/scheme.h"
 
 // How an analysis ended, as the "outcome" key gives it: "solved",
-// "mechanism", "scheme_error", "zero_length", "zero_pivot", "overflow",
-// "file_error", or "too_many_nodes" (the store cannot take the scheme).
+// "mechanism", "near_mechanism" (the results depend on the last digits of
+// the input), "not_balanced" (the solution does not balance the loads),
+// "scheme_error" (a node joined to no element among them), "zero_length",
+// "zero_pivot", "overflow", "file_error", or "too_many_nodes" (the store
+// cannot take the scheme).
 const char* outcomeKey(const Results& results, bool tooManyNodes);
 
 // The JSON text of the scheme and its results (load case 1). Without results (any

@@ -23,7 +23,7 @@ for ex in cantilever portal_hinge truss; do
   [ "$(jq -c '.supports[0] | keys_unsorted' "$ex.json")" = '["support","node","direction","prescribed","reaction"]' ] ||
     fail "$ex: support keys"
   [ "$(jq -c '.analysis | keys_unsorted' "$ex.json")" = \
-    '["outcome","equilibrium_residual","held_rotations","mechanism"]' ] || fail "$ex: analysis keys"
+    '["outcome","equilibrium_residual","condition","held_rotations","mechanism"]' ] || fail "$ex: analysis keys"
   python3 - "$ex.json" "$ex.txt" <<'PY' || fail "$ex: JSON and report disagree"
 import json, sys
 doc = json.load(open(sys.argv[1]))

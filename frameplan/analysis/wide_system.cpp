@@ -1,0 +1,224 @@
+#include "frameplan/analysis/wide_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using ConstMap = Eigen::Map<const WideColumn>;
+using Map = Eigen::Map<WideColumn>;
+
+ConstMap view(const WideVector& v, int n) { return ConstMap(v.data() + 1, n); }
+Map view(WideVector& v, int n) { return Map(v.data() + 1, n); }
+
+}  // namespace
+
+std::vector<WideElementMatrix> wideElementMatrices(const Scheme& s) {
+  std::vector<WideElementMatrix> m(static_cast<std::size_t>(s.elementCount()));
+  for (int e = 1; e <= s.elementCount(); ++e) elementStiffnessWide(s, e, m[static_cast<std::size_t>(e - 1)]);
+  return m;
+}
+
+WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatrix>& m, const WideVector& load,
+                      const HeldEquations& held, const WideVector& heldValue) {
+  WideSystem sys;
+  sys.n = n;
+  sys.held = held;
+  std::vector<Eigen::Triplet<long double>> entries;
+  entries.reserve(36 * m.size() + static_cast<std::size_t>(n));
+  for (int e = 1; e <= s.elementCount() && e <= static_cast<int>(m.size()); ++e) {
+    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+    const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
+    const WideElementMatrix& k = m[static_cast<std::size_t>(e - 1)];
+    for (int i = 0; i < 6; ++i) {
+      if (g[i] < 1 || g[i] > n || held[g[i]]) continue;
+      for (int j = 0; j < 6; ++j)
+        if (g[j] >= 1 && g[j] <= n && k[6 * i + j] != 0) entries.emplace_back(g[i] - 1, g[j] - 1, k[6 * i + j]);
+    }
+  }
+  sys.rhs.resize(n);
+  for (int i = 1; i <= n; ++i) {
+    sys.rhs(i - 1) = held[i] ? heldValue[i] : load[i];
+    if (held[i]) entries.emplace_back(i - 1, i - 1, 1.0L);
+  }
+  sys.k.resize(n, n);
+  sys.k.setFromTriplets(entries.begin(), entries.end());
+  sys.size = sys.k.cwiseAbs();
+  return sys;
+}
+
+long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r) {
+  const int n = sys.n;
+  const ConstMap x = view(u, n);
+  Map res = view(r, n);
+  res = sys.rhs - sys.k * x;
+  const WideColumn bound = sys.size * x.cwiseAbs() + sys.rhs.cwiseAbs();
+  long double worst = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(res(i))) return INFINITY;
+    if (bound(i) > 0 && !sys.held[i + 1]) worst = std::max(worst, std::fabs(res(i)) / bound(i));
+  }
+  return worst;
+}
+
+long double refineWith(const WideSystem& sys, WideVector& u, const Correction& correction, int maxSteps) {
+  const int n = sys.n;
+  WideVector r{}, best = u;
+  long double bestError = residualOf(sys, u, r);
+  for (int step = 0; step < maxSteps && bestError > kBackwardErrorFloor; ++step) {
+    correction.solve(correction.context, r);
+    WideVector next = best;
+    // A held equation keeps its prescribed value exactly.
+    for (int i = 1; i <= n; ++i) next[i] = sys.held[i] ? sys.rhs(i - 1) : next[i] + r[i];
+    const long double error = residualOf(sys, next, r);
+    if (!(error < bestError)) break;
+    const bool halved = error <= bestError / 2;
+    best = next;
+    bestError = error;
+    if (!halved) break;
+  }
+  u = best;
+  return bestError;
+}
+
+bool WideFactorisation::factor(const WideSystem& sys) {
+  n_ = sys.n;
+  lu_.compute(sys.k);
+  return lu_.info() == Eigen::Success;
+}
+
+void WideFactorisation::solve(WideVector& b) const {
+  const WideColumn x = lu_.solve(WideColumn(view(b, n_)));
+  view(b, n_) = x;
+}
+
+Correction WideFactorisation::correction() const {
+  Correction c;
+  c.context = const_cast<WideFactorisation*>(this);
+  c.solve = [](void* self, WideVector& b) { static_cast<const WideFactorisation*>(self)->solve(b); };
+  return c;
+}
+
+QuadSystem quadSystem(const Scheme& s, int n, const WideVector& load, const HeldEquations& held,
+                      const WideVector& heldValue) {
+  QuadSystem sys;
+  sys.n = n;
+  sys.held = held;
+  for (int e = 1; e <= s.elementCount(); ++e) {
+    QuadElementMatrix k;
+    if (!elementStiffnessQuad(s, e, k)) continue;
+    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+    sys.m.push_back(k);
+    sys.equations.push_back({3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2});
+  }
+  sys.rhs.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) sys.rhs[static_cast<std::size_t>(i)] = held[i] ? heldValue[i] : load[i];
+  return sys;
+}
+
+bool refineInQuad(const QuadSystem& sys, WideVector& u, const Correction& correction, int maxSteps) {
+  const int n = sys.n;
+  const std::size_t size = static_cast<std::size_t>(n) + 1;
+  std::vector<Quad> x(size, 0), r(size, 0);
+  for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = sys.held[i] ? sys.rhs[static_cast<std::size_t>(i)] : u[i];
+  long double before = INFINITY;
+  bool settled = false;
+  for (int step = 0; step < maxSteps && !settled; ++step) {
+    r = sys.rhs;
+    for (std::size_t e = 0; e < sys.m.size(); ++e) {
+      const auto& g = sys.equations[e];
+      for (int i = 0; i < 6; ++i) {
+        if (g[i] < 1 || g[i] > n) continue;
+        Quad sum = 0;
+        for (int j = 0; j < 6; ++j)
+          if (g[j] >= 1 && g[j] <= n) sum += sys.m[e][static_cast<std::size_t>(6 * i + j)] * x[static_cast<std::size_t>(g[j])];
+        r[static_cast<std::size_t>(g[i])] -= sum;
+      }
+    }
+    WideVector d{};
+    for (int i = 1; i <= n; ++i)
+      d[i] = sys.held[i] ? 0.0L : static_cast<long double>(r[static_cast<std::size_t>(i)]);
+    correction.solve(correction.context, d);
+    long double change = 0, top = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (sys.held[i]) continue;
+      change = std::max(change, std::fabs(d[i]));
+      top = std::max(top, std::fabs(static_cast<long double>(x[static_cast<std::size_t>(i)])));
+    }
+    if (!(change < before)) break;  // no longer converging: the x before stays
+    before = change;
+    for (int i = 1; i <= n; ++i)
+      if (!sys.held[i]) x[static_cast<std::size_t>(i)] += d[i];
+    settled = change <= 1e-22L * top;
+  }
+  for (int i = 1; i <= n; ++i) u[i] = static_cast<long double>(x[static_cast<std::size_t>(i)]);
+  return settled;
+}
+
+double conditionEstimate(const WideSystem& sys, const Correction& correction) {
+  const int n = sys.n;
+  // The free equations and the square roots of their diagonal: the scaled
+  // matrix is B = D·K·D with D = diag(1 / root).
+  std::vector<int> free;
+  std::vector<long double> root(static_cast<std::size_t>(n) + 1, 1.0L);
+  for (int i = 1; i <= n; ++i)
+    if (!sys.held[i]) {
+      free.push_back(i);
+      const long double d = std::fabs(sys.k.coeff(i - 1, i - 1));
+      if (d > 0) root[static_cast<std::size_t>(i)] = std::sqrt(d);
+    }
+  const int m = static_cast<int>(free.size());
+  if (m == 0) return 0;
+  // |B|'s largest column sum.
+  long double norm = 0;
+  for (int i : free) {
+    long double sum = 0;
+    for (WideSparse::InnerIterator it(sys.k, i - 1); it; ++it) {
+      const int row = static_cast<int>(it.row()) + 1;
+      if (!sys.held[row]) sum += std::fabs(it.value()) / (root[static_cast<std::size_t>(row)] * root[static_cast<std::size_t>(i)]);
+    }
+    norm = std::max(norm, sum);
+  }
+  // B^-1·v for v over the free equations (B is symmetric, so is B^-1).
+  auto inverseTimes = [&](const std::vector<long double>& v) {
+    WideVector b{};
+    for (int k = 0; k < m; ++k) b[free[k]] = v[k] * root[static_cast<std::size_t>(free[k])];
+    correction.solve(correction.context, b);
+    std::vector<long double> y(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) y[k] = b[free[k]] * root[static_cast<std::size_t>(free[k])];
+    return y;
+  };
+  auto oneNorm = [](const std::vector<long double>& v) {
+    long double s = 0;
+    for (long double a : v) s += std::fabs(a);
+    return s;
+  };
+  std::vector<long double> x(static_cast<std::size_t>(m), 1.0L / m), sign;
+  long double estimate = 0;
+  for (int iteration = 1; iteration <= 5; ++iteration) {
+    const std::vector<long double> y = inverseTimes(x);
+    const long double size = oneNorm(y);
+    if (!std::isfinite(size)) return INFINITY;
+    if (iteration > 1 && size <= estimate) break;
+    estimate = size;
+    std::vector<long double> s(static_cast<std::size_t>(m));
+    for (int k = 0; k < m; ++k) s[k] = y[k] < 0 ? -1.0L : 1.0L;
+    if (iteration > 1 && s == sign) break;
+    sign = s;
+    const std::vector<long double> z = inverseTimes(s);
+    int j = 0;
+    long double zx = 0;
+    for (int k = 0; k < m; ++k) {
+      zx += z[k] * x[k];
+      if (std::fabs(z[k]) > std::fabs(z[j])) j = k;
+    }
+    if (iteration > 1 && std::fabs(z[j]) <= zx) break;
+    std::fill(x.begin(), x.end(), 0.0L);
+    x[j] = 1;
+  }
+  // Higham's second vector, for the matrices that mislead the first.
+  std::vector<long double> alt(static_cast<std::size_t>(m));
+  for (int k = 0; k < m; ++k) alt[k] = (k % 2 ? -1.0L : 1.0L) * (1 + (m > 1 ? static_cast<long double>(k) / (m - 1) : 0));
+  estimate = std::max(estimate, 2 * oneNorm(inverseTimes(alt)) / (3 * m));
+  return static_cast<double>(estimate * norm);
+}
