@@ -12,10 +12,12 @@ constinit AnalysisRunState analysisRun;
 
 namespace {
 bool faulted() { return store.fault != StoreFault::none; }
+void packFactor(int32_t n);
 }  // namespace
 
 bool solveEquations(int32_t n, WideVector& x, const RowBounds* bounds, const SolverSteps& steps, int32_t& zeroPivot) {
   analysisRun.factored = 0;
+  analysisRun.packed = 0;
   if (n < 0 || n > kMaxEquations) return false;
   zeroPivot = 0;
   auto& reciprocal = analysisRun.reciprocal;
@@ -161,13 +163,66 @@ bool solveEquations(int32_t n, WideVector& x, const RowBounds* bounds, const Sol
     x[i] = v;
   }
   if (faulted()) return false;
+  packFactor(n);
+  if (faulted()) return false;
   analysisRun.factored = n;
   return true;
 }
 
-void substituteSolution(int32_t n, WideVector& b) {
+namespace {
+
+// Reads the eliminated rows out of the store into the packed form.
+void packFactor(int32_t n) {
+  AnalysisRunState& a = analysisRun;
+  a.packed = 0;
+  a.lowerStart.assign(static_cast<std::size_t>(n) + 2, 0);
+  a.upperStart.assign(static_cast<std::size_t>(n) + 2, 0);
+  a.lowerColumn.clear();
+  a.upperColumn.clear();
+  a.lowerValue.clear();
+  a.upperValue.clear();
   const StoreView m = storeView();
+  for (int i = 1; i <= n; ++i) {
+    const int32_t rowStart = m.index(i, 0);
+    a.lowerStart[static_cast<std::size_t>(i)] = static_cast<int32_t>(a.lowerValue.size());
+    for (int r = std::max<int>(a.firstMultiplier[i], 1); a.firstMultiplier[i] > 0 && r < i; ++r)
+      if (const double v = static_cast<double>(m.valueAt(rowStart + r)); v != 0) {
+        a.lowerColumn.push_back(static_cast<int16_t>(r));
+        a.lowerValue.push_back(v);
+      }
+    a.upperStart[static_cast<std::size_t>(i)] = static_cast<int32_t>(a.upperValue.size());
+    for (int j = i + 1; j <= a.lastColumn[i]; ++j)
+      if (const double v = static_cast<double>(m.valueAt(rowStart + j)); v != 0) {
+        a.upperColumn.push_back(static_cast<int16_t>(j));
+        a.upperValue.push_back(v);
+      }
+  }
+  a.lowerStart[static_cast<std::size_t>(n) + 1] = static_cast<int32_t>(a.lowerValue.size());
+  a.upperStart[static_cast<std::size_t>(n) + 1] = static_cast<int32_t>(a.upperValue.size());
+  a.packed = static_cast<int16_t>(n);
+}
+
+}  // namespace
+
+void substituteSolution(int32_t n, WideVector& b) {
   const auto& f = analysisRun.reciprocal;
+  if (analysisRun.packed == n && n > 0) {
+    const AnalysisRunState& a = analysisRun;
+    for (int i = 1; i <= n; ++i) {
+      long double v = b[i];
+      for (int32_t k = a.lowerStart[static_cast<std::size_t>(i)]; k < a.lowerStart[static_cast<std::size_t>(i) + 1]; ++k)
+        v -= a.lowerValue[static_cast<std::size_t>(k)] * b[a.lowerColumn[static_cast<std::size_t>(k)]];
+      b[i] = f[i] * v;
+    }
+    for (int i = n - 1; i >= 1; --i) {
+      long double v = b[i];
+      for (int32_t k = a.upperStart[static_cast<std::size_t>(i)]; k < a.upperStart[static_cast<std::size_t>(i) + 1]; ++k)
+        v -= a.upperValue[static_cast<std::size_t>(k)] * b[a.upperColumn[static_cast<std::size_t>(k)]];
+      b[i] = v;
+    }
+    return;
+  }
+  const StoreView m = storeView();
   // Forward: the multipliers under the diagonal, row by row, each row scaled
   // by its pivot's reciprocal once the rows above are taken off.
   for (int i = 1; i <= n; ++i) {

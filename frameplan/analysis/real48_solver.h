@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "frameplan/analysis/element_stiffness.h"
 #include "frameplan/analysis/equations.h"
@@ -48,6 +49,15 @@ struct AnalysisRunState {
   std::array<int16_t, kMaxEquations + 1> lastColumn{};
   // Equations of the elimination the store holds (0: none).
   int16_t factored = 0;
+  // The same elimination read out of the store once, as doubles (a Real48
+  // converts exactly): the nonzero multipliers of every row under the
+  // diagonal and the nonzero entries of its unit upper part, in column
+  // order, for the later substitutions (the refinement, the condition
+  // estimate) without decoding every entry again.
+  std::vector<int32_t> lowerStart, upperStart;  // by row, n + 2 entries
+  std::vector<int16_t> lowerColumn, upperColumn;
+  std::vector<double> lowerValue, upperValue;
+  int16_t packed = 0;  // equations the packed form holds (0: none)
   // While an analysis runs, the matrices of elements 1 .. elementMatrices as
   // they were assembled: the refinement and the reactions multiply by them
   // again. 0 outside an analysis, when the scheme may have changed.
