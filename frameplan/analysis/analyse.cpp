@@ -99,6 +99,17 @@ struct Real48Correction {
     };
     return c;
   }
+  // The same in double precision, for the condition estimate: an estimate
+  // needs no more digits, and it takes several solves.
+  Correction estimate() const {
+    Correction c;
+    c.context = const_cast<Real48Correction*>(this);
+    c.solve = [](void* self, WideVector& b) {
+      const auto* r = static_cast<const Real48Correction*>(self);
+      if (!substituteQuickly(r->n, b)) r->solver->substitute(r->n, b);
+    };
+    return c;
+  }
 };
 
 // The float results the report shows for the solution u: they decide when
@@ -702,7 +713,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   // against the unrounded matrices; where that is not far below what the
   // results promise, the refinement goes on.
   const Real48Correction real48{&run.solver, n};
-  res.condition = conditionEstimate(system, real48.correction());
+  res.condition = conditionEstimate(system, real48.estimate());
   WideVector residual;
   WideFactorisation wide;
   bool usedWide = false;

@@ -204,6 +204,27 @@ void packFactor(int32_t n) {
 
 }  // namespace
 
+bool substituteQuickly(int32_t n, WideVector& wide) {
+  const AnalysisRunState& a = analysisRun;
+  if (a.packed != n || n <= 0) return false;
+  double b[kMaxEquations + 1];
+  for (int i = 1; i <= n; ++i) b[i] = static_cast<double>(wide[i]);
+  for (int i = 1; i <= n; ++i) {
+    double v = b[i];
+    for (int32_t k = a.lowerStart[static_cast<std::size_t>(i)]; k < a.lowerStart[static_cast<std::size_t>(i) + 1]; ++k)
+      v -= a.lowerValue[static_cast<std::size_t>(k)] * b[a.lowerColumn[static_cast<std::size_t>(k)]];
+    b[i] = static_cast<double>(a.reciprocal[i]) * v;
+  }
+  for (int i = n - 1; i >= 1; --i) {
+    double v = b[i];
+    for (int32_t k = a.upperStart[static_cast<std::size_t>(i)]; k < a.upperStart[static_cast<std::size_t>(i) + 1]; ++k)
+      v -= a.upperValue[static_cast<std::size_t>(k)] * b[a.upperColumn[static_cast<std::size_t>(k)]];
+    b[i] = v;
+  }
+  for (int i = 1; i <= n; ++i) wide[i] = b[i];
+  return true;
+}
+
 void substituteSolution(int32_t n, WideVector& b) {
   const auto& f = analysisRun.reciprocal;
   if (analysisRun.packed == n && n > 0) {

@@ -159,25 +159,32 @@ double conditionEstimate(const WideSystem& sys, const Correction& correction) {
   const int n = sys.n;
   // The free equations and the square roots of their diagonal: the scaled
   // matrix is B = D·K·D with D = diag(1 / root).
+  // (An estimate: doubles are enough, and a long double division per entry
+  // would be most of its cost.)
   std::vector<int> free;
   std::vector<long double> root(static_cast<std::size_t>(n) + 1, 1.0L);
+  std::vector<double> inverseRoot(static_cast<std::size_t>(n) + 1, 1.0);
   for (int i = 1; i <= n; ++i)
     if (!sys.held[i]) {
       free.push_back(i);
       const long double d = std::fabs(sys.k.coeff(i - 1, i - 1));
-      if (d > 0) root[static_cast<std::size_t>(i)] = std::sqrt(d);
+      if (d > 0) {
+        root[static_cast<std::size_t>(i)] = std::sqrt(d);
+        inverseRoot[static_cast<std::size_t>(i)] = static_cast<double>(1 / root[static_cast<std::size_t>(i)]);
+      }
     }
   const int m = static_cast<int>(free.size());
   if (m == 0) return 0;
   // |B|'s largest column sum.
   long double norm = 0;
   for (int i : free) {
-    long double sum = 0;
+    double sum = 0;
     for (WideSparse::InnerIterator it(sys.k, i - 1); it; ++it) {
       const int row = static_cast<int>(it.row()) + 1;
-      if (!sys.held[row]) sum += std::fabs(it.value()) / (root[static_cast<std::size_t>(row)] * root[static_cast<std::size_t>(i)]);
+      if (!sys.held[row])
+        sum += std::fabs(static_cast<double>(it.value())) * inverseRoot[static_cast<std::size_t>(row)];
     }
-    norm = std::max(norm, sum);
+    norm = std::max<long double>(norm, sum * inverseRoot[static_cast<std::size_t>(i)]);
   }
   // B^-1·v for v over the free equations (B is symmetric, so is B^-1).
   auto inverseTimes = [&](const std::vector<long double>& v) {
