@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frameplan/app/member_load_input.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/common/cp866.h"
@@ -139,6 +140,7 @@ void resetSupportLoadInputs() {
   rememberedDirection = 0;
   loadX = loadY = loadM = 0;
   loadW = 0;
+  resetMemberLoadInputs();
 }
 
 void supportInput() {
@@ -164,7 +166,9 @@ void loadMenu(uint8_t& key) {
     MenuSetItem(0, std::string("Нагрузки"_cp));
     MenuSetItem(1, std::string("В узлах"_cp));
     MenuSetItem(2, std::string("Распределенная"_cp));
-    Menu(2, key);
+    MenuSetItem(3, std::string("На стержни"_cp));
+    MenuSetItem(4, std::string("Таблица нагрузок на стержни"_cp));
+    Menu(4, key);
     if (key == '1') {
       nodalLoads();
     } else if (key == '2') {
@@ -172,6 +176,10 @@ void loadMenu(uint8_t& key) {
         key = 27;  // back to the scheme menu
         return;
       }
+    } else if (key == '3') {
+      barLoadInput();
+    } else if (key == '4') {
+      memberLoadTable();
     } else {
       return;
     }
