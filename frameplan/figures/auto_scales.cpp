@@ -46,8 +46,12 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
     widen(force, nodalLoadOf(m, c, p, 1));
     widen(force, nodalLoadOf(m, c, p, 2));
     widen(moment, nodalLoadOf(m, c, p, 3));
-    widen(displacement, f(u[0]));
-    widen(displacement, f(u[1]));
+    // A displacement of less than 1e-12 of the extent, far below what the
+    // float coordinates resolve (1e-7 of it), is the rounding of the
+    // solution, not a deformation.
+    for (int d = 0; d < 2; ++d)
+      if (std::fabs(static_cast<long double>(f(u[static_cast<std::size_t>(d)]))) > extent * 1e-12L)
+        widen(displacement, f(u[static_cast<std::size_t>(d)]));
   }
   for (int s = 1; s <= m.supportCount(); ++s) {
     const int direction = supportDirection(supportDof(m.support(s)));

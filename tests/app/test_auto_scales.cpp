@@ -61,6 +61,25 @@ TEST(AutoScales, KindsWithNothingToShowKeepTheirScale) {
   EXPECT_FLOAT_EQ(a.support, 0.1f);
 }
 
+// Displacements that are the rounding noise of a solution (1e-22 at the
+// roller of a statically determinate rafter) are nothing to show: they
+// would give a scale of 1e23 and a made-up deformed line.
+TEST(AutoScales, DisplacementsAtTheRoundingOfTheSolutionAreNothingToShow) {
+  const struct {
+    float ux;
+    bool shown;
+  } cases[] = {{1.3e-22f, false}, {-4e-14f, false}, {4e-9f, true}, {0.002f, true}};
+  for (const auto& c : cases) {
+    Shown m = portal();
+    m.values.displacements[3 - 1][1 - 1] = c.ux;
+    const AutoScales a = automaticScales(m);
+    if (c.shown)
+      EXPECT_FLOAT_EQ(a.displacement, static_cast<float>(4.0L / 8 / c.ux)) << c.ux;
+    else
+      EXPECT_EQ(a.displacement, 1.0f) << c.ux;
+  }
+}
+
 TEST(AutoScales, SchemeWithoutExtentKeepsEverything) {
   Shown m;
   m.display.forceScale = 0.1f;
