@@ -16,6 +16,11 @@
 namespace {
 
 constexpr std::string_view kEol = "\r\n";
+// The closing line of the tables and of every section after them, and the
+// header lines of the sections this program writes.
+constexpr std::string_view kClosingLine = "===============================================";
+constexpr std::string_view kNamesHeader = " Названия нагружений"_cp;
+constexpr std::string_view kCombinationsHeader = " Сочетания нагрузок"_cp;
 
 // --------------------------------------------------------------- reading
 
@@ -291,10 +296,18 @@ auto named(std::string_view what) {
   return [what] { return std::string(what); };
 }
 
-// One load-case block. `store` is false for the extra cases a file may hold:
-// they are checked like the first one but not kept.
-void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
-  LoadCase& lc = s.cases.front();
+// One load-case block, case q. The first block gives the geometry,
+// sections, hinges, materials and support records; every later one must
+// repeat them, else the file is refused at the line that differs. `store`
+// is false for cases beyond the program's capacity: they are checked like
+// the others but not kept.
+void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, int q, bool store) {
+  LoadCase& lc = s.loadCase(store ? q : 1);
+  const bool first = q == 1;
+  auto differs = [&r, q](std::string what, int k) {
+    r.fail(std::string("случай нагружения "_cp) + std::to_string(q) + ": " + what + " " + std::to_string(k) +
+           std::string(" не такие, как в первом случае"_cp));
+  };
   // PX and PY as the file gives them: the nodal loads with the shares of
   // the member loads, taken off once the element table is read.
   std::vector<std::array<double, 2>> nodeForces(store ? s.nodes.size() : 0);
@@ -308,8 +321,14 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
     for (std::size_t k = 0; k < 9; ++k) f.real(k, v[k]);
     f.wide(3, force[0]);
     f.wide(4, force[1]);
-    if (r.failed() || !store) continue;
-    s.node(p) = Node{v[1], v[2]};
+    if (r.failed()) continue;
+    if (first) {
+      s.node(p) = Node{v[1], v[2]};
+    } else if (!(s.node(p) == Node{v[1], v[2]})) {
+      differs(std::string("координаты узла"_cp), p);
+      return;
+    }
+    if (!store) continue;
     for (int d = 0; d < 3; ++d) {
       lc.nodalLoads[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d)] = v[3 + d];
       res.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d)] = v[6 + d];
@@ -329,23 +348,31 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
     f.integer(2, end);
     for (std::size_t k = 0; k < 5; ++k) f.real(3 + k, v[k]);
     f.integer(8, material);
-    float q[4] = {};
+    float q4[4] = {};
     if (f.count() >= 13)
-      for (std::size_t k = 0; k < 4; ++k) f.real(9 + k, q[k]);
+      for (std::size_t k = 0; k < 4; ++k) f.real(9 + k, q4[k]);
     auto elem = [e](std::string_view what) {
       return [e, what] { return std::string("элемент "_cp) + std::to_string(e) + ": " + std::string(what); };
     };
     inRange(r, start, -kCapacity.nodes, kCapacity.nodes, elem("ссылка на узел"_cp));
     inRange(r, end, -kCapacity.nodes, kCapacity.nodes, elem("ссылка на узел"_cp));
     inRange(r, material, 0, kCapacity.materials, elem("номер материала"_cp));
-    if (r.failed() || !store) continue;
-    Element& el = s.element(e);
-    el.start = static_cast<int32_t>(start);
-    el.end = static_cast<int32_t>(end);
-    el.area = v[0];
-    el.inertia = v[1];
-    el.material = static_cast<int32_t>(material);
-    if (q[0] != 0 || q[1] != 0 || q[2] != 0 || q[3] != 0) lc.memberLoads.push_back(MemberLoad{e, q[0], q[1], q[2], q[3]});
+    if (r.failed()) continue;
+    Element read;
+    read.start = static_cast<int32_t>(start);
+    read.end = static_cast<int32_t>(end);
+    read.area = v[0];
+    read.inertia = v[1];
+    read.material = static_cast<int32_t>(material);
+    if (first) {
+      s.element(e) = read;
+    } else if (!(s.element(e) == read)) {
+      differs(std::string("узлы, шарниры, сечение или материал элемента"_cp), e);
+      return;
+    }
+    if (!store) continue;
+    if (q4[0] != 0 || q4[1] != 0 || q4[2] != 0 || q4[3] != 0)
+      lc.memberLoads.push_back(MemberLoad{e, q4[0], q4[1], q4[2], q4[3]});
     // A file holds N, Q and M at mid-length; the end moments follow from
     // them as the report shows them.
     ElementForces& fe = res.elements[static_cast<std::size_t>(e - 1)];
@@ -358,10 +385,10 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
   if (store)
     for (int e = 1; e <= s.elementCount(); ++e) {
       ElementForces& fe = res.elements[static_cast<std::size_t>(e - 1)];
-      fe = elementResultsFromMid(s, 1, e, fe.n, fe.q, fe.m);
+      fe = elementResultsFromMid(s, q, e, fe.n, fe.q, fe.m);
     }
   if (store && !lc.memberLoads.empty()) {
-    const auto shares = memberLoadShares(s, 1);
+    const auto shares = memberLoadShares(s, q);
     for (std::size_t p = 0; p < shares.size(); ++p)
       for (std::size_t d = 0; d < 2; ++d)
         lc.nodalLoads[p][d] = static_cast<float>(nodeForces[p][d] - static_cast<double>(shares[p][d]));
@@ -383,8 +410,15 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, bool store) {
     };
     inRange(r, node, 0, kCapacity.nodes, sup("узел"_cp));
     inRange(r, dir, 1, 3, sup("направление"_cp));
-    if (r.failed() || !store) continue;
-    s.support(k) = Support{static_cast<int32_t>(node), static_cast<int32_t>(dir)};
+    if (r.failed()) continue;
+    const Support read{static_cast<int32_t>(node), static_cast<int32_t>(dir)};
+    if (first) {
+      s.support(k) = read;
+    } else if (!(s.support(k) == read)) {
+      differs(std::string("узел или направление опоры"_cp), k);
+      return;
+    }
+    if (!store) continue;
     lc.supportDisplacements[static_cast<std::size_t>(k - 1)] = disp;
     res.reactions[static_cast<std::size_t>(k - 1)] = reaction;
   }
@@ -663,8 +697,44 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
     p = putGluedFixed(p, k <= m.materialCount() ? m.materials[static_cast<std::size_t>(k - 1)] : 72000.0f, 12, 2);
     s.append(line, putEol(p));
   }
-  s += "===============================================";
+  s += kClosingLine;
   s += kEol;
+  bool named = false;
+  for (const LoadCase& c : m.cases) named = named || !c.name.empty();
+  if (named) {
+    s += kNamesHeader;
+    s += kEol;
+    for (int q = 1; q <= m.caseCount(); ++q) {
+      const std::string& name = m.loadCase(q).name;
+      if (name.empty()) continue;
+      p = putInt(line, q, 6);
+      *p++ = ' ';
+      s.append(line, p);
+      for (char c : name) s += c == '\r' || c == '\n' ? ' ' : c;
+      s += kEol;
+    }
+    s += kClosingLine;
+    s += kEol;
+  }
+  if (!m.combinations.empty()) {
+    s += kCombinationsHeader;
+    s += kEol;
+    p = putInt(line, m.combinationCount(), 6);
+    p = putInt(p, cases, 6);
+    s.append(line, putEol(p));
+    for (int k = 1; k <= m.combinationCount(); ++k) {
+      const Combination& c = m.combinations[static_cast<std::size_t>(k - 1)];
+      s += intText(k, 6);
+      for (int q = 1; q <= cases; ++q) {
+        const float f = q <= static_cast<int>(c.factors.size()) ? c.factors[static_cast<std::size_t>(q - 1)] : 0.0f;
+        p = putField(line, f, 9, 3);
+        s.append(line, p);
+      }
+      s += kEol;
+    }
+    s += kClosingLine;
+    s += kEol;
+  }
   return s;
 }
 
@@ -684,6 +754,105 @@ SchemeRead readSchemeText(std::string_view bytes) {
 
 namespace {
 
+// --------------------------------------------- sections after the closing line
+
+
+std::string_view trimmed(std::string_view t) {
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  return t;
+}
+
+bool isClosing(std::string_view line) { return trimmed(line) == kClosingLine; }
+
+// The names of the cases: a line per named case, its number (6) and a
+// blank, then the name.
+void readNames(Reader& r, Scheme& s, bool utf8) {
+  for (;;) {
+    std::string line = r.need();
+    if (r.failed() || isClosing(line)) return;
+    const std::string_view t = trimmed(line);
+    std::size_t i = 0;
+    while (i < t.size() && t[i] != ' ' && t[i] != '\t') ++i;
+    const std::string number(t.substr(0, i));
+    Fields f(r, number, 1);
+    long c = 0;
+    f.integer(0, c);
+    if (!inRange(r, c, 1, s.caseCount(), named("номер случая нагружения"_cp))) return;
+    std::string name(trimmed(t.substr(i)));
+    if (utf8) name = cp866::fromUtf8(name);
+    if (name.size() > kMaxCaseNameLength) name.resize(kMaxCaseNameLength);
+    s.loadCase(static_cast<int32_t>(c)).name = std::move(name);
+  }
+}
+
+// The combinations: their count and the number of cases, then per
+// combination its number and a factor per case.
+void readCombinations(Reader& r, Scheme& s) {
+  std::string line = r.need();
+  if (r.failed()) return;
+  long count = 0, cases = 0;
+  {
+    Fields f(r, line, 2);
+    f.integer(0, count);
+    f.integer(1, cases);
+  }
+  inRange(r, count, 0, kCapacity.combinations, named("число сочетаний"_cp));
+  inRange(r, cases, s.caseCount(), s.caseCount(), named("число случаев нагружения в сочетаниях"_cp));
+  for (long k = 1; k <= count && !r.failed(); ++k) {
+    line = r.need();
+    if (r.failed()) return;
+    // A line of up to 101 numbers: each read as a field of its own.
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; i < line.size();) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      const std::size_t b = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      if (i > b) tokens.push_back(line.substr(b, i - b));
+    }
+    if (tokens.size() < static_cast<std::size_t>(cases) + 1) {
+      r.fail(std::string("не хватает чисел в строке: нужно "_cp) + std::to_string(cases + 1) +
+             std::string(", есть "_cp) + std::to_string(tokens.size()));
+      return;
+    }
+    long number = 0;
+    Fields(r, tokens[0], 1).integer(0, number);
+    inRange(r, number, k, k, named("номер сочетания"_cp));
+    Combination c;
+    c.factors.resize(static_cast<std::size_t>(cases));
+    for (long q = 0; q < cases && !r.failed(); ++q)
+      Fields(r, tokens[static_cast<std::size_t>(q + 1)], 1).real(0, c.factors[static_cast<std::size_t>(q)]);
+    s.combinations.push_back(std::move(c));
+  }
+  if (r.failed()) return;
+  line = r.need();
+  if (!r.failed() && !isClosing(line)) r.fail(std::string("ожидалась строка из знаков \"=\""_cp));
+}
+
+// The sections after the closing line, each from its header line to its
+// own closing line; one this program does not know is passed over (to
+// the end of the file when it is not closed). Blank lines between them
+// are passed over too.
+void readSections(Reader& r, Scheme& s, bool utf8) {
+  std::string header;
+  bool names = false, combinations = false;
+  while (!r.failed() && r.next(header)) {
+    const std::string_view h = trimmed(header);
+    if (h.empty()) continue;
+    if (h == trimmed(kNamesHeader) && !names) {
+      names = true;
+      readNames(r, s, utf8);
+    } else if (h == trimmed(kCombinationsHeader) && !combinations) {
+      combinations = true;
+      readCombinations(r, s);
+    } else {
+      std::string line;
+      while (r.next(line) && !isClosing(line)) {
+      }
+    }
+  }
+}
+
 SchemeRead readScheme(Reader& r) {
   SchemeRead result;
   Scheme s;
@@ -696,7 +865,8 @@ SchemeRead readScheme(Reader& r) {
   // title is turned back into CP866. Its mark is taken off only then: in a
   // CP866 file the same three bytes are the title's first letters.
   if (!r.failed() && isUtf8Cyrillic(header, true) && title.rfind("\xEF\xBB\xBF", 0) == 0) title.erase(0, 3);
-  if (!r.failed() && isUtf8Cyrillic(header) && isUtf8Cyrillic(title, true)) title = cp866::fromUtf8(title);
+  const bool utf8 = !r.failed() && isUtf8Cyrillic(header) && isUtf8Cyrillic(title, true);
+  if (utf8) title = cp866::fromUtf8(title);
   if (!r.failed()) s.title = cutTitle(title);
   long counts[5] = {};
   if (!r.failed()) {
@@ -712,16 +882,19 @@ SchemeRead readScheme(Reader& r) {
   inRange(r, counts[3], 0, 32767, named("число случаев нагружения"_cp));
   inRange(r, counts[4], 0, kCapacity.materials, named("число материалов"_cp));
   const long caseCount = counts[3] < 1 ? 1 : counts[3];
-  CaseResults values;
+  const long keptCases = std::min<long>(caseCount, kCapacity.loadCases);
+  std::vector<CaseResults> values;
   if (!r.failed()) {
     s.nodes.resize(static_cast<std::size_t>(counts[0]));
     s.elements.resize(static_cast<std::size_t>(counts[1]));
     s.supports.resize(static_cast<std::size_t>(counts[2]));
     s.materials.resize(static_cast<std::size_t>(counts[4]));
+    s.cases.resize(static_cast<std::size_t>(keptCases));
     fitLoadCases(s);
-    values = zeroResults(s);
+    values.assign(static_cast<std::size_t>(keptCases), zeroResults(s));
   }
-  for (int q = 1; !r.failed() && q <= caseCount; ++q) readCaseBlock(r, s, values, q == 1);
+  for (int q = 1; !r.failed() && q <= caseCount; ++q)
+    readCaseBlock(r, s, values[static_cast<std::size_t>(std::min<long>(q, keptCases) - 1)], q, q <= keptCases);
   if (!r.failed()) r.need();  // material header
   for (int k = 1; !r.failed() && k <= s.materialCount(); ++k) {
     std::string line = r.need();
@@ -732,11 +905,11 @@ SchemeRead readScheme(Reader& r) {
     f.real(1, modulus);
     if (!r.failed()) s.materials[static_cast<std::size_t>(k - 1)] = modulus;
   }
-  // The closing line is only read and ignored: a file that ends after its
-  // material table reads the same.
+  // The closing line is only read: a file that ends after its material
+  // table reads the same. The sections after it follow.
   if (!r.failed()) {
     std::string closing;
-    r.next(closing);
+    if (r.next(closing)) readSections(r, s, utf8);
   }
 
   if (r.failed()) {
@@ -747,12 +920,12 @@ SchemeRead readScheme(Reader& r) {
   }
   if (caseCount > kCapacity.loadCases) {
     result.note = std::string("в файле "_cp) + std::to_string(caseCount) +
-                  std::string(" случая нагружения; прочитан только первый"_cp);
+                  std::string(" случаев нагружения; прочитаны первые "_cp) + std::to_string(kCapacity.loadCases);
   }
   // A file that names no material analyses with material 1 of a new scheme.
   if (s.materials.empty()) s.materials = startingScheme().materials;
   result.scheme = std::move(s);
-  result.results.cases.push_back(std::move(values));
+  result.results.cases = std::move(values);
   result.ok = true;
   return result;
 }

@@ -19,6 +19,7 @@ CapacityFault capacityFault(const Scheme& s) {
   if (s.supportCount() > kCapacity.supports) return CapacityFault::supports;
   if (s.materialCount() > kCapacity.materials) return CapacityFault::materials;
   if (s.caseCount() > kCapacity.loadCases) return CapacityFault::loadCases;
+  if (s.combinationCount() > kCapacity.combinations) return CapacityFault::combinations;
   return CapacityFault::none;
 }
 
@@ -52,6 +53,7 @@ void fitLoadCases(Scheme& s) {
     c.nodalLoads.resize(s.nodes.size(), NodalLoad{});
     c.supportDisplacements.resize(s.supports.size(), 0.0f);
   }
+  for (Combination& k : s.combinations) k.factors.resize(s.cases.size(), 0.0f);
 }
 
 bool addNode(Scheme& s, float x, float y) {

@@ -55,14 +55,25 @@ struct MemberLoad {
 
 // One load case: the loads at the nodes (without the shares of the member
 // loads), the member loads (at most one entry per element, in element
-// order) and the prescribed displacement of every support record.
+// order), the prescribed displacement of every support record, and the
+// name the user gave it (CP866, empty when none).
 struct LoadCase {
   std::vector<NodalLoad> nodalLoads;           // one per node
   std::vector<float> supportDisplacements;     // one per support record
   std::vector<MemberLoad> memberLoads;
+  std::string name;
 
   bool operator==(const LoadCase&) const = default;
 };
+
+// A combination of the load cases: one factor per case (case c at c - 1).
+struct Combination {
+  std::vector<float> factors;
+
+  bool operator==(const Combination&) const = default;
+};
+
+inline constexpr std::size_t kMaxCaseNameLength = 40;
 
 struct Scheme {
   std::string title;  // CP866, at most kMaxTitleLength bytes
@@ -71,12 +82,14 @@ struct Scheme {
   std::vector<Support> supports;
   std::vector<float> materials;  // modulus of elasticity of material k at k - 1
   std::vector<LoadCase> cases;   // at least one
+  std::vector<Combination> combinations;  // each with a factor per case
 
   int32_t nodeCount() const { return static_cast<int32_t>(nodes.size()); }
   int32_t elementCount() const { return static_cast<int32_t>(elements.size()); }
   int32_t supportCount() const { return static_cast<int32_t>(supports.size()); }
   int32_t materialCount() const { return static_cast<int32_t>(materials.size()); }
   int32_t caseCount() const { return static_cast<int32_t>(cases.size()); }
+  int32_t combinationCount() const { return static_cast<int32_t>(combinations.size()); }
 
   // By number, from 1.
   const Node& node(int32_t p) const { return nodes[static_cast<std::size_t>(p - 1)]; }
@@ -103,11 +116,12 @@ struct Capacity {
   int32_t elements = 100;
   int32_t supports = 16;
   int32_t materials = 132;
-  int32_t loadCases = 1;
+  int32_t loadCases = 100;
+  int32_t combinations = 100;
 };
 inline constexpr Capacity kCapacity{};
 
-enum class CapacityFault : uint8_t { none, nodes, elements, supports, materials, loadCases };
+enum class CapacityFault : uint8_t { none, nodes, elements, supports, materials, loadCases, combinations };
 // The first table of the scheme that is larger than the program can take.
 CapacityFault capacityFault(const Scheme& s);
 
@@ -156,7 +170,8 @@ std::vector<std::array<float, 2>> memberLoadShares(const Scheme& s, int32_t c);
 bool addNode(Scheme& s, float x, float y);
 bool addElement(Scheme& s, int32_t startRef, int32_t endRef, float area, float inertia);
 bool addSupport(Scheme& s, int32_t node, int32_t direction);
-// Every load case holds a row for every node and support record.
+// Every load case holds a row for every node and support record, every
+// combination a factor for every case.
 void fitLoadCases(Scheme& s);
 
 // Cuts a title to the length a title may have.

@@ -45,14 +45,14 @@ bool sameCases(const Scheme& a, const Scheme& b) {
   if (a.cases.size() != b.cases.size()) return false;
   for (std::size_t c = 0; c < a.cases.size(); ++c)
     if (a.cases[c].nodalLoads != b.cases[c].nodalLoads ||
-        a.cases[c].supportDisplacements != b.cases[c].supportDisplacements)
+        a.cases[c].supportDisplacements != b.cases[c].supportDisplacements || a.cases[c].name != b.cases[c].name)
       return false;
   return true;
 }
 
 bool sameScheme(const Scheme& a, const Scheme& b) {
   return a.title == b.title && sameNodes(a, b) && sameElements(a, b) && sameSupports(a, b) &&
-         a.materials == b.materials && sameCases(a, b);
+         a.materials == b.materials && sameCases(a, b) && a.combinations == b.combinations;
 }
 
 bool sameResults(const Results& a, const Results& b) {
@@ -83,14 +83,15 @@ void checkFits(const SchemeRead& r) {
   FUZZ_CHECK(m.supportCount() <= kCapacity.supports && m.materialCount() <= kCapacity.materials);
   // A file without materials takes material 1 of a new scheme.
   FUZZ_CHECK(m.materialCount() >= 1);
-  FUZZ_CHECK(m.caseCount() == 1);
+  FUZZ_CHECK(m.caseCount() >= 1 && m.caseCount() <= kCapacity.loadCases);
+  for (const Combination& k : m.combinations) FUZZ_CHECK(k.factors.size() == m.cases.size());
   FUZZ_CHECK(m.title.size() <= kMaxTitleLength);
   for (const LoadCase& c : m.cases) {
     FUZZ_CHECK(c.nodalLoads.size() == m.nodes.size());
     FUZZ_CHECK(c.supportDisplacements.size() == m.supports.size());
   }
   FUZZ_CHECK(r.results.state == ResultsState::none);
-  FUZZ_CHECK(r.results.cases.size() == 1);
+  FUZZ_CHECK(r.results.cases.size() == m.cases.size());
   for (const CaseResults& c : r.results.cases) {
     FUZZ_CHECK(c.displacements.size() == m.nodes.size());
     FUZZ_CHECK(c.elements.size() == m.elements.size());

@@ -256,7 +256,7 @@ TEST(SchemeFile, FileSavedAsUtf8KeepsItsTitle) {
   EXPECT_EQ(res.scheme.node(3).y, -250.5f);
 }
 
-TEST(SchemeFile, ExtraLoadCasesAreDropped) {
+TEST(SchemeFile, EveryLoadCaseBlockIsRead) {
   std::vector<std::string> lines = kSampleLines;
   lines[2] = "     3     2     3     2     1";
   std::vector<std::string> second(lines.begin() + 3, lines.begin() + 14);
@@ -265,10 +265,12 @@ TEST(SchemeFile, ExtraLoadCasesAreDropped) {
   std::istringstream in(fileText(lines));
   const SchemeRead res = readScheme(in);
   ASSERT_TRUE(res.ok) << res.line << ": " << cp866::toUtf8(res.message);
-  EXPECT_EQ(res.scheme.caseCount(), 1);
-  EXPECT_EQ(res.results.cases.size(), 1u);
-  EXPECT_FALSE(res.note.empty());
-  EXPECT_EQ(nodalLoadOf(res.scheme, 1, 2, 2), -10);  // PY of node 2, of the first case
+  EXPECT_EQ(res.scheme.caseCount(), 2);
+  EXPECT_EQ(res.results.cases.size(), 2u);
+  EXPECT_TRUE(res.note.empty());
+  EXPECT_EQ(nodalLoadOf(res.scheme, 1, 2, 2), -10);  // PY of node 2 in each case
+  EXPECT_EQ(nodalLoadOf(res.scheme, 2, 2, 2), -99);
+  EXPECT_EQ(res.results.cases[1].displacements[1][1], static_cast<double>(-0.1235f));
 }
 
 TEST(SchemeFile, BrokenFilesAreRefusedAndChangeNothing) {
