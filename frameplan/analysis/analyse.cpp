@@ -180,9 +180,11 @@ void refineSolution(Run& run, int n, const Constraints& held) {
 // by row), until that reaches the rounding of the wide format. A matrix
 // too ill-conditioned for 40 bits stops it short; the correction then
 // comes from a long-double LU factorisation of the same matrix (`wide`,
-// factored here; `usedWide` says so). From here on the reactions, too,
+// which `factored` factors once for all cases; `usedWide` says so). From here on the reactions, too,
 // take the unrounded matrices.
-void refineToFullPrecision(Run& run, int n, const WideSystem& sys, WideFactorisation& wide, bool& usedWide) {
+template <class Factored>
+void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& factored, WideFactorisation& wide,
+                           bool& usedWide) {
   constexpr int kMaxSteps = 30;
   usedWide = false;
   analysisRun.wideProducts = true;
@@ -191,7 +193,7 @@ void refineToFullPrecision(Run& run, int n, const WideSystem& sys, WideFactorisa
   const long double error = refineWith(sys, u, real48.correction(), kMaxSteps);
   if (error <= kBackwardErrorFloor) return;
   run.poll();
-  if (!wide.factor(sys)) return;
+  if (!factored(sys)) return;
   usedWide = true;
   refineWith(sys, u, wide.correction(), kMaxSteps);
 }
@@ -549,7 +551,9 @@ void takeResults(Results& shown, Results&& fresh) {
 
 Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress& progress) {
   Analysis out;
-  Run run{S, options.loadCase, progress, out, kReal48Solver};
+  Run run{S, options.allCases ? 1 : options.loadCase, progress, out, kReal48Solver};
+  // A notice of one case names it when the scheme has several.
+  auto namedCase = [&](int32_t c) { return options.allCases && S.caseCount() > 1 ? c : 0; };
   // Without a result the values shown before are cleared (see takeResults).
   out.results.state = ResultsState::failed;
   clearStoreFault();
@@ -691,96 +695,145 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   }
   res.mechanismMode.clear();
 
-  int32_t zeroPivot = 0;
-  if (!run.solver.factor(n, x, &bounds, run.steps(), zeroPivot)) {
-    if (faulted()) {
-      stopOnFault(run);
-      return out;
-    }
-    fail(run, AnalysisOutcome::singular);
-    run.notice(Notice::Kind::zeroPivot, zeroPivot);
-    return out;
-  }
   const std::vector<WideElementMatrix> matrices(analysisRun.wideMatrix.begin() + 1,
                                                 analysisRun.wideMatrix.begin() + 1 + S.elementCount());
-  const WideSystem system = wideSystem(S, n, matrices, run.load, held.fixed, held.value);
-  refineSolution(run, n, held);
-  if (faulted()) {
-    stopOnFault(run);
-    return out;
-  }
-  // The solution is right to about the condition times its backward error
-  // against the unrounded matrices; where that is not far below what the
-  // results promise, the refinement goes on.
-  const Real48Correction real48{&run.solver, n};
-  res.condition = conditionEstimate(system, real48.estimate());
-  WideVector residual;
+  // The cases to solve: the one asked for, or every case of the scheme
+  // with the one elimination, each by a substitution of its own.
+  std::vector<int32_t> solving;
+  for (int32_t c = options.allCases ? 1 : run.loadCase; c <= (options.allCases ? S.caseCount() : run.loadCase); ++c)
+    solving.push_back(c);
+  std::vector<CaseResults> solved(static_cast<std::size_t>(S.caseCount()), zeroResults(S));
+  res.caseResiduals.assign(static_cast<std::size_t>(S.caseCount()), 0.0);
+  // The long-double factorisation, made once when a case first needs it.
   WideFactorisation wide;
-  bool usedWide = false;
-  if (!(res.condition * residualOf(system, x, residual) <= kSettledError)) {
-    refineToFullPrecision(run, n, system, wide, usedWide);
+  enum class WideState : uint8_t { none, factored, failed } wideState = WideState::none;
+  auto wideFactored = [&](const WideSystem& system) {
+    if (wideState == WideState::none) wideState = wide.factor(system) ? WideState::factored : WideState::failed;
+    return wideState == WideState::factored;
+  };
+  double realCondition = 0, largestCondition = 0, largestResidual = 0;
+  for (std::size_t k = 0; k < solving.size(); ++k) {
+    if (k == 0) {
+      int32_t zeroPivot = 0;
+      if (!run.solver.factor(n, x, &bounds, run.steps(), zeroPivot)) {
+        if (faulted()) {
+          stopOnFault(run);
+          return out;
+        }
+        fail(run, AnalysisOutcome::singular);
+        run.notice(Notice::Kind::zeroPivot, zeroPivot);
+        return out;
+      }
+    } else {
+      // The next case through the same elimination: its loads, its
+      // prescribed displacements, the held rotations at zero.
+      run.poll();
+      run.loadCase = solving[k];
+      run.load = WideVector{};
+      for (int p = 1; p <= S.nodeCount(); ++p)
+        for (int d = 1; d <= 3; ++d) run.load[equationNumber(p, d)] = nodalLoadOf(S, run.loadCase, p, d);
+      addMemberLoads(S, run.loadCase, run.load);
+      for (int i = 1; i <= n; ++i) x[i] = toFloat(run.load[i]);
+      for (int s = 1; s <= S.supportCount(); ++s)
+        if (valid[static_cast<std::size_t>(s)]) {
+          const int d = supportDof(S.support(s));
+          const float u = supportDisplacementOf(S, run.loadCase, s);
+          x[d] = u;
+          held.value[d] = u;
+        }
+      for (int32_t p : res.heldRotations) x[equationNumber(p, 3)] = 0;
+      analysisRun.wideProducts = false;
+      run.solver.substitute(n, x);
+    }
+    const WideSystem system = wideSystem(S, n, matrices, run.load, held.fixed, held.value);
+    refineSolution(run, n, held);
     if (faulted()) {
       stopOnFault(run);
       return out;
     }
-    if (usedWide) res.condition = conditionEstimate(system, wide.correction());
-  }
-  // The long-double residual is itself rounded by some 1e-19 of the
-  // largest entries, and the condition magnifies that as well: a frame
-  // whose condition makes it visible is refined once more with the
-  // residual in quadruple precision, the corrections from the long-double
-  // factorisation.
-  if (!(res.condition * kWideRounding <= kSettledError) && std::isfinite(res.condition)) {
-    run.poll();
-    if (usedWide || wide.factor(system)) refineInQuad(quadSystem(S, n, run.load, held.fixed, held.value), x, wide.correction(), 30);
-    if (faulted()) {
-      stopOnFault(run);
-      return out;
+    // The solution is right to about the condition times its backward error
+    // against the unrounded matrices; where that is not far below what the
+    // results promise, the refinement goes on.
+    const Real48Correction real48{&run.solver, n};
+    if (k == 0) realCondition = conditionEstimate(system, real48.estimate());
+    res.condition = realCondition;
+    WideVector residual;
+    bool usedWide = false;
+    if (!(res.condition * residualOf(system, x, residual) <= kSettledError)) {
+      refineToFullPrecision(run, n, system, wideFactored, wide, usedWide);
+      if (faulted()) {
+        stopOnFault(run);
+        return out;
+      }
+      if (usedWide) res.condition = conditionEstimate(system, wide.correction());
     }
-  }
+    // The long-double residual is itself rounded by some 1e-19 of the
+    // largest entries, and the condition magnifies that as well: a frame
+    // whose condition makes it visible is refined once more with the
+    // residual in quadruple precision, the corrections from the long-double
+    // factorisation.
+    if (!(res.condition * kWideRounding <= kSettledError) && std::isfinite(res.condition)) {
+      run.poll();
+      if (usedWide || wideFactored(system))
+        refineInQuad(quadSystem(S, n, run.load, held.fixed, held.value), x, wide.correction(), 30);
+      if (faulted()) {
+        stopOnFault(run);
+        return out;
+      }
+    }
 
-  CaseResults c = zeroResults(S);
-  for (int p = 1; p <= S.nodeCount(); ++p)
-    for (int d = 1; d <= 3; ++d)
-      c.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] =
-          static_cast<double>(x[equationNumber(p, d)]);
-  computeReactions(run, n, c);
-  for (int e = 1; e <= S.elementCount(); ++e) {
-    run.poll();
-    c.elements[static_cast<std::size_t>(e - 1)] = elementResults(S, run.loadCase, e, elementForcesFor(S, e, x));
+    CaseResults& c = solved[static_cast<std::size_t>(run.loadCase - 1)];
+    for (int p = 1; p <= S.nodeCount(); ++p)
+      for (int d = 1; d <= 3; ++d)
+        c.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] =
+            static_cast<double>(x[equationNumber(p, d)]);
+    computeReactions(run, n, c);
+    for (int e = 1; e <= S.elementCount(); ++e) {
+      run.poll();
+      c.elements[static_cast<std::size_t>(e - 1)] = elementResults(S, run.loadCase, e, elementForcesFor(S, e, x));
+    }
+    if (faulted()) {
+      stopOnFault(run);
+      return out;
+    }
+    if (!finiteResults(c)) {
+      noteStoreFault(StoreFault::overflow);
+      stopOnFault(run);
+      return out;
+    }
+    // A near mechanism is the scheme's: the first case that shows it
+    // reports it, once.
+    if (!(res.condition <= kNearMechanismCondition) && dependsOnLastDigits(run, n, held, system, res)) {
+      res.outcome = AnalysisOutcome::nearMechanism;
+      out.results.state = ResultsState::mechanism;
+      run.notice(Notice::Kind::nearMechanism);
+      return out;
+    }
+    HeldEquations heldRotation{};
+    for (int32_t p : res.heldRotations) heldRotation[equationNumber(p, 3)] = true;
+    long double balance = 0;
+    const double residualNow = static_cast<double>(equilibriumResidual(run, n, c, heldRotation, balance));
+    res.caseResiduals[static_cast<std::size_t>(run.loadCase - 1)] = residualNow;
+    largestResidual = k == 0 ? residualNow : std::max(largestResidual, residualNow);
+    largestCondition = k == 0 ? res.condition : std::max(largestCondition, res.condition);
+    res.equilibriumResidual = largestResidual;
+    if (!(balance <= kEquilibriumWarning)) {
+      // The refinement could not balance the loads: these are no results.
+      res.equilibriumResidual = residualNow;
+      res.outcome = AnalysisOutcome::notBalanced;
+      run.notice(Notice::Kind::notBalanced, namedCase(run.loadCase));
+      return out;
+    }
   }
-  if (faulted()) {
-    stopOnFault(run);
-    return out;
-  }
-  if (!finiteResults(c)) {
-    noteStoreFault(StoreFault::overflow);
-    stopOnFault(run);
-    return out;
-  }
-  if (!(res.condition <= kNearMechanismCondition) && dependsOnLastDigits(run, n, held, system, res)) {
-    res.outcome = AnalysisOutcome::nearMechanism;
-    out.results.state = ResultsState::mechanism;
-    run.notice(Notice::Kind::nearMechanism);
-    return out;
-  }
-  HeldEquations heldRotation{};
-  for (int32_t p : res.heldRotations) heldRotation[equationNumber(p, 3)] = true;
-  long double balance = 0;
-  res.equilibriumResidual = static_cast<double>(equilibriumResidual(run, n, c, heldRotation, balance));
-  if (!(balance <= kEquilibriumWarning)) {
-    // The refinement could not balance the loads: these are no results.
-    res.outcome = AnalysisOutcome::notBalanced;
-    run.notice(Notice::Kind::notBalanced);
-    return out;
-  }
+  res.condition = largestCondition;
   res.outcome = AnalysisOutcome::solved;
   out.results.state = ResultsState::solved;
-  out.results.cases.assign(static_cast<std::size_t>(S.caseCount()), zeroResults(S));
-  out.results.cases[static_cast<std::size_t>(run.loadCase - 1)] = std::move(c);
+  out.results.cases = std::move(solved);
   // The window shows these each with its own key wait. Line 0 first:
   // writing it clears the status area.
-  if (!(res.equilibriumResidual <= kEquilibriumWarning)) run.notice(Notice::Kind::equilibrium);
+  for (int32_t c : solving)
+    if (!(res.caseResiduals[static_cast<std::size_t>(c - 1)] <= kEquilibriumWarning))
+      run.notice(Notice::Kind::equilibrium, namedCase(c));
   if (!res.heldRotations.empty()) run.notice(Notice::Kind::heldRotations);
   return out;
 }

@@ -23,10 +23,10 @@ struct Notice {
     storeFault,        // the matrix store failed (`fault`); the analysis stops
     zeroPivot,         // equation `item` has a zero pivot; no solution
     mechanism,         // the kinematic test found a motion (Diagnostics::mechanism)
-    equilibrium,       // the residual (Diagnostics::equilibriumResidual) is not small
+    equilibrium,       // the residual of case `item` (0: the one solved) is not small
     heldRotations,     // rotations held without a support (Diagnostics::heldRotations)
     nearMechanism,     // the results depend on the last digits of the input (Diagnostics::mechanism)
-    notBalanced,       // the refined solution does not balance the loads; the analysis stops
+    notBalanced,       // the refined solution of case `item` (0: the one solved) does not balance the loads; the analysis stops
   };
   Kind kind = Kind::tooLarge;
   int32_t item = 0;
@@ -71,6 +71,9 @@ struct Progress {
 struct AnalysisOptions {
   // The load case to solve (from 1).
   int32_t loadCase = 1;
+  // Every load case instead, with one assembly and one elimination: each
+  // case's results are those of the case solved alone, to the bit.
+  bool allCases = false;
 };
 
 struct Analysis {

@@ -85,9 +85,12 @@ struct MovingNode {
 // What the analysis found besides the numbers.
 struct Diagnostics {
   AnalysisOutcome outcome = AnalysisOutcome::solved;
-  // Largest nodal residual of equilibrium relative to the largest load.
+  // Largest nodal residual of equilibrium relative to the largest load
+  // (the largest over the cases solved), and that of every case (case c at
+  // c - 1; 0 for a case not solved).
   double equilibriumResidual = 0;
-  // Estimate of the 1-norm condition number of the free equations scaled to
+  std::vector<double> caseResiduals;
+  // Estimate of the 1-norm condition number (the largest over the cases) of the free equations scaled to
   // a unit diagonal (0 before a solution). Information only: stiff frames
   // that are right reach 1e8 and more.
   double condition = 0;

@@ -104,8 +104,12 @@ NoticeLines noticeLines(const Notice& n, const Diagnostics& found) {
     case K::equilibrium:
     case K::notBalanced: {
       char digits[32];
-      std::snprintf(digits, sizeof digits, "%.1e", found.equilibriumResidual);
-      add(0, std::string(" Равновесие узлов не выполнено: невязка "_cp) + digits +
+      const bool named = n.item > 0 && n.item <= static_cast<int32_t>(found.caseResiduals.size());
+      std::snprintf(digits, sizeof digits, "%.1e",
+                    named ? found.caseResiduals[static_cast<std::size_t>(n.item - 1)] : found.equilibriumResidual);
+      add(0, std::string(" Равновесие узлов не выполнено"_cp) +
+                 (named ? std::string(" (нагружение "_cp) + std::to_string(n.item) + ")" : std::string()) +
+                 std::string(": невязка "_cp) + digits +
                  std::string(" от наибольшей нагрузки"_cp) +
                  (n.kind == K::notBalanced ? std::string(". Расчет прерван"_cp) : std::string()));
       break;
