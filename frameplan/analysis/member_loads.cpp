@@ -14,9 +14,17 @@ using Wide = long double;
 Wide once(Wide q1, Wide q2, Wide L, Wide x) { return q1 * x + (q2 - q1) * x * x / (2 * L); }
 Wide twice(Wide q1, Wide q2, Wide L, Wide x) { return q1 * x * x / 2 + (q2 - q1) * x * x * x / (6 * L); }
 
+// The intensities of a bar's load: one case's, or a factored sum of them.
+struct Intensity {
+  Wide qx1 = 0, qy1 = 0, qx2 = 0, qy2 = 0;
+  Intensity() = default;
+  explicit Intensity(const MemberLoad& q) : qx1(q.qx1), qy1(q.qy1), qx2(q.qx2), qy2(q.qy2) {}
+};
+bool loaded(const Intensity& q) { return q.qx1 != 0 || q.qy1 != 0 || q.qx2 != 0 || q.qy2 != 0; }
+
 struct Curve {
   Wide L = 0, n1 = 0, q1 = 0, m1 = 0;
-  MemberLoad w;
+  Intensity w;
   Wide n(Wide x) const { return n1 - once(w.qx1, w.qx2, L, x); }
   Wide q(Wide x) const { return q1 + once(w.qy1, w.qy2, L, x); }
   Wide m(Wide x) const { return m1 + q1 * x + twice(w.qy1, w.qy2, L, x); }
@@ -25,7 +33,7 @@ struct Curve {
 // The points inside the bar where Q = 0: Q1 + qy1·x + (qy2 - qy1)·x²/2L.
 std::vector<Wide> zeroShear(const Curve& c) {
   std::vector<Wide> xs;
-  const Wide a = (static_cast<Wide>(c.w.qy2) - c.w.qy1) / (2 * c.L), b = c.w.qy1, k = c.q1;
+  const Wide a = (c.w.qy2 - c.w.qy1) / (2 * c.L), b = c.w.qy1, k = c.q1;
   if (a == 0) {
     if (b != 0) xs.push_back(-k / b);
   } else {
@@ -178,7 +186,7 @@ ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces
     f.m = static_cast<double>(u.m);
     return f;
   }
-  k.w = memberLoadOf(s, c, e);
+  k.w = Intensity(memberLoadOf(s, c, e));
   k.n1 = ends.n1;
   k.q1 = ends.q1;
   k.m1 = ends.m1;
@@ -203,7 +211,7 @@ ElementForces elementResultsFromMid(const Scheme& s, int32_t c, int e, double n,
     f.m = f.m1 = f.m2 = m;
     return f;
   }
-  k.w = memberLoadOf(s, c, e);
+  k.w = Intensity(memberLoadOf(s, c, e));
   const Wide half = k.L / 2;
   k.n1 = n + once(k.w.qx1, k.w.qx2, k.L, half);
   k.q1 = q - once(k.w.qy1, k.w.qy2, k.L, half);
@@ -217,4 +225,86 @@ ElementForces elementResultsFromMid(const Scheme& s, int32_t c, int e, double n,
   f.q = q;
   f.m = m;
   return f;
+}
+
+namespace {
+
+// The summed curve of the terms: start values and intensities factored
+// and added; the end and mid values summed as the cases give them.
+struct Combined {
+  Curve curve;
+  WideEnds ends;
+  Wide n = 0, q = 0, m = 0;
+  bool length = false;
+};
+
+Combined combined(const Scheme& s, int e, const std::vector<CaseTerm>& terms) {
+  Combined k;
+  k.length = lengthOf(s, e, k.curve.L);
+  for (const CaseTerm& t : terms) {
+    const Wide f = t.factor;
+    const ElementForces& g = *t.forces;
+    const Intensity w(memberLoadOf(s, t.loadCase, e));
+    k.curve.n1 += f * g.n1;
+    k.curve.q1 += f * g.q1;
+    k.curve.m1 += f * g.m1;
+    k.curve.w.qx1 += f * w.qx1;
+    k.curve.w.qy1 += f * w.qy1;
+    k.curve.w.qx2 += f * w.qx2;
+    k.curve.w.qy2 += f * w.qy2;
+    k.ends.n1 += f * g.n1;
+    k.ends.q1 += f * g.q1;
+    k.ends.m1 += f * g.m1;
+    k.ends.n2 += f * g.n2;
+    k.ends.q2 += f * g.q2;
+    k.ends.m2 += f * g.m2;
+    k.n += f * g.n;
+    k.q += f * g.q;
+    k.m += f * g.m;
+  }
+  return k;
+}
+
+}  // namespace
+
+ElementForces combinedElementResults(const Scheme& s, int e, const std::vector<CaseTerm>& terms) {
+  const Combined k = combined(s, e, terms);
+  ElementForces f;
+  if (k.length) f = fromCurve(k.curve, k.ends);
+  f.n = static_cast<double>(k.n);
+  f.q = static_cast<double>(k.q);
+  f.m = static_cast<double>(k.m);
+  if (!k.length) {
+    f.n1 = static_cast<double>(k.ends.n1);
+    f.q1 = static_cast<double>(k.ends.q1);
+    f.m1 = static_cast<double>(k.ends.m1);
+    f.n2 = static_cast<double>(k.ends.n2);
+    f.q2 = static_cast<double>(k.ends.q2);
+    f.m2 = static_cast<double>(k.ends.m2);
+    return f;
+  }
+  for (Station& st : f.stations)
+    if (st.x == static_cast<double>(k.curve.L / 2)) st = Station{st.x, f.n, f.q, f.m};
+  return f;
+}
+
+std::vector<Station> combinedStations(const Scheme& s, int e, const std::vector<CaseTerm>& terms,
+                                      const std::vector<double>& xs) {
+  const Combined k = combined(s, e, terms);
+  const Curve& c = k.curve;
+  std::vector<Station> out;
+  out.reserve(xs.size());
+  for (double x : xs) {
+    if (x == 0 || !k.length)
+      out.push_back(Station{x, static_cast<double>(k.ends.n1), static_cast<double>(k.ends.q1),
+                            static_cast<double>(k.ends.m1)});
+    else if (x == static_cast<double>(c.L))
+      out.push_back(Station{x, static_cast<double>(k.ends.n2), static_cast<double>(k.ends.q2),
+                            static_cast<double>(k.ends.m2)});
+    else if (x == static_cast<double>(c.L / 2))
+      out.push_back(Station{x, static_cast<double>(k.n), static_cast<double>(k.q), static_cast<double>(k.m)});
+    else
+      out.push_back(Station{x, static_cast<double>(c.n(x)), static_cast<double>(c.q(x)), static_cast<double>(c.m(x))});
+  }
+  return out;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "frameplan/analysis/equations.h"
 #include "frameplan/analysis/internal_forces.h"
@@ -37,3 +38,21 @@ ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces
 // The same from N, Q and M at mid-length (as a file holds them) and the
 // load of the bar; a hinged end's moment is zero.
 ElementForces elementResultsFromMid(const Scheme& s, int32_t c, int e, double n, double q, double m);
+
+// One case of a factored sum: its factor, its number and its forces on the bar.
+struct CaseTerm {
+  double factor = 0;
+  int32_t loadCase = 0;
+  const ElementForces* forces = nullptr;
+};
+
+// The factored sum of element e's results in the cases of `terms`: end
+// and mid values summed; N, Q and M along the bar from the summed start
+// values and the summed load (a parabola or cubic, never straight lines
+// between the ends), with its extremes and stations as for one case.
+ElementForces combinedElementResults(const Scheme& s, int e, const std::vector<CaseTerm>& terms);
+
+// N, Q and M of the same sum at every x of `xs` (the ends and mid-length
+// as summed).
+std::vector<Station> combinedStations(const Scheme& s, int e, const std::vector<CaseTerm>& terms,
+                                      const std::vector<double>& xs);

@@ -122,6 +122,7 @@ void analyseSession() {
   hooks.pollKeys = analysisPoll;
   AnalysisOptions options;
   options.loadCase = session.display.currentLoadCase;
+  options.allCases = true;  // every case with one elimination; the current one is shown
   Analysis a = analyseWithStatus(session.scheme, options, hooks);
   // An element without a material has material 1 from its first analysis
   // on, as the saved file then shows.

@@ -237,7 +237,9 @@ int runBatch(const BatchOptions& o) {
     hooks.waitKey = batchWaitKey;
     hooks.pollKeys = batchPollKeys;
     hooks.progress = verbose;
-    Analysis a = analyseWithStatus(scheme, AnalysisOptions{}, hooks);
+    AnalysisOptions options;
+    options.allCases = true;  // every load case, with one elimination
+    Analysis a = analyseWithStatus(scheme, options, hooks);
     outcome = a.results.diagnostics.outcome;
     if (outcome != AnalysisOutcome::schemeError) settleMaterials(scheme);
     takeResults(results, std::move(a.results));

@@ -3,9 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
+
+#include "frameplan/analysis/combinations.h"
 
 #include "frameplan/common/cp866.h"
 
@@ -41,24 +45,62 @@ const char* outcomeKey(const Results& r, bool tooManyNodes) {
   return "failed";
 }
 
-std::string resultsJson(const Scheme& scheme, const Results& r, const char* outcome) {
-  const bool have = r.state == ResultsState::solved && std::strcmp(outcome, "solved") == 0;
-  const CaseResults values = caseResultsFor(r, scheme, 1);
-  const Diagnostics& d = r.diagnostics;
-  Json doc;
-  doc["title"] = cp866::toUtf8(scheme.title);
+namespace {
 
-  const int nodes = scheme.nodeCount();
+// The loads a block of results shows: a case's own, a combination's
+// factored sums, or none (the envelope).
+struct Loads {
+  bool known = false;
+  std::vector<std::array<double, 3>> nodal;      // per node
+  std::vector<std::array<double, 4>> member;     // per element
+  std::vector<double> prescribed;                // per support record
+};
+
+Loads caseLoads(const Scheme& s, const std::vector<double>& factors) {
+  Loads l;
+  l.known = true;
+  l.nodal.assign(static_cast<std::size_t>(s.nodeCount()), {0, 0, 0});
+  l.member.assign(static_cast<std::size_t>(s.elementCount()), {0, 0, 0, 0});
+  l.prescribed.assign(static_cast<std::size_t>(s.supportCount()), 0);
+  for (int c = 1; c <= s.caseCount(); ++c) {
+    const double f = factors[static_cast<std::size_t>(c - 1)];
+    if (f == 0) continue;
+    for (int p = 1; p <= s.nodeCount(); ++p)
+      for (int d = 1; d <= 3; ++d)
+        l.nodal[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] +=
+            f * static_cast<double>(nodalLoadOf(s, c, p, d));
+    for (int e = 1; e <= s.elementCount(); ++e) {
+      const MemberLoad w = memberLoadOf(s, c, e);
+      const float q[4] = {w.qx1, w.qy1, w.qx2, w.qy2};
+      for (std::size_t k = 0; k < 4; ++k) l.member[static_cast<std::size_t>(e - 1)][k] += f * static_cast<double>(q[k]);
+    }
+    for (int k = 1; k <= s.supportCount(); ++k)
+      l.prescribed[static_cast<std::size_t>(k - 1)] += f * static_cast<double>(supportDisplacementOf(s, c, k));
+  }
+  return l;
+}
+
+std::vector<double> unitFactors(const Scheme& s, int c) {
+  std::vector<double> f(static_cast<std::size_t>(s.caseCount()), 0.0);
+  f[static_cast<std::size_t>(c - 1)] = 1;
+  return f;
+}
+
+Json load(const Loads& l, double v) { return l.known && std::isfinite(v) ? Json(v) : Json(nullptr); }
+
+// The nodes, elements and supports of one set of results.
+void putTables(Json& doc, const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have) {
   Json jn = Json::array();
-  for (int p = 1; p <= nodes; ++p) {
+  for (int p = 1; p <= scheme.nodeCount(); ++p) {
     const auto& u = values.displacements[static_cast<std::size_t>(p - 1)];
+    const auto& f = loads.known ? loads.nodal[static_cast<std::size_t>(p - 1)] : std::array<double, 3>{};
     Json n;
     n["node"] = p;
     n["x"] = exact(scheme.node(p).x);
     n["y"] = exact(scheme.node(p).y);
-    n["px"] = exact(nodalLoadOf(scheme, 1, p, 1));
-    n["py"] = exact(nodalLoadOf(scheme, 1, p, 2));
-    n["mz"] = exact(nodalLoadOf(scheme, 1, p, 3));
+    n["px"] = load(loads, f[0]);
+    n["py"] = load(loads, f[1]);
+    n["mz"] = load(loads, f[2]);
     n["ux"] = result(have, u[0]);
     n["uy"] = result(have, u[1]);
     n["rz"] = result(have, u[2]);
@@ -93,13 +135,13 @@ std::string resultsJson(const Scheme& scheme, const Results& r, const char* outc
       m["value"] = result(have, x.value);
       j[key] = std::move(m);
     }
-    const MemberLoad w = memberLoadOf(scheme, 1, e);
-    Json load;
-    load["qx1"] = exact(w.qx1);
-    load["qy1"] = exact(w.qy1);
-    load["qx2"] = exact(w.qx2);
-    load["qy2"] = exact(w.qy2);
-    j["member_load"] = std::move(load);
+    const auto& w = loads.known ? loads.member[static_cast<std::size_t>(e - 1)] : std::array<double, 4>{};
+    Json q;
+    q["qx1"] = load(loads, w[0]);
+    q["qy1"] = load(loads, w[1]);
+    q["qx2"] = load(loads, w[2]);
+    q["qy2"] = load(loads, w[3]);
+    j["member_load"] = std::move(q);
     Json stations = Json::array();
     if (have)
       for (const Station& st : f.stations) {
@@ -123,15 +165,18 @@ std::string resultsJson(const Scheme& scheme, const Results& r, const char* outc
     j["support"] = s;
     j["node"] = supportNode(dof);
     j["direction"] = d >= 1 && d <= 3 ? kDirection[d] : "";
-    j["prescribed"] = exact(supportDisplacementOf(scheme, 1, s));
+    j["prescribed"] = load(loads, loads.known ? loads.prescribed[static_cast<std::size_t>(s - 1)] : 0.0);
     j["reaction"] = result(have, values.reactions[static_cast<std::size_t>(s - 1)]);
     js.push_back(std::move(j));
   }
   doc["supports"] = std::move(js);
+}
 
+Json analysisKey(const Results& r, const char* outcome, bool have, double residual) {
+  const Diagnostics& d = r.diagnostics;
   Json a;
   a["outcome"] = outcome;
-  a["equilibrium_residual"] = result(have, d.equilibriumResidual);
+  a["equilibrium_residual"] = result(have, residual);
   a["condition"] = result(have, d.condition);
   Json held = Json::array();
   for (int32_t p : d.heldRotations) held.push_back(p);
@@ -150,7 +195,65 @@ std::string resultsJson(const Scheme& scheme, const Results& r, const char* outc
     }
   }
   a["mechanism"] = std::move(mech);
-  doc["analysis"] = std::move(a);
+  return a;
+}
+
+}  // namespace
+
+std::string resultsJson(const Scheme& scheme, const Results& r, const char* outcome) {
+  const bool have = r.state == ResultsState::solved && std::strcmp(outcome, "solved") == 0;
+  const Diagnostics& d = r.diagnostics;
+  // The residual of case c; that of the whole analysis when it solved one case.
+  auto residualOf = [&d](int c) {
+    return c <= static_cast<int>(d.caseResiduals.size()) ? d.caseResiduals[static_cast<std::size_t>(c - 1)]
+                                                          : d.equilibriumResidual;
+  };
+  Json doc;
+  doc["title"] = cp866::toUtf8(scheme.title);
+  // The top-level keys are those of load case 1.
+  putTables(doc, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
+  doc["analysis"] = analysisKey(r, outcome, have, residualOf(1));
+
+  Json cases = Json::array();
+  for (int c = 1; c <= scheme.caseCount(); ++c) {
+    Json j;
+    j["case"] = c;
+    j["name"] = cp866::toUtf8(scheme.loadCase(c).name);
+    putTables(j, scheme, caseResultsFor(r, scheme, c), caseLoads(scheme, unitFactors(scheme, c)), have);
+    j["analysis"] = analysisKey(r, outcome, have, residualOf(c));
+    cases.push_back(std::move(j));
+  }
+  doc["cases"] = std::move(cases);
+
+  Json combinations = Json::array();
+  for (int k = 1; k <= scheme.combinationCount(); ++k) {
+    const Combination& c = scheme.combinations[static_cast<std::size_t>(k - 1)];
+    std::vector<double> factors(static_cast<std::size_t>(scheme.caseCount()), 0.0);
+    Json jf = Json::array();
+    for (std::size_t q = 0; q < factors.size(); ++q) {
+      factors[q] = q < c.factors.size() ? static_cast<double>(c.factors[q]) : 0.0;
+      jf.push_back(factors[q]);
+    }
+    Json j;
+    j["combination"] = k;
+    j["factors"] = std::move(jf);
+    putTables(j, scheme, combinationResults(scheme, r, k), caseLoads(scheme, factors), have);
+    Json a;
+    a["outcome"] = outcome;
+    j["analysis"] = std::move(a);
+    combinations.push_back(std::move(j));
+  }
+  doc["combinations"] = std::move(combinations);
+
+  const Envelope env = envelopeOf(scheme, r);
+  Json envelope;
+  envelope["over"] = scheme.combinations.empty() ? "cases" : "combinations";
+  for (const auto& [key, values] : {std::pair{"min", &env.min}, std::pair{"max", &env.max}}) {
+    Json j;
+    putTables(j, scheme, *values, Loads{}, have);
+    envelope[key] = std::move(j);
+  }
+  doc["envelope"] = std::move(envelope);
   // Invalid bytes in a text are replaced, never thrown about.
   return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -16,7 +16,9 @@
 // cannot take the scheme).
 const char* outcomeKey(const Results& results, bool tooManyNodes);
 
-// The JSON text of the scheme and its results (load case 1). Without results (any
-// outcome but solved) the result keys are null and the mechanism, when one
-// was found, is named.
+// The JSON text of the scheme and its results: the top-level keys those of
+// load case 1, then every case (`cases`), every combination with its
+// factors (`combinations`) and the envelope (`min`, `max`). Without
+// results (any outcome but solved) the result keys are null and the
+// mechanism, when one was found, is named.
 std::string resultsJson(const Scheme& scheme, const Results& results, const char* outcome);

@@ -13,7 +13,7 @@ for ex in cantilever portal_hinge truss; do
     fail "$ex: exit $?: $(cat "$ex.err")"
   jq -e . "$ex.json" >/dev/null || fail "$ex: not valid JSON"
   [ "$(jq -r '.analysis.outcome' "$ex.json")" = solved ] || fail "$ex: outcome $(jq -r '.analysis.outcome' "$ex.json")"
-  [ "$(jq -c 'keys_unsorted' "$ex.json")" = '["title","nodes","elements","supports","analysis"]' ] ||
+  [ "$(jq -c 'keys_unsorted' "$ex.json")" = '["title","nodes","elements","supports","analysis","cases","combinations","envelope"]' ] ||
     fail "$ex: top keys $(jq -c 'keys_unsorted' "$ex.json")"
   [ "$(jq -c '.nodes[0] | keys_unsorted' "$ex.json")" = '["node","x","y","px","py","mz","ux","uy","rz"]' ] ||
     fail "$ex: node keys $(jq -c '.nodes[0] | keys_unsorted' "$ex.json")"
