@@ -69,9 +69,10 @@ Envelope envelopeOf(const Scheme& s, const Results& r) {
   const std::vector<CaseResults> cases = fittedCases(s, r);
   std::vector<Sum> sums;
   std::vector<CaseResults> all;
+  // Over the cases themselves when there are no combinations.
   for (int32_t k = 1; k <= count; ++k) {
     sums.push_back(Sum{cases, factorsOf(s, k)});
-    all.push_back(summed(s, sums.back()));
+    all.push_back(s.combinations.empty() ? cases[static_cast<std::size_t>(k - 1)] : summed(s, sums.back()));
   }
   auto widen = [](double& lo, double& hi, double v, bool first) {
     lo = first ? v : std::min(lo, v);
@@ -112,7 +113,13 @@ Envelope envelopeOf(const Scheme& s, const Results& r) {
     lo.clear();
     hi.clear();
     for (std::size_t k = 0; k < sums.size(); ++k) {
-      const std::vector<Station> at = combinedStations(s, e, sums[k].terms(e), xs);
+      // Its own stations as they are; the others on its curve.
+      std::vector<Station> at = combinedStations(s, e, sums[k].terms(e), xs);
+      const std::vector<Station>& own = all[k].elements[i].stations;
+      for (std::size_t j = 0, o = 0; j < at.size() && o < own.size(); ++j) {
+        while (o < own.size() && own[o].x < at[j].x) ++o;
+        if (o < own.size() && own[o].x == at[j].x) at[j] = own[o];
+      }
       if (k == 0) {
         lo = hi = at;
         continue;
