@@ -34,7 +34,27 @@ void analyseTower(benchmark::State& state, int16_t blocks) {
   destroyStore();
 }
 
+// The tower in 20 load cases (its loads scaled and turned round case by
+// case), every case in one analysis: one elimination, 20 substitutions.
+void analyseTowerCases(benchmark::State& state, int16_t blocks, int cases) {
+  createStoreWithBlocks(blocks);
+  for (auto _ : state) {
+    Scheme s = frames::tower();
+    s.cases.resize(static_cast<std::size_t>(cases), s.cases[0]);
+    for (int c = 2; c <= cases; ++c)
+      for (NodalLoad& p : s.loadCase(c).nodalLoads)
+        for (float& v : p) v *= (c % 2 == 0 ? -1.0f : 1.0f) * static_cast<float>(c) / 4;
+    AnalysisOptions options;
+    options.allCases = true;
+    const Analysis a = analyse(s, options, Progress{});
+    if (a.results.diagnostics.outcome != AnalysisOutcome::solved) state.SkipWithError("analysis failed");
+    benchmark::DoNotOptimize(a.results.cases.data());
+  }
+  destroyStore();
+}
+
 void BM_AnalysisInMemory(benchmark::State& state) { analyseTower(state, 380); }
+void BM_AnalysisInMemory20Cases(benchmark::State& state) { analyseTowerCases(state, 380, 20); }
 void BM_AnalysisSpilling20Blocks(benchmark::State& state) { analyseTower(state, 20); }
 
 // The same clearing, assembly, supports, elimination without pivoting (rows
@@ -130,6 +150,7 @@ void BM_ReadScheme(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AnalysisInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalysisInMemory20Cases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysisSpilling20Blocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KinematicTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDoubleFloor)->Unit(benchmark::kMillisecond);

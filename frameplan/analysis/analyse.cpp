@@ -712,6 +712,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     return wideState == WideState::factored;
   };
   double realCondition = 0, largestCondition = 0, largestResidual = 0;
+  WideSystem system;
   for (std::size_t k = 0; k < solving.size(); ++k) {
     if (k == 0) {
       int32_t zeroPivot = 0;
@@ -745,7 +746,12 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
       analysisRun.wideProducts = false;
       run.solver.substitute(n, x);
     }
-    const WideSystem system = wideSystem(S, n, matrices, run.load, held.fixed, held.value);
+    // The system in long double is assembled once; a later case brings
+    // only its right-hand side.
+    if (k == 0)
+      system = wideSystem(S, n, matrices, run.load, held.fixed, held.value);
+    else
+      for (int i = 1; i <= n; ++i) system.rhs(i - 1) = held.fixed[i] ? held.value[i] : run.load[i];
     refineSolution(run, n, held);
     if (faulted()) {
       stopOnFault(run);
