@@ -1,6 +1,7 @@
 #include "frameplan/analysis/combinations.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "frameplan/analysis/member_loads.h"
@@ -143,4 +144,43 @@ Envelope envelopeOf(const Scheme& s, const Results& r) {
     }
   }
   return env;
+}
+
+Scheme combinationScheme(const Scheme& s, int32_t k) {
+  Scheme out = s;
+  out.combinations.clear();
+  out.cases.assign(1, LoadCase{});
+  fitLoadCases(out);
+  if (k < 1 || k > s.combinationCount()) return out;
+  const std::vector<double> f = factorsOf(s, k);
+  LoadCase& lc = out.cases[0];
+  std::vector<std::array<double, 3>> nodal(s.nodes.size(), {0, 0, 0});
+  std::vector<double> prescribed(s.supports.size(), 0);
+  std::vector<std::array<double, 4>> member(s.elements.size(), {0, 0, 0, 0});
+  for (int32_t c = 1; c <= s.caseCount(); ++c) {
+    const double w = f[static_cast<std::size_t>(c - 1)];
+    if (w == 0) continue;
+    for (int32_t p = 1; p <= s.nodeCount(); ++p)
+      for (int d = 1; d <= 3; ++d)
+        nodal[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] += w * nodalLoadOf(s, c, p, d);
+    for (int32_t r = 1; r <= s.supportCount(); ++r)
+      prescribed[static_cast<std::size_t>(r - 1)] += w * supportDisplacementOf(s, c, r);
+    for (const MemberLoad& q : s.loadCase(c).memberLoads) {
+      if (q.element < 1 || q.element > s.elementCount()) continue;
+      auto& m = member[static_cast<std::size_t>(q.element - 1)];
+      m[0] += w * q.qx1;
+      m[1] += w * q.qy1;
+      m[2] += w * q.qx2;
+      m[3] += w * q.qy2;
+    }
+  }
+  for (std::size_t p = 0; p < nodal.size(); ++p)
+    for (std::size_t d = 0; d < 3; ++d) lc.nodalLoads[p][d] = static_cast<float>(nodal[p][d]);
+  for (std::size_t r = 0; r < prescribed.size(); ++r) lc.supportDisplacements[r] = static_cast<float>(prescribed[r]);
+  for (std::size_t e = 0; e < member.size(); ++e) {
+    const MemberLoad q{static_cast<int32_t>(e + 1), static_cast<float>(member[e][0]), static_cast<float>(member[e][1]),
+                       static_cast<float>(member[e][2]), static_cast<float>(member[e][3])};
+    if (loaded(q)) lc.memberLoads.push_back(q);
+  }
+  return out;
 }

@@ -22,3 +22,8 @@ struct Envelope {
   bool operator==(const Envelope&) const = default;
 };
 Envelope envelopeOf(const Scheme& s, const Results& r);
+
+// The scheme as one load case holding the loads of combination k, factored
+// and summed (rounded to float as every load is), for the figures that
+// draw the loads and the diagrams of that one case.
+Scheme combinationScheme(const Scheme& s, int32_t k);

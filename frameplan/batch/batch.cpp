@@ -13,6 +13,7 @@
 #include <string>
 
 #include "frameplan/analysis/analyse.h"
+#include "frameplan/analysis/combinations.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/report/report_plot.h"
 #include "frameplan/common/cp866.h"
@@ -45,6 +46,8 @@ const char kHelp[] =
     "      --diagrams LETTERS with --plot: N axial force, Q shear force, M moment,\n"
     "                         D deformed line (default M)\n"
     "      --size WxH         with --plot: picture size in pixels (default 1200x900)\n"
+    "      --case K           with --plot: draw load case K (default 1)\n"
+    "      --combination K    with --plot: draw combination K of the load cases\n"
     "  -v, --verbose          with --analyse: also show the progress messages\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
@@ -126,6 +129,7 @@ struct BatchOptions {
   std::string plot;    // --plot: FILE.svg or FILE.png
   bool plotSvgFile = true;
   PlotOptions picture;
+  int32_t combination = 0;  // --combination: drawn instead of a case
 };
 
 // Every output replaces an earlier file only when it was written completely.
@@ -216,6 +220,13 @@ int runBatch(const BatchOptions& o) {
   if (!read.note.empty())
     std::fprintf(stderr, "frameplan: %s: %s\n", shown.c_str(), cp866::toUtf8(read.note).c_str());
   Scheme scheme = std::move(read.scheme);
+  if (o.picture.loadCase > scheme.caseCount() || o.combination > scheme.combinationCount()) {
+    std::fprintf(stderr, "frameplan: %s: %s %d: the scheme has %d %s\n", shown.c_str(),
+                 o.combination > 0 ? "--combination" : "--case", o.combination > 0 ? o.combination : o.picture.loadCase,
+                 o.combination > 0 ? scheme.combinationCount() : scheme.caseCount(),
+                 o.combination > 0 ? "combinations" : "load cases");
+    return kUsage;
+  }
   // The results the file carries belong to its last analysis, not this one.
   Results results;
 
@@ -280,10 +291,20 @@ int runBatch(const BatchOptions& o) {
   }
   if (!o.json.empty()) written &= writeOutput(o.json, resultsJson(scheme, results, outcomeKey(results, tooManyNodes)), "JSON");
   if (!o.plot.empty()) {
+    // A combination is drawn as the one case of its summed loads and results.
+    const Scheme drawn = o.combination > 0 ? combinationScheme(scheme, o.combination) : Scheme{};
+    Results combined;
+    if (o.combination > 0) {
+      combined.state = results.state;
+      combined.diagnostics = results.diagnostics;
+      combined.cases = {combinationResults(scheme, results, o.combination)};
+    }
+    const Scheme& plotted = o.combination > 0 ? drawn : scheme;
+    const Results& values = o.combination > 0 ? combined : results;
     std::string bytes, error;
     if (o.plotSvgFile) {
-      bytes = plotSvg(scheme, results, o.picture, solved);
-    } else if (!plotPng(scheme, results, o.picture, solved, bytes, error)) {
+      bytes = plotSvg(plotted, values, o.picture, solved);
+    } else if (!plotPng(plotted, values, o.picture, solved, bytes, error)) {
       std::fprintf(stderr, "frameplan: cannot draw %s: %s\n", o.plot.c_str(), error.c_str());
       written = false;
       bytes.clear();
@@ -323,6 +344,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--analyse", 0}, {"--analyze", 0}, {"-o", 1},     {"--output", 1},
     {"--json", 2},    {"--plot", 3},    {"--diagrams", 4}, {"--size", 5},
+    {"--case", 6},    {"--combination", 7},
 };
 
 }  // namespace
@@ -354,8 +376,8 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
       batch = true;
   if (!batch) return false;
 
-  std::string value[6];
-  bool given[6] = {};
+  std::string value[8];
+  bool given[8] = {};
   verbose = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -436,6 +458,29 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
   if (given[5] && !parseSize(value[5].c_str(), o.picture.width, o.picture.height)) {
     exitCode = usage(("bad --size \"" + printableName(value[5]) + "\" (WxH with 16..4096 each expected)").c_str());
     return true;
+  }
+  if ((given[6] || given[7]) && !given[3]) {
+    exitCode = usage(given[6] ? "--case is only used with --plot" : "--combination is only used with --plot");
+    return true;
+  }
+  if (given[6] && given[7]) {
+    exitCode = usage("--case and --combination cannot both be drawn");
+    return true;
+  }
+  for (int slot : {6, 7}) {
+    if (!given[slot]) continue;
+    const char* text = value[slot].c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long k = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != 0 || errno != 0 || k < 1 || k > 100) {
+      exitCode = usage((std::string(slot == 6 ? "bad --case \"" : "bad --combination \"") + printableName(value[slot]) +
+                        "\" (a number from 1 expected)")
+                           .c_str());
+      return true;
+    }
+    if (slot == 6) o.picture.loadCase = static_cast<int32_t>(k);
+    else o.combination = static_cast<int32_t>(k);
   }
   // Nothing else asked for: the report on standard output, as always.
   if (!given[1] && !given[2] && !given[3]) o.report = "-";

@@ -27,7 +27,8 @@ struct Picture {
 };
 
 void setUp(Picture& p, const Scheme& scheme, const Results& results, const PlotOptions& o, bool solved) {
-  p.shown = solved ? caseResultsFor(results, scheme, 1) : zeroResults(scheme);
+  p.shown = solved ? caseResultsFor(results, scheme, o.loadCase) : zeroResults(scheme);
+  p.settings.currentLoadCase = o.loadCase;
   const AutoScales a = automaticScales(scheme, p.shown, p.settings);
   p.settings.forceScale = a.force;
   p.settings.momentScale = a.moment;

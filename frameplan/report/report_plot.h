@@ -17,6 +17,7 @@ struct PlotOptions {
   bool deformed = false;  // D, the deformed line
   int16_t width = 1200;
   int16_t height = 900;
+  int32_t loadCase = 1;   // the load case drawn
 };
 
 // The diagrams from letters N, Q, M, D (either case, in any order, each at
