@@ -879,7 +879,9 @@ TEST(EveryScheme, ALabelForEveryItem) {
         EXPECT_EQ(expected, got) << l.name << " " << c.name;
         EXPECT_EQ(valueTexts, values) << l.name << " " << c.name;
         EXPECT_LE(spanExtremes, d.showMomentDiagram > 0 ? 2 * loadedBars : 0) << l.name << " " << c.name;
-        EXPECT_EQ(list.texts.size(), list.items.size() - coloursFor(list, true).size());
+        // Besides the texts and colours only the stroke of each extreme of M inside a span.
+        EXPECT_EQ(list.texts.size(), list.items.size() - coloursFor(list, true).size() - spanExtremes)
+            << l.name << " " << c.name;
         if (!list.items.empty()) {
           EXPECT_EQ(coloursFor(list, true).back(), 15);
         }
