@@ -104,6 +104,8 @@ bool saveStep() {
     return false;
   }
   noteSchemeSaved();
+  // Said in the title line of the menu shown next, until the next key.
+  MenuNote = S("Записано: "_cp) + schemeFileName + ".RMA";
   return true;
 }
 
