@@ -66,4 +66,17 @@ cmp -s A.RMA F.RMA || fail "redoing every edit in the editing menu does not give
 compare_golden undone.png undo_main_menu.png
 compare_golden nothing.png undo_nothing.png
 cmp -s undone.png redone.png && fail "the picture after Ctrl-Y is that after Ctrl-U"
-true
+
+# A file loaded over the scheme is one step too: a node typed, the portal
+# loaded over it (the only file there), Ctrl-U gives the node back, Ctrl-Y
+# the portal.
+mkdir load
+cp A.RMA load/
+node() { echo "key 1 1"; kpoint 100 100; echo "key Enter Esc"; }
+{ echo "key Enter Enter"; node; save_named N; echo "key 4 3 0"; } > load/node.txt
+{ echo "key Enter Enter"; node; echo "key 4 2 Enter"; echo "key Esc"; echo "key Ctrl+U"; save_named U
+  echo "key Ctrl+Y"; save_named Y; echo "key 4 3 0"; } > load/script.txt
+run_frameplan load script.txt
+mkdir ref && run_frameplan ref ../load/node.txt
+cmp -s load/U.RMA ref/N.RMA || fail "Ctrl-U after a load does not give the scheme before it"
+cmp -s load/Y.RMA A.RMA || fail "Ctrl-Y after that does not give the loaded scheme"
