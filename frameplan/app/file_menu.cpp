@@ -84,12 +84,13 @@ void reportAndWait(const std::string& text) {
   waitWholeKey();
 }
 
-void saveStep() {
+// The save dialogue; true when the scheme was written.
+bool saveStep() {
   InputText(S("Вывод в файл : "_cp), schemeFileName);
   // A directory alone ("sub/") names no file: it would become a hidden ".RMA".
   if (schemeFileName.empty() || schemeFileName.back() == '/') {
     reportAndWait(S("Не задано имя файла; схема не записана"_cp));
-    return;
+    return false;
   }
   SafeFile f;
   std::string reason = reasonOf(safeCreate(f, systemName(schemeFileName) + ".RMA"));
@@ -98,10 +99,14 @@ void saveStep() {
     InputText(S("Заголовок файла : "_cp), fileTitle);
     reason = reasonOf(safeFinish(f, schemeContent(fileTitle)));
   }
-  if (!reason.empty())
+  if (!reason.empty()) {
     reportAndWait(S("Файл "_cp) + schemeFileName + ".RMA" + S(" не записан: "_cp) + reason);
-  else
-    noteSchemeSaved();
+    return false;
+  }
+  noteSchemeSaved();
+  // Said in the title line of the menu shown next, until the next key.
+  MenuNote = S("Записано: "_cp) + schemeFileName + ".RMA";
+  return true;
 }
 
 // Reads a scheme file into the model; 1 when it cannot be opened, 2 when it
@@ -183,6 +188,8 @@ std::string saveSchemeFile(const std::string& name, const std::string& fileTitle
   if (reason.empty()) noteSchemeSaved();
   return reason;
 }
+
+bool saveSchemeDialogue() { return saveStep(); }
 
 std::string currentSchemeText() { return schemeContent(session.scheme.title); }
 

@@ -26,6 +26,9 @@ void fileMenu(uint8_t& key);
 // failed save never destroys the previous file. Returns an empty text on
 // success, otherwise the reason (the system's message).
 std::string saveSchemeFile(const std::string& name, const std::string& fileTitle);
+// The File menu's save dialogue (the last name offered, then the file's
+// title); true when the scheme was written.
+bool saveSchemeDialogue();
 // Load NAME.RMA. Returns 0 when loaded, 1 when the file cannot be opened
 // (nothing said, scheme unchanged), 2 when it is malformed (`message` holds
 // the reader's message; the scheme in memory is unchanged).

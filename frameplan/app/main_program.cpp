@@ -13,6 +13,7 @@
 
 #include "frameplan/report/notice_text.h"
 #include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/app/edit_history.h"
 #include "frameplan/app/file_menu.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/safe_file.h"
@@ -51,7 +52,7 @@ std::string S(std::string_view v) { return std::string(v); }
 
 constexpr std::string_view kHelp[22] = {
     "           Выход из пpогpаммы: Нажать Ctrl-Z, а затем - цифpу 0."_cp,
-    "           1,2,...9 - выбоp пунктов меню."_cp,
+    "           1,2,...9 - выбоp пунктов меню. Ctrl-U/Ctrl-Y - отмена/возврат правки"_cp,
     " ], Enter, пpавая кнопка мыши - завеpшение (завеpшение опеpации или выбоpа, "_cp,
     "           подтвеpждение вводимого значения числа или выход в пpедыдущее меню)."_cp,
     " [, Esc -  отказ (отказ от опеpации, отказ от выбpанного объекта, отказ от "_cp,
@@ -252,6 +253,35 @@ void notAnExit(uint8_t& key) {
   if (key == '~') key = ']';
 }
 
+// Esc in the main menu with a scheme changed since it was saved or loaded:
+// the File menu's exit question with a way back; true when the program is
+// to end (left without saving, or saved).
+bool leaveChangedScheme() {
+  StatusLine(0, S("Схема изменена и не записана"_cp));
+  StatusLine(1, S("1 - Записать схему в файл, 0 - Выход без записи, Esc - Вернуться"_cp));
+  const uint8_t answer = waitWholeKey();
+  if (answer == '0') return true;
+  if (answer == '1') return saveSchemeDialogue();
+  return false;
+}
+
+// The window's close prompt: as the kernel asks it while nothing is
+// unsaved; with a changed scheme it offers the save first. 1 saves and
+// ends, 2 "Нет" (N, Esc) stays as in the plain prompt, and leaving without
+// saving takes its own digit, 3: neither a habitual 1 nor Enter or Y loses
+// the work. A choice made here is the user's own: no recovery file is
+// written for it.
+bool askCloseWithScheme() {
+  if (!schemeChangedSinceSaved()) return AskCloseInWindow();
+  const std::string items[3] = {S("Записать схему в файл"_cp), S("Нет"_cp), S("Выход без записи"_cp)};
+  const int16_t answer = AskChoiceInWindow("Схема не записана. Закончить работу?"_cp, items, 3, 2);
+  if (answer == 3 || (answer == 1 && saveSchemeDialogue())) {
+    leavingOnPurpose = true;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* helpLine(int i) { return i >= 1 && i <= 22 ? kHelp[i - 1].data() : ""; }
@@ -353,11 +383,14 @@ void mainMenu(uint8_t& key) {
         // A mechanism's motion stays over the scheme until the next redraw.
         drawMechanism();
         break;
-      case '3':
+      case '3': {
+        // The result tables hold numbers of the scheme: no undo under them.
+        const EditKeysOff off;
         resultsMenu(key);
         notAnExit(key);
         if (!backKey(key)) return;
         break;
+      }
       case '4':
       case 26:
         fileMenu(key);
@@ -434,13 +467,16 @@ int frameplanMain(int argc, char** argv) {
   WND_PAINT = windowRepaint;
   WID_GRAN = schemeExtents;
   WID_DELLAST = lastObjectDeleted;
+  WND_ASKCLOSE = askCloseWithScheme;
+  startEditHistory();
   SetWorldWindow(0, -50, 1000, 1050);
   Redraw();
   Redraw();
 
   for (;;) {
     mainMenu(key);
-    if (key == 27 || key == '~') break;
+    if (key == '~') break;
+    if (key == 27 && (!schemeChangedSinceSaved() || leaveChangedScheme())) break;
     key = ']';
   }
 

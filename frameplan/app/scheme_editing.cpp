@@ -13,7 +13,7 @@
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
-#include "frameplan/app/session.h"
+#include "frameplan/view/view_windows.h"
 
 namespace {
 
@@ -173,6 +173,112 @@ void assignMaterial() {
   }
 }
 
+// ---- deleting ----------------------------------------------------------------
+
+// After a deletion the numbers of the tables have moved: the results of the
+// last analysis no longer belong to them, and the picture is drawn anew.
+void deleted() {
+  session.results = Results{};
+  Redraw();
+}
+
+void deleteNodes() {
+  for (;;) {
+    const int16_t n = pickEditNode(std::string("Удалить узел - Q :"_cp));
+    if (n < 1) return;
+    deleteNode(session.scheme, n);
+    deleted();
+  }
+}
+
+// An element picked with H for the prompt; 0 when the pick ends.
+int16_t pickEditElement(const std::string& prompt) {
+  for (;;) {
+    StatusLine(0, prompt);
+    Picked p{};
+    uint8_t key = 0;
+    pick(p.result, p.x, p.y, p.z, key);
+    if (p.result < 1) return 0;
+    if ((key == 'H' || key == 'h') && p.result <= session.scheme.elementCount()) return p.result;
+  }
+}
+
+void deleteBars() {
+  for (;;) {
+    const int16_t e = pickEditElement(std::string("Удалить стержень - H :"_cp));
+    if (e < 1) return;
+    deleteElement(session.scheme, e);
+    deleted();
+  }
+}
+
+// The support records of a picked node: one direction, or all with 0.
+void deleteSupports() {
+  int16_t direction = 0;
+  for (;;) {
+    const int16_t n = pickEditNode(std::string("Удалить опору. Узел - Q :"_cp));
+    if (n < 1) return;
+    int16_t r = 0;
+    InputInt(std::string("Удалить опору. 1 - по X, 2 - по Y, 3 - по углу поворота, 0 - все :"_cp), direction, r);
+    if (r < 0 || direction < 0 || direction > 3) return;
+    bool any = false;
+    for (int32_t d = 1; d <= 3; ++d) {
+      if (direction != 0 && d != direction) continue;
+      if (const int32_t k = supportRecordOf(session.scheme, n, d); k > 0) {
+        deleteSupport(session.scheme, k);
+        any = true;
+      }
+    }
+    if (!any) {
+      refuseInput(std::string("В узле "_cp) + std::to_string(n) + std::string(" нет такой опоры"_cp));
+      continue;
+    }
+    deleted();
+  }
+}
+
+// The load of a node (Q) or of a bar (H) in the case shown.
+void deleteLoads() {
+  for (;;) {
+    StatusLine(0, std::string("Удалить нагрузку. Узел - Q, стержень - H :"_cp));
+    Picked p{};
+    uint8_t key = 0;
+    pick(p.result, p.x, p.y, p.z, key);
+    if (p.result < 1) return;
+    bool any = false;
+    if (key == 'H' || key == 'h') {
+      if (p.result > session.scheme.elementCount()) continue;
+      any = deleteMemberLoad(session.scheme, shownCase(), p.result);
+    } else {
+      if (!existingNode(p.result)) continue;
+      any = deleteNodalLoad(session.scheme, shownCase(), p.result);
+    }
+    if (!any) {
+      refuseInput(std::string("Нагрузки нет"_cp));
+      continue;
+    }
+    deleted();
+  }
+}
+
+void deleteMenu(uint8_t& key) {
+  for (;;) {
+    MenuSetItem(0, std::string("Удалить"_cp));
+    MenuSetItem(1, std::string("Узел"_cp));
+    MenuSetItem(2, std::string("Стержень"_cp));
+    MenuSetItem(3, std::string("Опору"_cp));
+    MenuSetItem(4, std::string("Нагрузку"_cp));
+    Menu(4, key);
+    switch (key) {
+      case '1': deleteNodes(); break;
+      case '2': deleteBars(); break;
+      case '3': deleteSupports(); break;
+      case '4': deleteLoads(); break;
+      default: return;
+    }
+  }
+}
+
 }  // namespace
 
 void rotatePoint(float cx, float cy, float angle, float& x, float& y) {
@@ -194,6 +300,64 @@ void newScheme() {
   session.results = Results{};
 }
 
+int32_t supportRecordOf(const Scheme& s, int32_t p, int32_t d) {
+  for (int32_t k = 1; k <= s.supportCount(); ++k)
+    if (s.support(k).node == p && s.support(k).direction == d) return k;
+  return 0;
+}
+
+void deleteElement(Scheme& s, int32_t e) {
+  if (e < 1 || e > s.elementCount()) return;
+  s.elements.erase(s.elements.begin() + (e - 1));
+  for (LoadCase& c : s.cases) {
+    std::erase_if(c.memberLoads, [e](const MemberLoad& q) { return q.element == e; });
+    for (MemberLoad& q : c.memberLoads)
+      if (q.element > e) --q.element;
+  }
+}
+
+void deleteSupport(Scheme& s, int32_t k) {
+  if (k < 1 || k > s.supportCount()) return;
+  fitLoadCases(s);
+  s.supports.erase(s.supports.begin() + (k - 1));
+  for (LoadCase& c : s.cases) c.supportDisplacements.erase(c.supportDisplacements.begin() + (k - 1));
+}
+
+void deleteNode(Scheme& s, int32_t p) {
+  if (!s.hasNode(p)) return;
+  fitLoadCases(s);
+  for (int32_t e = s.elementCount(); e >= 1; --e)
+    if (refNode(s.element(e).start) == p || refNode(s.element(e).end) == p) deleteElement(s, e);
+  for (int32_t k = s.supportCount(); k >= 1; --k)
+    if (s.support(k).node == p) deleteSupport(s, k);
+  for (LoadCase& c : s.cases) c.nodalLoads.erase(c.nodalLoads.begin() + (p - 1));
+  s.nodes.erase(s.nodes.begin() + (p - 1));
+  // A reference keeps its sign (the hinge) and moves down with its node.
+  auto renumber = [p](int32_t& r) {
+    if (refNode(r) > p) r += r > 0 ? -1 : 1;
+  };
+  for (Element& el : s.elements) {
+    renumber(el.start);
+    renumber(el.end);
+  }
+  for (Support& sup : s.supports)
+    if (sup.node > p) --sup.node;
+}
+
+bool deleteNodalLoad(Scheme& s, int32_t c, int32_t p) {
+  if (!s.hasNode(p) || c < 1 || c > s.caseCount()) return false;
+  fitLoadCases(s);
+  NodalLoad& load = s.loadCase(c).nodalLoads[static_cast<std::size_t>(p - 1)];
+  if (load == NodalLoad{}) return false;
+  load = NodalLoad{};
+  return true;
+}
+
+bool deleteMemberLoad(Scheme& s, int32_t c, int32_t e) {
+  if (c < 1 || c > s.caseCount()) return false;
+  return std::erase_if(s.loadCase(c).memberLoads, [e](const MemberLoad& q) { return q.element == e; }) > 0;
+}
+
 void schemeEditing(uint8_t& key) {
   for (;;) {
     MenuSetItem(0, std::string("Редактировать схему"_cp));
@@ -203,7 +367,8 @@ void schemeEditing(uint8_t& key) {
     MenuSetItem(4, std::string("Копировать узлы"_cp));
     MenuSetItem(5, std::string("Новая схема"_cp));
     MenuSetItem(6, std::string("Материал"_cp));
-    Menu(6, key);
+    MenuSetItem(7, std::string("Удалить"_cp));
+    Menu(7, key);
     switch (key) {
       case '1':
         moveOneNode();
@@ -219,6 +384,9 @@ void schemeEditing(uint8_t& key) {
         break;
       case '6':
         assignMaterial();
+        break;
+      case '7':
+        deleteMenu(key);
         break;
       case '5':
         StatusLine(0, std::string("Удалить схему (Y/N) ?"_cp));

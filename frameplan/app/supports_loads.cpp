@@ -4,6 +4,7 @@
 
 #include "frameplan/app/member_load_input.h"
 #include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/scheme_editing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/kernel/menus.h"
@@ -127,6 +128,13 @@ void setNodalLoad(int16_t p, float px, float py, float mz) {
 }
 
 bool addSupport(int16_t node, int16_t direction) {
+  // A direction already held would be a second record of the same support.
+  if (direction >= 1 && direction <= 3 && supportRecordOf(session.scheme, node, direction) > 0) {
+    static constexpr std::string_view kDirection[3] = {"по X"_cp, "по Y"_cp, "по углу поворота"_cp};
+    refuseInput(std::string("Узел "_cp) + std::to_string(node) + std::string(" уже закреплен "_cp) +
+                std::string(kDirection[direction - 1]) + std::string(" - опора не добавлена"_cp));
+    return false;
+  }
   if (!addSupport(session.scheme, node, direction)) {
     refuseInput(fullSupportsText());
     return false;

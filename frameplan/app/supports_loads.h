@@ -22,7 +22,7 @@ void setNodalLoad(int16_t p, float px, float py, float mz);
 
 // Appends a support record (node, direction 1..3) with a zero prescribed
 // displacement and draws it; refused with a message and a key wait when the
-// support table is full. Returns whether it was added.
+// node is already held in that direction or the support table is full. Returns whether it was added.
 bool addSupport(int16_t node, int16_t direction);
 
 // Resets the values remembered while the scheme menu runs (support

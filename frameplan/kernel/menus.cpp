@@ -184,16 +184,42 @@ void DrawMenu() {
   DEV_SETCOLOR(15);
 }
 
+namespace {
+void settledByDefault() {}
+bool noEditKey(uint8_t) { return false; }
+
+// The menu with the note, when there is one, in place of its title.
+void drawMenuWithNote() {
+  if (MenuNote.empty()) {
+    DrawMenu();
+    return;
+  }
+  const std::string title = MenuItems[0];
+  MenuItems[0] = MenuNote.substr(0, kMenuItemLength);
+  DrawMenu();
+  MenuItems[0] = title;
+}
+}  // namespace
+
+void (*MENU_SETTLED)() = settledByDefault;
+bool (*MENU_EDITKEY)(uint8_t key) = noEditKey;
+std::string MenuChosen;
+std::string MenuNote;
+
 void Menu(int16_t count, uint8_t& key) {
   MenuCount = count;
   MENU_HOOKS.defineButtons();
   RepaintLayer shown(DrawMenu);
   for (;;) {
-    DrawMenu();
+    MENU_SETTLED();
+    drawMenuWithNote();
     do GetCommandKey(key);
     while (key == 0);
+    MenuNote.clear();
+    if (MENU_EDITKEY(key)) continue;
     const int c = key - '0';
     if (c == 0 || (c > count && key < ':')) continue;
+    if (c >= 1 && c <= count) MenuChosen = MenuItems[c];
     DEV_SETCOLOR(15);
     return;
   }
@@ -239,20 +265,21 @@ void PollCommandKey(uint8_t& key) {
   if (DEV_KEYPRESSED()) GetCommandKey(key);
 }
 
-bool AskCloseInWindow() {
-  // The question is a menu of its own; the menu slots and what was shown
-  // are the waiting routine's and come back after a No.
+namespace {
+// The question as a menu of its own over the picture; `answer` maps a key
+// to the answer (-1: passed over). The menu slots and what was shown are
+// the waiting routine's and come back afterwards.
+template <class Answer>
+int16_t askInWindow(std::string_view title, const std::string* items, int16_t count, Answer answer) {
   std::string saved[10];
   for (int i = 0; i < 10; ++i) saved[i] = MenuItems[i];
   const int16_t savedCount = MenuCount;
   const int16_t savedColour = DEV_GETCOLOR();
-  MenuSetItem(0, "Закончить работу?"_cp);
-  MenuSetItem(1, "Да"_cp);
-  MenuSetItem(2, "Нет"_cp);
-  for (int i = 3; i < 10; ++i) MenuItems[i].clear();
-  MenuCount = 2;
+  MenuSetItem(0, title);
+  for (int16_t i = 1; i < 10; ++i) MenuItems[i] = i <= count ? items[i - 1].substr(0, kMenuItemLength) : std::string();
+  MenuCount = count;
   MENU_HOOKS.defineButtons();
-  bool yes = false;
+  int16_t result = 0;
   {
     RepaintLayer shown(DrawMenu);
     DrawMenu();
@@ -266,18 +293,35 @@ bool AskCloseInWindow() {
         if (extended == 0) DEV_READKEY();  // a whole key: its scan code too
         continue;
       }
-      if (key == '1' || key == 'Y' || key == 'y' || key == 13) {
-        yes = true;
-        break;
-      }
-      if (key == '2' || key == 'N' || key == 'n' || key == 27 || key == '[') break;
+      result = answer(key);
+      if (result >= 0) break;
     }
   }
   for (int i = 0; i < 10; ++i) MenuItems[i] = saved[i];
   MenuCount = savedCount;
   MENU_HOOKS.defineButtons();
   DEV_SETCOLOR(savedColour);
-  return yes;
+  return result;
+}
+}  // namespace
+
+bool AskCloseInWindow() {
+  const std::string items[2] = {std::string("Да"_cp), std::string("Нет"_cp)};
+  return askInWindow("Закончить работу?"_cp, items, 2, [](uint8_t key) -> int16_t {
+           if (key == '1' || key == 'Y' || key == 'y' || key == 13) return 1;
+           if (key == '2' || key == 'N' || key == 'n' || key == 27 || key == '[') return 0;
+           return -1;
+         }) == 1;
+}
+
+int16_t AskChoiceInWindow(std::string_view title, const std::string* items, int16_t count, int16_t noItem) {
+  count = std::clamp<int16_t>(count, 1, 9);
+  return askInWindow(title, items, count, [count, noItem](uint8_t key) -> int16_t {
+    if (key >= '1' && key < '1' + count) return static_cast<int16_t>(key - '0');
+    if (key == 27 || key == '[') return noItem;
+    if (noItem > 0 && (key == 'N' || key == 'n')) return noItem;
+    return -1;
+  });
 }
 
 void InputReal(std::string_view prompt, float& value, int16_t& result) {

@@ -50,6 +50,23 @@ void ResetMenuHooks();
 // picture; 1, Y or Enter answer yes, 2, N, Esc or "[" no (either keyboard
 // layout), other keys are passed over. The menu slots are kept.
 bool AskCloseInWindow();
+// A question of the same kind with `count` (1..9) items of its own: the
+// item's digit answers it (returns 1..count), Esc or "[" (and N, when
+// `noItem` names the item for "no") answer 0 or `noItem`; other keys are
+// passed over. The menu slots are kept.
+int16_t AskChoiceInWindow(std::string_view title, const std::string* items, int16_t count, int16_t noItem);
+
+// The program's edit history reaches the menus here. Before a menu is shown
+// MENU_SETTLED runs (an edit is complete once a menu is back); a key the
+// menu read is offered to MENU_EDITKEY first, and a key it took (true) only
+// shows the menu again. Both do nothing until the program fills them.
+extern void (*MENU_SETTLED)();
+extern bool (*MENU_EDITKEY)(uint8_t key);
+// The text of the item chosen last in any menu (empty before the first).
+extern std::string MenuChosen;
+// A note shown once in place of the title of the next menu drawn, cleared
+// by the next key (what was undone, what was saved).
+extern std::string MenuNote;
 
 void MenuSetItem(int16_t slot, std::string_view text);
 void Menu(int16_t count, uint8_t& key);

@@ -36,7 +36,7 @@ TEST(HelpScreen, LinesKeepTheirLengthAndTheirLatinP) {
     int line;
     std::size_t length, latinP, cyrillicEr;
   } cases[] = {
-      {1, 64, 3, 0},  {2, 41, 1, 0},  {3, 76, 5, 0},  {4, 79, 2, 0},  {5, 75, 2, 0},  {6, 52, 1, 0},
+      {1, 64, 3, 0},  {2, 79, 1, 2},  {3, 76, 5, 0},  {4, 79, 2, 0},  {5, 75, 2, 0},  {6, 52, 1, 0},
       {7, 78, 4, 2},  {8, 67, 1, 0},  {9, 78, 1, 0},  {10, 76, 2, 0}, {11, 59, 3, 0}, {12, 78, 7, 0},
       {13, 78, 0, 1}, {14, 45, 3, 0}, {15, 66, 3, 2}, {16, 69, 3, 0}, {17, 79, 6, 0}, {18, 71, 2, 0},
       {19, 79, 3, 0}, {20, 61, 2, 0}, {21, 40, 0, 0}, {22, 37, 0, 2},
@@ -47,6 +47,8 @@ TEST(HelpScreen, LinesKeepTheirLengthAndTheirLatinP) {
     EXPECT_EQ(std::count(text.begin(), text.end(), 'p'), static_cast<long>(c.latinP)) << "line " << c.line;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\xE0'), static_cast<long>(c.cyrillicEr)) << "line " << c.line;
   }
+  // Line 2 names the undo keys after the menu items.
+  EXPECT_NE(std::string(helpLine(2)).find("Ctrl-U/Ctrl-Y"), std::string::npos);
   // Line 16 quotes its two keys.
   EXPECT_NE(std::string(helpLine(16)).find("\"+\", \"-\""), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "frameplan/app/file_menu.h"
 #include "frameplan/app/scheme_editing.h"
@@ -138,12 +139,37 @@ TEST_F(InputModel, SupportsAreNumberedByNodeAndDirectionAndCappedAtSixteen) {
   ASSERT_TRUE(addSupport(3, 3));
   EXPECT_EQ(supportDof(session.scheme.support(2)), 7);
   EXPECT_EQ(supportDof(session.scheme.support(3)), 9);
-  while (session.scheme.supportCount() < kCapacity.supports) ASSERT_TRUE(addSupport(1, 1));
+  // The table filled with records of distinct nodes and directions (a
+  // direction already held is refused, see below): 3 + 12 + 1 = 16.
+  addNode(4, 0);
+  addNode(5, 0);
+  for (int16_t p : {6, 5, 2, 4})
+    for (int16_t d = 1; d <= 3; ++d) ASSERT_TRUE(addSupport(p, d));
+  ASSERT_TRUE(addSupport(1, 1));
+  ASSERT_EQ(session.scheme.supportCount(), kCapacity.supports);
   EXPECT_EQ(keyWaits, 0);
-  EXPECT_FALSE(addSupport(4, 2));
+  EXPECT_FALSE(addSupport(1, 2));
   EXPECT_EQ(keyWaits, 1);
   EXPECT_EQ(session.scheme.supportCount(), kCapacity.supports);
   EXPECT_EQ(supportDof(session.scheme.support(kCapacity.supports)), 1);
+}
+
+TEST_F(InputModel, ASupportInADirectionAlreadyHeldIsRefused) {
+  addNode(0, 0);
+  addNode(1, 0);
+  ASSERT_TRUE(addSupport(1, 2));
+  for (const auto& [node, direction, added] : {std::tuple{1, 2, false}, std::tuple{1, 1, true}, std::tuple{2, 2, true},
+                                               std::tuple{1, 1, false}, std::tuple{2, 2, false}}) {
+    const int waits = keyWaits;
+    const int32_t before = session.scheme.supportCount();
+    EXPECT_EQ(addSupport(static_cast<int16_t>(node), static_cast<int16_t>(direction)), added) << node << " " << direction;
+    EXPECT_EQ(session.scheme.supportCount(), before + (added ? 1 : 0));
+    EXPECT_EQ(keyWaits, waits + (added ? 0 : 1)) << "a refusal waits for a key";
+  }
+  EXPECT_EQ(supportRecordOf(session.scheme, 1, 2), 1);
+  EXPECT_EQ(supportRecordOf(session.scheme, 1, 1), 2);
+  EXPECT_EQ(supportRecordOf(session.scheme, 2, 2), 3);
+  EXPECT_EQ(supportRecordOf(session.scheme, 2, 1), 0);
 }
 
 TEST_F(InputModel, DistributedLoadAddsSegmentBySegment) {

@@ -2,7 +2,8 @@
 # window with the stroke font like every other question: "Закончить работу?"
 # with 1 "Да" and 2 "Нет". N (or 2, Esc) goes on where the program was, with
 # the picture and menu as before; keys that are no answer are passed over;
-# Y (or 1, Enter) ends the program with 0.
+# Y (or 1, Enter) ends the program with 0. With a scheme changed since it
+# was saved the question is another one (see leave_unsaved.test.sh).
 source "$SRC/tests/e2e/lib.sh"
 source "$SRC/tests/e2e/input_check.sh"
 
@@ -18,7 +19,9 @@ input_workdir
   echo "snap after.png"            # the scheme menu again
   echo "key 1"; kpoint 100 100; echo "key Enter"   # and it still works
   echo "close"; echo "key 2"
-  echo "close"; echo "snap asked.png"; echo "key Up x"; echo "snap waiting.png"; echo "key Y"
+  # The node is not saved: the question offers the save, and Y or Enter,
+  # the plain prompt's yes, is no answer to it; 3 leaves without saving.
+  echo "close"; echo "snap asked.png"; echo "key Up x Y Enter"; echo "snap waiting.png"; echo "key 3"
   echo "key Esc"                   # never read: the program has ended
 } > "$dir/script.txt"
 

@@ -24,9 +24,14 @@ input_workdir
   done
   echo "key Left Q"                 # the 101st: refused, chain input ends
   echo "key Enter"
+  # Supports at nodes 99 and 100 in every direction; a direction already
+  # held is refused with a message and a key wait (the 17th record is
+  # refused in script 3, whose nodes lie apart).
   echo "key 7"
-  for i in $(seq 16); do echo "key Q"; value 2; done
-  echo "key Q"                      # the 17th: refused
+  for d in 1 2 3; do echo "key Q"; value "$d"; done
+  echo "key Right"
+  for d in 1 2 3; do echo "key Q"; value "$d"; done
+  echo "key Q"; value 1              # node 100 in X again: refused
   echo "key Enter"
   echo "key Esc"
   save_as "full"
@@ -40,7 +45,7 @@ run_frameplan "$dir" script.txt
 compare_golden "$dir/refused.png" input_capacity_refused.png
 t="$dir/t.txt"
 rma_table "$dir/full.RMA" > "$t"
-expect_row "$t" C 0 0 100 100 16 1 1
+expect_row "$t" C 0 0 100 100 6 1 1
 expect_row "$t" N 1 1e-3 250 300
 expect_row "$t" N 99 1e-3 250 300
 expect_row "$t" N 100 1e-3 350 300
@@ -48,7 +53,8 @@ expect_row "$t" N 100 1e-3 350 300
 expect_row "$t" E 1 0 100 99 1 1
 expect_row "$t" E 2 0 99 100 1 1
 expect_row "$t" E 100 0 99 100 1 1
-expect_row "$t" S 16 0 99 2 0
+expect_row "$t" S 1 0 99 1 0
+expect_row "$t" S 6 0 100 3 0
 
 # With the element table full, a new bar chain is refused before its first
 # node is asked for: no stray start node is made. The key that ends the wait
@@ -74,3 +80,29 @@ run_frameplan "$dir" script2.txt
 [ -f "$dir/full2.RMA" ] || fail "full2.RMA was not written"
 rma_table "$dir/full2.RMA" > "$dir/t2.txt"
 expect_row "$dir/t2.txt" C 0 0 2 100 0 1 1
+
+# The 17th support record: six nodes apart, sixteen records, the next one
+# refused before its direction is asked; Enter ends the wait.
+{
+  echo "key Enter Enter"
+  echo "key 1"
+  echo "key 1"; for x in 0 100 200 300 400 500; do kpoint "$x" 0; done; echo "key Enter"
+  echo "key 7"
+  for n in 6 5 4 3 2; do
+    for d in 1 2 3; do echo "key Q"; value "$d"; done
+    echo "key Left"
+  done
+  echo "key Q"; value 1              # node 1: the 16th record
+  echo "key Q"                      # the 17th: refused
+  echo "key Enter"
+  echo "key Esc"
+  save_as "full3"
+  echo "key Esc"
+} > "$dir/script3.txt"
+
+run_frameplan "$dir" script3.txt
+[ -f "$dir/full3.RMA" ] || fail "full3.RMA was not written"
+rma_table "$dir/full3.RMA" > "$dir/t3.txt"
+expect_row "$dir/t3.txt" C 0 0 6 0 16 1 1
+expect_row "$dir/t3.txt" S 1 0 6 1 0
+expect_row "$dir/t3.txt" S 16 0 1 1 0

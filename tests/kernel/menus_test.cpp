@@ -362,3 +362,66 @@ TEST(CyrillicKeyMap, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Menus, ChoiceInWindowAnswersWithItsDigitsAndKeepsTheMenu) {
+  struct Case {
+    std::vector<int> keys;
+    int16_t noItem, want;
+  };
+  const Case cases[] = {
+      {{'1'}, 2, 1},
+      {{'3'}, 2, 3},
+      {{'Y', 13, 'x', '4', '0', '2'}, 2, 2},  // no answers, then 2
+      {{27}, 2, 2},
+      {{'['}, 2, 2},
+      {{'N'}, 2, 2},
+      {{'n', '1'}, 0, 1},  // N is no answer without an item for "no"
+      {{'N', 27}, 0, 0},
+  };
+  const std::string items[3] = {"save", "no", "leave"};
+  for (const Case& c : cases) {
+    MenuSetItem(0, "title");
+    MenuCount = 7;
+    fake.keys.assign(c.keys.begin(), c.keys.end());
+    EXPECT_EQ(AskChoiceInWindow("question", items, 3, c.noItem), c.want) << "first key " << c.keys.front();
+    EXPECT_TRUE(fake.keys.empty()) << "first key " << c.keys.front();
+    EXPECT_EQ(MenuItems[0], "title");
+    EXPECT_EQ(MenuItems[3], "item");
+    EXPECT_EQ(MenuCount, 7);
+  }
+}
+
+// The edit history's slots: settled before every showing, a key it takes
+// shows the menu again, the chosen item is named, a note replaces the title
+// once.
+std::vector<int> offered;
+int settled = 0;
+
+TEST_F(Menus, EditKeysSettleAndNote) {
+  offered.clear();
+  settled = 0;
+  MENU_SETTLED = [] { ++settled; };
+  MENU_EDITKEY = [](uint8_t k) {
+    offered.push_back(k);
+    return k == 21;
+  };
+  MenuSetItem(2, "second");
+  MenuNote = "note";
+  fake.keys.assign({21, 21, '2'});
+  uint8_t key = 0;
+  Menu(3, key);
+  EXPECT_EQ(key, '2');
+  EXPECT_EQ(offered, (std::vector<int>{21, 21, '2'}));
+  EXPECT_EQ(settled, 3);
+  EXPECT_EQ(MenuChosen, "second");
+  EXPECT_TRUE(MenuNote.empty()) << "the note goes with the next key";
+  fake.keys.assign({25});
+  Menu(3, key);
+  EXPECT_EQ(key, 25) << "a key not taken leaves the menu as before";
+  MENU_SETTLED = [] {};
+  MENU_EDITKEY = [](uint8_t) { return false; };
+}
+
+}  // namespace
