@@ -535,7 +535,26 @@ double readBack(const char* from, const char* to) {
 // when it keeps the value, more digits only when it would not.
 int decimalsKeeping(double v, int decimals, float want, double offset = 0) {
   if (!std::isfinite(v)) return decimals;
-  for (int d = decimals;; ++d) {
+  auto keeps = [&](int d) {
+    char buf[400];
+    char* end = nullptr;
+    const char* from = fixedDigits(v, d, buf, end);
+    return static_cast<float>(readBack(from, end) - offset) == want;
+  };
+  if (keeps(decimals)) return decimals;
+  int first = decimals + 1;
+  // A float written for itself: no fewer decimals than its shortest fixed
+  // form that reads back can do, so the search starts there.
+  if (offset == 0 && static_cast<double>(want) == v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, want, std::chars_format::fixed);
+    if (r.ec == std::errc()) {
+      const char* point = std::find(buf, r.ptr, '.');
+      const int shortest = point == r.ptr ? 0 : static_cast<int>(r.ptr - point - 1);
+      first = std::max(first, shortest);
+    }
+  }
+  for (int d = first;; ++d) {
     char buf[400];
     char* end = nullptr;
     const char* from = fixedDigits(v, d, buf, end);
