@@ -575,17 +575,9 @@ struct Bar {
 };
 
 bool barOf(const Scheme& s, int32_t e, Bar& b) {
-  b.i = refNode(s.element(e).start);
-  b.j = refNode(s.element(e).end);
-  if (!validNode(s, b.i) || !validNode(s, b.j)) return false;
-  const Wide dx = static_cast<Wide>(s.node(b.j).x) - s.node(b.i).x;
-  const Wide dy = static_cast<Wide>(s.node(b.j).y) - s.node(b.i).y;
-  b.L = std::sqrt(dx * dx + dy * dy);
-  if (!(b.L > 0)) return false;
-  b.cx = dx / b.L;
-  b.cy = dy / b.L;
-  b.nx = -b.cy;
-  b.ny = b.cx;
+  const Frame f = frameOf(s, e);
+  if (!f.valid || !(f.L > 0)) return false;
+  b = Bar{f.i, f.j, f.L, f.c, f.s, -f.s, f.c};
   return true;
 }
 

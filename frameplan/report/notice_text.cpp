@@ -3,14 +3,9 @@
 #include <cstdio>
 
 #include "frameplan/common/cp866.h"
+#include "frameplan/files/scheme_file.h"
 
 namespace {
-
-std::string num(long v, int width) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-  return s;
-}
 
 // Node lists of the status line: as many as fit the line (91 characters at
 // the smallest window), then an ellipsis.
@@ -84,16 +79,16 @@ NoticeLines noticeLines(const Notice& n, const Diagnostics& found) {
   switch (n.kind) {
     case K::tooLarge: add(0, std::string(" Схема не помещается в таблицы программы"_cp)); break;
     case K::badNodeReference:
-      add(0, std::string(" Элемент"_cp) + num(n.item, 5) + std::string("  Узел"_cp) + num(n.value, 5) +
+      add(0, std::string(" Элемент"_cp) + intText(n.item, 5) + std::string("  Узел"_cp) + intText(n.value, 5) +
                  std::string("  Номер узла выходит за границы"_cp));
       break;
-    case K::unusedNode: add(0, std::string(" Узел"_cp) + num(n.item, 5) + std::string(" не связан с элементами"_cp)); break;
+    case K::unusedNode: add(0, std::string(" Узел"_cp) + intText(n.item, 5) + std::string(" не связан с элементами"_cp)); break;
     case K::zeroLength:
       add(0, std::string(" ***   nulewaq dlina stervnq "_cp) + std::to_string(n.item) + std::string("   ***"_cp));
       break;
     case K::badSupport:
-      add(0, std::string(" Ошибка в граничных условиях. Опора "_cp) + num(n.item, 3) +
-                 std::string(" Направление "_cp) + num(n.value, 4));
+      add(0, std::string(" Ошибка в граничных условиях. Опора "_cp) + intText(n.item, 3) +
+                 std::string(" Направление "_cp) + intText(n.value, 4));
       break;
     case K::storeFault: add(0, storeFaultText(n.fault)); break;
     case K::zeroPivot: add(1, std::string(" Система не имеет решения"_cp)); break;
@@ -125,8 +120,8 @@ NoticeLines noticeLines(const Notice& n, const Diagnostics& found) {
 
 std::string stepText(Phase phase, int32_t done, int32_t total) {
   if (phase == Phase::forward)
-    return std::string(" Прямой ход. Уравнений "_cp) + num(total, 4) + std::string(" Уравнение "_cp) + num(done, 4);
-  return std::string(" Обратный ход. Уравнение "_cp) + num(done, 4);
+    return std::string(" Прямой ход. Уравнений "_cp) + intText(total, 4) + std::string(" Уравнение "_cp) + intText(done, 4);
+  return std::string(" Обратный ход. Уравнение "_cp) + intText(done, 4);
 }
 
 namespace {
