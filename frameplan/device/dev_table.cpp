@@ -12,6 +12,7 @@
 
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/backend.h"
+#include "frameplan/device/line_steps.h"
 #include "frameplan/device/surface.h"
 #include "frameplan/device/window_shell.h"
 
@@ -53,34 +54,6 @@ void plot(int32_t x, int32_t y, uint32_t rgb, bool xorMode) {
   if (x < 0 || y < 0 || x >= SCREEN_SURFACE.width || y >= SCREEN_SURFACE.height) return;
   auto sx = static_cast<int16_t>(x), sy = static_cast<int16_t>(y);
   setSurfacePixel(sx, sy, xorMode ? (surfacePixel(sx, sy) ^ rgb) : rgb);
-}
-
-// Straight pixel run from (x1, y1) to (x2, y2), both ends included: the
-// stepping of the line drawing. visit(x, y) gets every candidate pixel.
-template <class F>
-void stepLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, F visit) {
-  int64_t dx = x2 - x1, dy = y2 - y1;
-  if (dx == 0 && dy == 0) {
-    visit(x1, y1);
-    return;
-  }
-  if (std::llabs(dx) >= std::llabs(dy)) {
-    if (dx < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    for (int64_t x = x1; x <= x2; ++x) visit(x, y1 + (x - x1) * dy / dx);
-  } else {
-    if (dy < 0) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-      dx = -dx;
-      dy = -dy;
-    }
-    for (int64_t y = y1; y <= y2; ++y) visit(x1 + (y - y1) * dx / dy, y);
-  }
 }
 
 uint8_t devReadKey() { return WND_READKEY(); }
@@ -216,54 +189,8 @@ void devPutPixel(int16_t x, int16_t y, int16_t index) {
 }
 
 void devLine(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
-  // 64-bit products: the 32-bit ones of the clipping can overflow for ends
-  // far outside the viewport; the results are the same wherever they did not.
   int64_t x1 = ax + vpLeft, y1 = ay + vpTop, x2 = bx + vpLeft, y2 = by + vpTop;
-  const int64_t left = vpLeft, right = vpRight, top = vpTop, bottom = vpBottom;
-  if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) ||
-      (y1 > bottom && y2 > bottom))
-    return;
-  // One clipping pass, each step using what the previous one left.
-  int64_t d = x2 - x1;
-  if (d == 0) d = 1;
-  if (x1 < left) {
-    y1 += (left - x1) * (y2 - y1) / d;
-    x1 = left;
-  }
-  if (x1 > right) {
-    y1 += (right - x1) * (y2 - y1) / d;
-    x1 = right;
-  }
-  d = x2 - x1;
-  if (d == 0) d = 1;
-  if (x2 < left) {
-    y2 = y1 + (left - x1) * (y2 - y1) / d;
-    x2 = left;
-  }
-  if (x2 > right) {
-    y2 = y1 + (right - x1) * (y2 - y1) / d;
-    x2 = right;
-  }
-  d = y2 - y1;
-  if (d == 0) d = 1;
-  if (y1 < top) {
-    x1 += (top - y1) * (x2 - x1) / d;
-    y1 = top;
-  }
-  if (y1 > bottom) {
-    x1 += (bottom - y1) * (x2 - x1) / d;
-    y1 = bottom;
-  }
-  d = y2 - y1;
-  if (d == 0) d = 1;
-  if (y2 < top) {
-    x2 = x1 + (top - y1) * (x2 - x1) / d;
-    y2 = top;
-  }
-  if (y2 > bottom) {
-    x2 = x1 + (bottom - y1) * (x2 - x1) / d;
-    y2 = bottom;
-  }
+  if (!clipLine(x1, y1, x2, y2, vpLeft, vpTop, vpRight, vpBottom)) return;
   const bool xorMode = writeMode != 0;
   const uint32_t rgb = curColor;
   if (x1 == x2 && y1 == y2) {

@@ -36,3 +36,17 @@ bool writePng(const std::string& path, std::string& error);
 
 // The same PNG bytes in memory, for a caller that writes the file itself.
 bool encodePng(std::string& bytes, std::string& error);
+
+// A picture of palette indices (the report pictures draw into one of their
+// own): rows of rowBytes bytes, top to bottom, `depth` bits per pixel (1, 2,
+// 4 or 8), the leftmost pixel in the high bits; colours as 0xRRGGBB.
+struct PalettePicture {
+  int16_t width = 0, height = 0;
+  int depth = 8;
+  std::vector<uint32_t> colours;
+  std::vector<uint8_t> rows;
+  size_t rowBytes = 0;
+};
+// Its PNG bytes: a palette PNG with no row filter and run-length
+// compression, which costs a small part of what the RGB snapshot does.
+bool encodePalettePng(const PalettePicture& picture, std::string& bytes, std::string& error);

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "frameplan/device/dev_table.h"
-#include "frameplan/device/headless_backend.h"
+#include "frameplan/device/line_steps.h"
 #include "frameplan/device/surface.h"
-#include "frameplan/device/window_shell.h"
 #include "frameplan/figures/auto_scales.h"
 #include "frameplan/figures/display_list.h"
 #include "frameplan/figures/readers.h"
@@ -120,20 +119,56 @@ std::string plotSvg(const Scheme& scheme, const Results& results, const PlotOpti
   return reportSvgText(p.list, p.view, &p.font, o.width, o.height, scheme.title);
 }
 
-bool plotPng(const Scheme& scheme, const Results& results, const PlotOptions& asked, bool solved,
-             std::string& bytes, std::string& error) {
+namespace {
+
+// The pixels of a report picture: palette indices of the device's first 16
+// colours, two to a byte, drawn with the device's own line steps and clip
+// (the whole picture as the viewport). A quarter of the memory of the RGB
+// surface, and rows ready for the PNG as they are.
+struct Canvas {
+  PalettePicture picture;
+  uint8_t colour = 0;
+};
+Canvas* canvas = nullptr;
+
+void canvasColour(int16_t index) { canvas->colour = static_cast<uint8_t>(index & 15); }
+
+void canvasLine(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
+  PalettePicture& p = canvas->picture;
+  int64_t x1 = ax, y1 = ay, x2 = bx, y2 = by;
+  if (!clipLine(x1, y1, x2, y2, 0, 0, p.width, p.height)) return;
+  const uint8_t c = canvas->colour;
+  stepLine(x1, y1, x2, y2, [&p, c](int64_t x, int64_t y) {
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
+    uint8_t& byte = p.rows[static_cast<size_t>(y) * p.rowBytes + static_cast<size_t>(x / 2)];
+    byte = (x & 1) ? static_cast<uint8_t>((byte & 0xF0) | c) : static_cast<uint8_t>((byte & 0x0F) | (c << 4));
+  });
+}
+
+}  // namespace
+
+void plotPixels(const Scheme& scheme, const Results& results, const PlotOptions& asked, bool solved,
+                const PaperDevice& device) {
   const PlotOptions o = shownFor(asked, solved);
   Picture p;
   setUp(p, scheme, results, o, solved);
-  // The headless device's surface, never a window.
-  WND_REGISTER();
-  DEV_START();
-  HEADLESS_OPEN(o.width, o.height, "");
-  DEV_INSTALL();
-  std::fill(SCREEN_SURFACE.rgb.begin(), SCREEN_SURFACE.rgb.end(), uint8_t{0xFF});
-  DEV_FULLVIEW();
-  DEV_SETXOR(0);
-  DEV_SETLINESTYLE(0, 0, 1);
-  paperPixels(p.list, p.view, &p.font, PaperDevice{toPixel, DEV_LINE, DEV_SETCOLOR});
-  return encodePng(bytes, error);
+  paperPixels(p.list, p.view, &p.font, device);
+}
+
+bool plotPng(const Scheme& scheme, const Results& results, const PlotOptions& o, bool solved,
+             std::string& bytes, std::string& error) {
+  DEV_START();  // the palette
+  Canvas c;
+  c.picture.width = o.width;
+  c.picture.height = o.height;
+  c.picture.depth = 4;
+  for (int i = 0; i < 16; ++i)
+    c.picture.colours.push_back((uint32_t{DEV_PALETTE[i].r} << 16) | (uint32_t{DEV_PALETTE[i].g} << 8) |
+                                DEV_PALETTE[i].b);
+  c.picture.rowBytes = (static_cast<size_t>(std::max<int16_t>(o.width, 0)) + 1) / 2;
+  c.picture.rows.assign(c.picture.rowBytes * static_cast<size_t>(std::max<int16_t>(o.height, 0)), 0xFF);  // white
+  canvas = &c;
+  plotPixels(scheme, results, o, solved, PaperDevice{toPixel, canvasLine, canvasColour});
+  canvas = nullptr;
+  return encodePalettePng(c.picture, bytes, error);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frameplan/analysis/results.h"
+#include "frameplan/figures/readers.h"
 #include "frameplan/model/scheme.h"
 
 struct PlotOptions {
@@ -33,5 +34,10 @@ bool plotKindOf(const std::string& path, bool& svg);
 // mechanism's motion when one was found. SVG text, or PNG bytes through
 // the pixel surface.
 std::string plotSvg(const Scheme& scheme, const Results& results, const PlotOptions& options, bool solved);
+// The same picture drawn through a pixel device (lines and the 16 colours
+// of the device's palette); plotPng draws it into a palette picture of its
+// own with the device's line steps.
+void plotPixels(const Scheme& scheme, const Results& results, const PlotOptions& options, bool solved,
+                const PaperDevice& device);
 bool plotPng(const Scheme& scheme, const Results& results, const PlotOptions& options, bool solved,
              std::string& bytes, std::string& error);

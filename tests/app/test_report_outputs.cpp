@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <png.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frameplan/analysis/results.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/device/headless_backend.h"
+#include "frameplan/device/surface.h"
+#include "frameplan/device/window_shell.h"
 #include "frameplan/report/report_plot.h"
 #include "frameplan/app/session.h"
 #include "frameplan/files/scheme_file.h"
@@ -188,6 +196,85 @@ TEST(ReportJson, EveryDigitOfTheSolution) {
   EXPECT_EQ(doc["nodes"][1]["rz"].get<double>(), 0.1 + 0.2);
   EXPECT_EQ(doc["supports"][2]["reaction"].get<double>(), -1.0 / 3);
   EXPECT_NE(text.find("0.30000000000000004"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The RGB pixels of PNG bytes.
+bool decodePng(const std::string& bytes, int& width, int& height, std::vector<uint8_t>& rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  image.format = PNG_FORMAT_RGB;
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+int16_t devicePixel(double v) { return DEV_TOPIXEL(v); }
+
+// The report PNG is drawn into a palette picture of its own: its pixels
+// are those the device's surface gets from the same picture, lines far
+// outside the frame included (a zoomed-in diagram of a large value).
+TEST(ReportPlot, ThePngHasThePixelsOfTheDeviceSurface) {
+  Scheme m = startingScheme();
+  addNode(m, 0, 0);
+  addNode(m, 0, 300);
+  addNode(m, 500, 300);
+  addNode(m, 500, 0);
+  addElement(m, 1, 2, 10, 1000);
+  addElement(m, 2, 3, 10, 1000);
+  addElement(m, -3, 4, 10, 1000);
+  for (int d = 1; d <= 3; ++d) addSupport(m, 1, d);
+  addSupport(m, 4, 1);
+  addSupport(m, 4, 2);
+  m.loadCase(1).nodalLoads[1][0] = 20;
+  m.loadCase(1).nodalLoads[2][1] = -35;
+  Results r;
+  r.state = ResultsState::solved;
+  r.cases.push_back(zeroResults(m));
+  CaseResults& c = r.cases[0];
+  c.elements[0] = ElementForces{};
+  c.elements[0].n = -35, c.elements[0].q = 20, c.elements[0].m = 3000;
+  c.elements[1].n = 20, c.elements[1].q = -35, c.elements[1].m = -4000;
+  c.elements[2].n = 1e6, c.elements[2].q = 7, c.elements[2].m = 1e7;  // far outside the frame
+  c.displacements[1][0] = 0.5;
+  c.reactions[0] = -20;
+  for (const char* letters : {"NQMD", "M", "Q"}) {
+    PlotOptions o;
+    std::string error;
+    ASSERT_TRUE(parsePlotDiagrams(letters, o, error)) << error;
+    o.width = 333;  // odd: the last byte of a row holds one pixel
+    o.height = 251;
+    std::string png;
+    ASSERT_TRUE(plotPng(m, r, o, true, png, error)) << error;
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(decodePng(png, w, h, pixels));
+    ASSERT_EQ(w, 333);
+    ASSERT_EQ(h, 251);
+
+    WND_REGISTER();
+    DEV_START();
+    HEADLESS_OPEN(o.width, o.height, "");
+    DEV_INSTALL();
+    std::fill(SCREEN_SURFACE.rgb.begin(), SCREEN_SURFACE.rgb.end(), uint8_t{0xFF});
+    DEV_FULLVIEW();
+    DEV_SETXOR(0);
+    DEV_SETLINESTYLE(0, 0, 1);
+    plotPixels(m, r, o, true, PaperDevice{devicePixel, DEV_LINE, DEV_SETCOLOR});
+    ASSERT_EQ(pixels.size(), SCREEN_SURFACE.rgb.size());
+    std::size_t differ = 0, drawn = 0;
+    for (std::size_t k = 0; k < pixels.size(); ++k) {
+      differ += pixels[k] != SCREEN_SURFACE.rgb[k];
+      drawn += pixels[k] != 0xFF;
+    }
+    EXPECT_EQ(differ, 0u) << letters;
+    EXPECT_GT(drawn, 1000u) << letters << ": the picture is drawn";
+  }
 }
 
 }  // namespace

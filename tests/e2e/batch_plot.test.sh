@@ -1,6 +1,7 @@
 # --plot: pictures of the analysed scheme for a report. The SVG is valid XML,
 # one element per drawn line or polygon, and renders with rsvg-convert to the
-# golden picture; the PNG comes from the pixel surface and is a golden too.
+# golden picture; the PNG is drawn with the device's line steps and its
+# decoded pixels are compared with a golden.
 # Without results (a mechanism) only the frame, or the mechanism's motion,
 # is drawn; wrong options are refused.
 source "$SRC/tests/e2e/lib.sh"
@@ -31,7 +32,7 @@ grep -q 'stroke="#000080"' m.svg || fail "default: no M diagram"
 # PNG through the pixel surface.
 "$FRAMEPLAN" --analyse "$portal" --plot md.PNG --diagrams md --size 800x600 || fail "png: exit $?"
 [ "$(head -c 8 md.PNG | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "not a PNG file"
-compare_golden md.PNG batch_plot_portal_md.png
+compare_golden_pixels md.PNG batch_plot_portal_md.png
 
 # With the report and the JSON in one run, all three are written.
 "$FRAMEPLAN" --analyse "$SRC/examples/truss.RMA" -o t.RMA --json t.json --plot t.svg --diagrams N || fail "all: exit $?"

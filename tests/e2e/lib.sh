@@ -37,6 +37,27 @@ compare_golden() {
   cmp -s "$actual" "$golden" || fail "$actual differs from golden $name"
 }
 
+# compare_golden_pixels ACTUAL NAME: compares the decoded pixels of the PNG
+# ACTUAL with those of golden/NAME (the report pictures' encoding may change
+# while their pixels do not). Updating keeps the golden's bytes when its
+# pixels are the same.
+compare_golden_pixels() {
+  local actual=$1 name=$2 golden="$GOLDEN_DIR/$2" differ
+  [ -f "$actual" ] || fail "$actual was not written"
+  if [ "${UPDATE_GOLDENS:-}" = 1 ]; then
+    if [ -f "$golden" ] && differ=$(compare -metric AE "$actual" "$golden" null: 2>&1) && [ "$differ" = 0 ]; then
+      return 0
+    fi
+    mkdir -p "$(dirname "$golden")"
+    cp "$actual" "$golden"
+    echo "updated golden $name"
+    return 0
+  fi
+  [ -f "$golden" ] || fail "no golden file $name (run scripts/update-goldens.sh)"
+  differ=$(compare -metric AE "$actual" "$golden" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "$actual differs from golden $name in its pixels ($differ)"
+}
+
 # expect_exit CODE CMD...: runs CMD and checks its exit code.
 expect_exit() {
   local want=$1; shift
