@@ -40,7 +40,7 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
   // The values as they are shown: rounded to float.
   auto f = [](double v) { return static_cast<float>(v); };
   const int32_t c = d.currentLoadCase;
-  long double force = 0, moment = 0, displacement = 0;
+  long double force = 0, moment = 0, displacement = 0, shear = 0, axial = 0;
   for (int p = 1; p <= nodes; ++p) {
     const auto& u = shown.displacements[static_cast<std::size_t>(p - 1)];
     widen(force, nodalLoadOf(m, c, p, 1));
@@ -62,6 +62,8 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
     const float q = f(fe.q), mid = f(fe.m);
     widen(force, f(fe.n));
     widen(force, q);
+    widen(axial, f(fe.n));
+    widen(shear, q);
     widen(moment, mid);
     // End moments M -+ Q*L/2.
     const int i = refNode(m.element(e).start), j = refNode(m.element(e).end);
@@ -76,6 +78,8 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
     const MemberLoad ml = c >= 1 && c <= m.caseCount() ? memberLoadOf(m, c, e) : MemberLoad{};
     if (!loaded(ml)) continue;
     for (double v : {fe.n1, fe.n2, fe.q1, fe.q2}) widen(force, f(v));
+    for (double v : {fe.n1, fe.n2}) widen(axial, f(v));
+    for (double v : {fe.q1, fe.q2}) widen(shear, f(v));
     for (double v : {fe.m1, fe.m2, fe.mMax.value, fe.mMin.value}) widen(moment, f(v));
     const long double l = barLoadLength(m);
     widen(force, std::hypot(static_cast<long double>(ml.qx1), static_cast<long double>(ml.qy1)) * l);
@@ -85,5 +89,7 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
   a.moment = scaleFor(extent / 8, moment, a.moment);
   a.displacement = scaleFor(extent / 8, displacement, a.displacement);
   a.support = static_cast<float>(extent / 40);
+  a.shear = scaleFor(extent / 8, shear, a.force);
+  a.axial = scaleFor(extent / 8, axial, a.force);
   return a;
 }

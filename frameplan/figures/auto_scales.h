@@ -13,10 +13,13 @@ struct AutoScales {
   float moment = 0;        // M ordinates, moment loads
   float displacement = 0;  // deformed line
   float support = 0;       // support and hinge symbols
+  float shear = 0;         // Q ordinates on a scale of their own (labels shown)
+  float axial = 0;         // N ordinates on a scale of their own (labels shown)
 };
 
 // Largest ordinate of each kind about 1/8 of the scheme's larger extent,
 // symbols about 1/40 of it. A kind with nothing to show keeps the value it
 // has in `current` (the scales never become 0). An empty scheme keeps them
-// all. Loads are those of the load case `current` shows.
+// all. Loads are those of the load case `current` shows. The scales of Q
+// and N alone are the force scale when there is no Q or no N.
 AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const DisplaySettings& current);

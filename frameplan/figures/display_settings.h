@@ -17,6 +17,14 @@ struct DisplaySettings {
   int16_t showMomentDiagram = 1;
   // Labels (node numbers, element numbers, end values) shown on the screen.
   int16_t labelsShown = 0;
+  // With labels shown, Q and N ordinates on scales of their own (0: the
+  // force scale), so that neither is squeezed by the other or by the loads.
+  float shearScale = 0;
+  float axialScale = 0;
+  // The shortest load and reaction arrow drawn, in world units (0: every
+  // arrow as long as its value on the force scale). The drawing sets it
+  // from its label cell, so that a small load still shows with its value.
+  float leastArrow = 0;
   int32_t currentLoadCase = 1;
 
   bool operator==(const DisplaySettings&) const = default;

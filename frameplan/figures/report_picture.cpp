@@ -11,19 +11,16 @@ namespace {
 // Height of the label characters in the picture, in pixels.
 constexpr double kLabelPixels = 13;
 
-struct ListMark {
-  std::size_t items, points, texts;
-};
+// The shortest load or reaction arrow, in label heights.
+constexpr double kLeastArrowCells = 2.5;
 
-ListMark markOf(const DisplayList& l) { return {l.items.size(), l.points.size(), l.texts.size()}; }
-
-void cutTo(DisplayList& l, const ListMark& m) {
-  l.items.resize(m.items);
-  l.points.resize(m.points);
-  l.texts.resize(m.texts);
+LabelCell cellOf(double cell, bool deformed) {
+  LabelCell c;
+  c.charHeight = static_cast<float>(cell);
+  c.charWidth = static_cast<float>(cell * 0.75);
+  c.deformedHidden = !deformed;
+  return c;
 }
-
-LabelCell cellOf(double cell) { return {static_cast<float>(cell), static_cast<float>(cell * 0.75)}; }
 
 void xmlText(std::string& out, const std::string& utf8) {
   for (char ch : utf8) {
@@ -42,18 +39,21 @@ void xmlText(std::string& out, const std::string& utf8) {
 }  // namespace
 
 PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t width, int16_t height, bool deformed) {
-  clearList(list);
-  schemeFigure(list, *sc.scheme, *sc.shown, *sc.settings);
-  if (sc.results) mechanismFigure(list, *sc.scheme, *sc.results);
-  const ListMark figures = markOf(list);
   const double w = width, h = height;
   const double margin = std::max(8.0, 0.05 * std::min(w, h));
   const double availX = std::max(1.0, w - 2 * margin), availY = std::max(1.0, h - 2 * margin);
+  // The shortest load arrow follows the label cell, so the figures are
+  // drawn anew with the labels in every round.
+  DisplaySettings d = *sc.settings;
+  auto build = [&](LabelCell cell) {
+    clearList(list);
+    d.leastArrow = static_cast<float>(cell.charHeight * kLeastArrowCells);
+    schemeFigure(list, *sc.scheme, *sc.shown, d);
+    if (sc.results) mechanismFigure(list, *sc.scheme, *sc.results);
+    labelFigure(list, *sc.scheme, *sc.shown, d, cell);
+  };
   double s = 1, cx = 0, cy = 0;
-  LabelCell cell = cellOf(0);  // no labels in the first round
-  for (int round = 0; round < 4; ++round) {
-    cutTo(list, figures);
-    labelFigure(list, *sc.scheme, *sc.shown, *sc.settings, cell);
+  auto fit = [&]() {
     const PaperBounds b = paperBounds(list, deformed, sc.font);
     const double spanX = b.any ? b.xmax - b.xmin : 0, spanY = b.any ? b.ymax - b.ymin : 0;
     double next = 1;
@@ -63,12 +63,18 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
     s = next;
     cx = b.any ? (b.xmin + b.xmax) / 2 : 0;
     cy = b.any ? (b.ymin + b.ymax) / 2 : 0;
+  };
+  LabelCell cell = cellOf(0, deformed);  // no labels in the first round
+  for (int round = 0; round < 4; ++round) {
+    build(cell);
+    fit();
     const double c = kLabelPixels / s;
     if (!std::isfinite(c) || c > 1e30) break;
-    cell = cellOf(c);
+    cell = cellOf(c, deformed);
   }
-  cutTo(list, figures);
-  labelFigure(list, *sc.scheme, *sc.shown, *sc.settings, cell);
+  // The last view is fitted to what is drawn, labels included.
+  build(cell);
+  fit();
   PaperView view;
   view.scale = s;
   view.left = w / 2 - s * cx;

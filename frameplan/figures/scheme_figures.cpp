@@ -1,6 +1,7 @@
 #include "frameplan/figures/scheme_figures.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -109,6 +110,20 @@ namespace {
 
 // A scale the drawing takes for 0.
 float orOne(float v) { return v == 0 ? 1.0f : v; }
+// The scales of the Q and N ordinates: their own with labels shown, else
+// the force scale.
+float shearScaleOf(const DisplaySettings& d) {
+  return d.labelsShown != 0 && d.shearScale > 0 ? d.shearScale : orOne(d.forceScale);
+}
+float axialScaleOf(const DisplaySettings& d) {
+  return d.labelsShown != 0 && d.axialScale > 0 ? d.axialScale : orOne(d.forceScale);
+}
+// An arrow (or a moment symbol's half) of signed length v, at least
+// `least` long when it is not 0.
+Wide atLeast(Wide v, Wide least) {
+  if (v == 0 || !(least > 0) || std::fabs(v) >= least) return v;
+  return v < 0 ? -least : least;
+}
 float supportSizeOf(const DisplaySettings& d) { return d.supportSize == 0 ? 2.0f : d.supportSize; }
 
 // Direction of element e and its left normal; zero for a zero-length element.
@@ -216,12 +231,12 @@ void loadedDiagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, c
   const ElementForces none;
   const Along a = alongOf(ef ? *ef : none, f.L);
   const Wide nx = -f.s, ny = f.c;
-  const Wide fs = orOne(d.forceScale);
   if (d.showMomentDiagram > 0) {
     addColour(list, 9);
     curve(list, sc, f, static_cast<Wide>(d.momentScale) * d.momentSide, [&a](Wide x) { return momentAt(a, x); });
   }
   if (d.showShearDiagram > 0) {
+    const Wide fs = shearScaleOf(d);
     addColour(list, 14);
     if (q.qy1 == q.qy2) {
       const Wide q1 = static_cast<float>(a.q1), q2 = static_cast<float>(a.q2);
@@ -231,6 +246,7 @@ void loadedDiagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, c
     }
   }
   if (d.showAxialDiagram > 0) {
+    const Wide fs = axialScaleOf(d);
     addColour(list, 10);
     if (q.qx1 == q.qx2) {
       const Wide n1 = static_cast<float>(a.n1), n2 = static_cast<float>(a.n2);
@@ -274,7 +290,6 @@ void diagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, const D
     return;
   }
   const Wide nx = -f.s, ny = f.c;  // normal, to the left of i -> j
-  const float fs = orOne(d.forceScale);
   const Forces forces = forcesOf(r, e);
   if (d.showMomentDiagram > 0) {
     float m1, m2;
@@ -284,12 +299,12 @@ void diagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, const D
     trapezoid(list, sc, f, nx * (m1 * k), ny * (m1 * k), nx * (m2 * k), ny * (m2 * k));
   }
   if (d.showShearDiagram > 0) {
-    const Wide q = static_cast<Wide>(forces.q) * fs;
+    const Wide q = static_cast<Wide>(forces.q) * shearScaleOf(d);
     addColour(list, 14);
     trapezoid(list, sc, f, nx * q, ny * q, nx * q, ny * q);
   }
   if (d.showAxialDiagram > 0) {
-    const Wide n = static_cast<Wide>(forces.n) * fs;
+    const Wide n = static_cast<Wide>(forces.n) * axialScaleOf(d);
     addColour(list, 10);
     trapezoid(list, sc, f, nx * n, ny * n, nx * n, ny * n);
   }
@@ -303,11 +318,12 @@ void nodeFigure(DisplayList& list, const Scheme& s, const CaseResults&, const Di
   const float fs = orOne(d.forceScale);
   const float x = s.node(p).x, y = s.node(p).y;
   addMarker(list, x, y);
-  const Wide a = static_cast<Wide>(loadOf(s, d, p, 1)) * fs;
+  const Wide a = atLeast(static_cast<Wide>(loadOf(s, d, p, 1)) * fs, d.leastArrow);
   addArrow(list, x, y, add(x, a), y, SizeRule::load, static_cast<double>(a));
-  const Wide b = static_cast<Wide>(loadOf(s, d, p, 2)) * fs;
+  const Wide b = atLeast(static_cast<Wide>(loadOf(s, d, p, 2)) * fs, d.leastArrow);
   addArrow(list, x, y, x, add(y, b), SizeRule::load, static_cast<double>(b));
-  const float m = static_cast<float>(static_cast<Wide>(loadOf(s, d, p, 3)) * d.momentScale / 2);
+  const float m = static_cast<float>(
+      atLeast(static_cast<Wide>(loadOf(s, d, p, 3)) * d.momentScale / 2, static_cast<Wide>(d.leastArrow) / 2));
   momentSymbol(list, x, y, m, SizeRule::load);
 }
 
@@ -360,7 +376,7 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& r, con
     addPoint(list, add(x, -h), y, -l);
     addColour(list, 7, ColourFor::screen);
     const float xs = add(x, -h);
-    addArrow(list, xs, y, add(xs, R * fs), y);
+    addArrow(list, xs, y, add(xs, atLeast(R * fs, d.leastArrow)), y);
   } else if (f == 2) {
     beginPolyline(list, x, y);
     addPoint(list, x, add(y, -h));
@@ -371,14 +387,14 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& r, con
     addPoint(list, x, add(y, -h), -l);
     addColour(list, 7, ColourFor::screen);
     const float ys = add(y, -h);
-    addArrow(list, x, ys, x, add(ys, R * fs));
+    addArrow(list, x, ys, x, add(ys, atLeast(R * fs, d.leastArrow)));
   } else {
     beginPolyline(list, x, add(y, -h));
     addPoint(list, add(x, l), add(y, -l));
     addPoint(list, add(x, -l), add(y, l));
     addPoint(list, add(x, -h), y);
     addColour(list, 7, ColourFor::screen);
-    const float o = static_cast<float>(R * d.momentScale / 2);
+    const float o = static_cast<float>(atLeast(R * d.momentScale / 2, static_cast<Wide>(d.leastArrow) / 2));
     momentSymbol(list, x, y, o, SizeRule::reactionMoment);
   }
   addColour(list, 15, ColourFor::screen);
@@ -431,31 +447,59 @@ namespace {
 constexpr int16_t kNodeColour = 15, kElementColour = 7;
 constexpr int16_t kMomentColour = 9, kShearColour = 14, kAxialColour = 10, kLoadColour = 15;
 
-// A label's box in world coordinates.
+// What is labelled first keeps its place; what comes later moves, or is
+// left out when every place it may take is covered.
+enum Priority : int { kSpanExtreme = 0, kDiagramValue = 1, kLoadValue = 2, kNodeNumber = 3, kElementNumber = 4 };
+
+// A box or a line in world coordinates.
 struct Box {
   Wide x0, y0, x1, y1;
+};
+struct Segment {
+  Wide ax, ay, bx, by;
 };
 
 bool overlaps(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
 
-// The boxes of the labels placed so far, found through a grid of square
-// cells: a box is listed in every cell it reaches, so a box that covers
-// another shares a cell with it. Boxes too large or too far out for the
-// grid are kept aside and always compared.
-struct Placed {
-  std::vector<Box> boxes;
-  std::vector<uint32_t> aside;
-  std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+Box grown(const Box& b, Wide by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1 + by}; }
+
+// Whether the segment reaches into the box (its ends clipped to the box
+// one axis after the other).
+bool crosses(const Segment& s, const Box& b) {
+  Wide t0 = 0, t1 = 1;
+  const Wide dx = s.bx - s.ax, dy = s.by - s.ay;
+  auto edge = [&t0, &t1](Wide p, Wide q) {  // p t <= q
+    if (p == 0) return q >= 0;
+    const Wide t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return false;
+      if (t < t1) t1 = t;
+    }
+    return true;
+  };
+  return edge(-dx, s.ax - b.x0) && edge(dx, b.x1 - s.ax) && edge(-dy, s.ay - b.y0) && edge(dy, b.y1 - s.ay) &&
+         t0 <= t1;
+}
+
+// A grid of square cells over the plane: every box or piece of line is
+// listed in each cell its bounding box reaches, so two that meet share a
+// cell. Whatever is too large or too far out for the grid is kept aside and
+// always compared.
+struct Grid {
   Wide step = 1;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+  std::vector<uint32_t> aside;
 };
 
 constexpr long kMaxCellSpan = 16;
 constexpr Wide kGridLimit = 1e9L;
 
 // The grid cell of a coordinate. Any rounding will do as long as it is the
-// same for every box and never decreasing: two boxes that overlap then
-// share a cell. Doubles, since the long double floor is the larger part of
-// placing a label.
+// same for every box and never decreasing. Doubles, since the long double
+// floor is the larger part of placing a label.
 bool cellOf(Wide v, double step, long& cell) {
   const double q = static_cast<double>(v) / step;
   if (!(std::fabs(q) < static_cast<double>(kGridLimit))) return false;
@@ -464,8 +508,8 @@ bool cellOf(Wide v, double step, long& cell) {
   return true;
 }
 
-bool cellRange(const Placed& pl, const Box& b, long& i0, long& j0, long& i1, long& j1) {
-  const double step = static_cast<double>(pl.step);
+bool cellRange(const Grid& g, const Box& b, long& i0, long& j0, long& i1, long& j1) {
+  const double step = static_cast<double>(g.step);
   if (!cellOf(b.x0, step, i0) || !cellOf(b.x1, step, i1) || !cellOf(b.y0, step, j0) || !cellOf(b.y1, step, j1))
     return false;
   return i1 >= i0 && j1 >= j0 && i1 - i0 < kMaxCellSpan && j1 - j0 < kMaxCellSpan;
@@ -475,35 +519,41 @@ uint64_t cellKey(long i, long j) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(i)) << 32) | static_cast<uint32_t>(j);
 }
 
-bool freePlace(const Placed& pl, const Box& b) {
+void enter(Grid& g, const Box& b, uint32_t k) {
   long i0, j0, i1, j1;
-  if (!cellRange(pl, b, i0, j0, i1, j1)) {
-    for (const Box& o : pl.boxes)
-      if (overlaps(o, b)) return false;
-    return true;
-  }
-  for (uint32_t k : pl.aside)
-    if (overlaps(pl.boxes[k], b)) return false;
-  for (long i = i0; i <= i1; ++i)
-    for (long j = j0; j <= j1; ++j) {
-      const auto it = pl.cells.find(cellKey(i, j));
-      if (it == pl.cells.end()) continue;
-      for (uint32_t k : it->second)
-        if (overlaps(pl.boxes[k], b)) return false;
-    }
-  return true;
-}
-
-void place(Placed& pl, const Box& b) {
-  const auto k = static_cast<uint32_t>(pl.boxes.size());
-  pl.boxes.push_back(b);
-  long i0, j0, i1, j1;
-  if (!cellRange(pl, b, i0, j0, i1, j1)) {
-    pl.aside.push_back(k);
+  if (!cellRange(g, b, i0, j0, i1, j1)) {
+    g.aside.push_back(k);
     return;
   }
   for (long i = i0; i <= i1; ++i)
-    for (long j = j0; j <= j1; ++j) pl.cells[cellKey(i, j)].push_back(k);
+    for (long j = j0; j <= j1; ++j) {
+      std::vector<uint32_t>& cell = g.cells[cellKey(i, j)];
+      if (cell.empty() || cell.back() != k) cell.push_back(k);
+    }
+}
+
+// Calls hit(k) for everything listed where the box reaches, until it
+// returns true; true then.
+template <class Hit>
+bool anyNear(const Grid& g, const Box& b, Hit hit) {
+  for (uint32_t k : g.aside)
+    if (hit(k)) return true;
+  long i0, j0, i1, j1;
+  if (!cellRange(g, b, i0, j0, i1, j1)) {
+    // A box too large for the grid: everything listed is near it.
+    for (const auto& cell : g.cells)
+      for (uint32_t k : cell.second)
+        if (hit(k)) return true;
+    return false;
+  }
+  for (long i = i0; i <= i1; ++i)
+    for (long j = j0; j <= j1; ++j) {
+      const auto it = g.cells.find(cellKey(i, j));
+      if (it == g.cells.end()) continue;
+      for (uint32_t k : it->second)
+        if (hit(k)) return true;
+    }
+  return false;
 }
 
 struct Cell {
@@ -521,51 +571,146 @@ Wide reach(Wide ux, Wide uy, std::size_t len, const Cell& cell) {
   return cell.w * static_cast<Wide>(len) / 2 * std::fabs(ux) + cell.h / 2 * std::fabs(uy);
 }
 
+// A label waiting for its place: the places it may take, best first.
+struct Wanted {
+  int priority;
+  Wide weight;  // within a priority the heavier first (a larger value)
+  uint32_t order;
+  int16_t colour;
+  std::string text;
+  uint32_t first, count;  // its centres in Labelling::centres
+};
+
 struct Labelling {
+  Labelling(DisplayList& l, const Scheme& sc, const CaseResults& rs, const DisplaySettings& ds, Cell c)
+      : list(l), s(sc), r(rs), d(ds), cell(c) {}
   DisplayList& list;
   const Scheme& s;
   const CaseResults& r;
   const DisplaySettings& d;
   Cell cell;
-  Placed placed;
-  Wide largestMoment = 0, largestShear = 0, largestAxial = 0;
+  Wide gap = 0;  // from a label's anchor line to its box
+  Wide pad = 0;  // kept free round every label
+  bool clipped = false;
+  Box clip{};
+  std::vector<Segment> lines;
+  Grid lineGrid;
+  std::vector<Box> boxes;
+  Grid boxGrid;
+  std::vector<Wanted> wanted;
+  std::vector<std::array<Wide, 2>> centres;
+  Wide largestMoment = 0, largestShear = 0, largestAxial = 0, largestLoad = 0, largestLoadMoment = 0;
 };
 
-// Places the text at the first candidate centre that covers no label placed
-// before (the first candidate when none is free).
-void placeText(Labelling& L, const std::string& text, const Wide (*centres)[2], int count) {
-  if (text.empty() || count < 1) return;
-  int chosen = 0;
-  for (int i = 0; i < count; ++i) {
-    if (freePlace(L.placed, boxAt(centres[i][0], centres[i][1], text.size(), L.cell))) {
-      chosen = i;
-      break;
+bool inClip(const Labelling& L, Wide x, Wide y) {
+  return !L.clipped || (x >= L.clip.x0 && x <= L.clip.x1 && y >= L.clip.y0 && y <= L.clip.y1);
+}
+
+// A line of the figures: clipped to the region labelled, cut into pieces
+// no longer than a grid cell and listed where they lie.
+void addLine(Labelling& L, Wide ax, Wide ay, Wide bx, Wide by) {
+  if (!std::isfinite(static_cast<double>(ax)) || !std::isfinite(static_cast<double>(ay)) ||
+      !std::isfinite(static_cast<double>(bx)) || !std::isfinite(static_cast<double>(by)))
+    return;
+  if (L.clipped) {
+    const Segment whole{ax, ay, bx, by};
+    if (!crosses(whole, L.clip)) return;
+  }
+  const Wide len = std::hypot(bx - ax, by - ay);
+  const Wide pieces = std::ceil(len / L.lineGrid.step);
+  if (!(pieces <= 4096)) {
+    const auto k = static_cast<uint32_t>(L.lines.size());
+    L.lines.push_back({ax, ay, bx, by});
+    L.lineGrid.aside.push_back(k);
+    return;
+  }
+  const int n = std::max(1, static_cast<int>(pieces));
+  Wide px = ax, py = ay;
+  for (int i = 1; i <= n; ++i) {
+    const Wide t = static_cast<Wide>(i) / n;
+    const Wide qx = i == n ? bx : ax + (bx - ax) * t, qy = i == n ? by : ay + (by - ay) * t;
+    const Segment piece{px, py, qx, qy};
+    if (!L.clipped || crosses(piece, L.clip)) {
+      const auto k = static_cast<uint32_t>(L.lines.size());
+      L.lines.push_back(piece);
+      enter(L.lineGrid, {std::min(px, qx), std::min(py, qy), std::max(px, qx), std::max(py, qy)}, k);
+    }
+    px = qx;
+    py = qy;
+  }
+}
+
+// Every line the figures drew before the labels: bars, diagrams, loads,
+// supports, reactions, node marks (as points). A deformed line the picture
+// does not draw is left out.
+void collectLines(Labelling& L, std::size_t items, bool deformedHidden) {
+  const DisplayList& l = L.list;
+  int16_t colour = 15;
+  for (std::size_t n = 0; n < items; ++n) {
+    const DisplayItem& it = l.items[n];
+    if (it.kind == ItemKind::colour) {
+      if (colourApplies(it, false)) colour = it.colour;
+      continue;
+    }
+    if (it.outOfPlane || it.kind == ItemKind::text || it.kind == ItemKind::bounds) continue;
+    if (deformedHidden && colour == 13) continue;
+    auto at = [&](uint32_t k) { return pointOf(l, it, k); };
+    switch (it.kind) {
+      case ItemKind::polyline:
+      case ItemKind::polygon:
+        for (uint32_t k = 1; k < it.count; ++k) addLine(L, at(k - 1).x, at(k - 1).y, at(k).x, at(k).y);
+        if (it.kind == ItemKind::polygon && it.count > 1)
+          addLine(L, at(it.count - 1).x, at(it.count - 1).y, at(0).x, at(0).y);
+        if (it.count == 1) addLine(L, at(0).x, at(0).y, at(0).x, at(0).y);
+        break;
+      case ItemKind::marker: addLine(L, at(0).x, at(0).y, at(0).x, at(0).y); break;
+      case ItemKind::arrow: addLine(L, at(0).x, at(0).y, at(1).x, at(1).y); break;
+      default: break;
     }
   }
-  const Box b = boxAt(centres[chosen][0], centres[chosen][1], text.size(), L.cell);
-  place(L.placed, b);
-  addText(L.list, TextItem{text, b.x0, b.y0, L.cell.w, L.cell.h});
 }
+
+// Whether a label box there keeps clear of every line and every label
+// placed so far.
+bool freeAt(const Labelling& L, const Box& b) {
+  if (L.clipped && !overlaps(b, L.clip)) return false;
+  const Box near = grown(b, L.pad);
+  if (anyNear(L.boxGrid, near, [&](uint32_t k) { return overlaps(L.boxes[k], near); })) return false;
+  return !anyNear(L.lineGrid, near, [&](uint32_t k) { return crosses(L.lines[k], near); });
+}
+
+void want(Labelling& L, int priority, Wide weight, int16_t colour, std::string text, const Wide (*centres)[2],
+          int count) {
+  if (text.empty() || count < 1) return;
+  const auto first = static_cast<uint32_t>(L.centres.size());
+  for (int i = 0; i < count; ++i) L.centres.push_back({centres[i][0], centres[i][1]});
+  L.wanted.push_back(Wanted{priority, weight, static_cast<uint32_t>(L.wanted.size()), colour, std::move(text), first,
+                            static_cast<uint32_t>(count)});
+}
+
+// Labels are drawn only where they can be read: beside a bar at least this
+// many character heights long.
+constexpr Wide kLegibleBar = 3;
 
 // Node numbers go up-right of the node, else round it.
 void nodeLabel(Labelling& L, int32_t p) {
-  const std::string text = std::to_string(p);
+  std::string text = std::to_string(p);
   const Wide x = L.s.node(p).x, y = L.s.node(p).y;
+  if (!inClip(L, x, y)) return;
   constexpr Wide kDirections[8][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  Wide centres[16][2];
+  Wide centres[40][2];
   int n = 0;
-  for (int ring = 1; ring <= 2; ++ring) {
+  for (int ring = 0; ring < 5; ++ring) {
     for (const auto& dir : kDirections) {
       const Wide len = std::hypot(dir[0], dir[1]);
       const Wide ux = dir[0] / len, uy = dir[1] / len;
-      const Wide r = reach(ux, uy, text.size(), L.cell) + L.cell.h * (ring == 1 ? Wide{0.3} : Wide{1.5});
+      const Wide r = reach(ux, uy, text.size(), L.cell) + L.gap + L.cell.h * Wide{1.2} * ring;
       centres[n][0] = x + ux * r;
       centres[n][1] = y + uy * r;
       ++n;
     }
   }
-  addColour(L.list, kNodeColour);
-  placeText(L, text, centres, n);
+  want(L, kNodeNumber, 0, kNodeColour, std::move(text), centres, n);
 }
 
 // The frame of element e: end nodes, length, unit direction and left normal.
@@ -581,56 +726,76 @@ bool barOf(const Scheme& s, int32_t e, Bar& b) {
   return true;
 }
 
-// Element numbers in parentheses beside the middle of the bar, on the side
-// away from positive diagram ordinates first.
+// Element numbers in parentheses beside the middle of the bar, on either
+// side, moving along it when that place is taken.
 void elementLabel(Labelling& L, int32_t e, const Bar& b) {
-  const std::string text = "(" + std::to_string(e) + ")";
+  std::string text = "(" + std::to_string(e) + ")";
   const Wide mx = (static_cast<Wide>(L.s.node(b.i).x) + L.s.node(b.j).x) / 2;
   const Wide my = (static_cast<Wide>(L.s.node(b.i).y) + L.s.node(b.j).y) / 2;
-  Wide centres[12][2];
+  Wide centres[66][2];
   int n = 0;
-  for (int step = 0; step < 3; ++step) {
+  const Wide room = b.L / 2 - reach(b.cx, b.cy, text.size(), L.cell);
+  for (int row = 0; row < 3; ++row)
+  for (int step : {0, 1, 2, 4, 8, 16}) {
     const Wide along = L.cell.h * Wide{1.5} * step;
+    if (step > 0 && along > room) break;
     for (int side : {-1, 1}) {
       for (int way : {1, -1}) {
         if (step == 0 && way == -1) continue;
         const Wide ux = side * b.nx, uy = side * b.ny;
-        const Wide r = reach(ux, uy, text.size(), L.cell) + L.cell.h * Wide{0.3};
+        const Wide r = reach(ux, uy, text.size(), L.cell) + L.gap + L.cell.h * Wide{1.2} * row;
         centres[n][0] = mx + b.cx * along * way + ux * r;
         centres[n][1] = my + b.cy * along * way + uy * r;
         ++n;
       }
     }
   }
-  addColour(L.list, kElementColour);
-  placeText(L, text, centres, n);
+  want(L, kElementNumber, 0, kElementColour, std::move(text), centres, n);
 }
 
-// The value at one end of a diagram whose ordinate there is `ordinate`
-// (signed, along the left normal) and `far` at the other end. The label
-// stands beyond the diagram's outer edge, just inside the bar from its
-// node, and moves further along the bar when that place is taken.
-void endValue(Labelling& L, float value, Wide ordinate, Wide far, bool atStart, const Bar& b) {
-  const std::string text = valueLabelText(value);
-  const int32_t node = atStart ? b.i : b.j;
-  const Wide ex = atStart ? b.cx : -b.cx, ey = atStart ? b.cy : -b.cy;  // into the bar
-  const Wide side = ordinate < 0 ? -1 : ordinate > 0 ? 1 : (far < 0 ? -1 : 1);
+// A value of a diagram whose ordinate is `ordinate` at the start of the
+// bar and `far` at its end (signed, along the left normal), written beyond
+// the diagram's outer edge: at one end (`at` 0 the start, 1 the end),
+// first just inside the bar from its node and then further along it, or
+// (`at` 0.5) at the middle and then either way from it; a second row
+// further out.
+void diagramValue(Labelling& L, int priority, Wide weight, int16_t colour, float value, Wide ordinate, Wide far,
+                  Wide at, const Bar& b) {
+  std::string text = valueLabelText(value);
+  const Wide sAt = b.L * at;
+  const Wide oAt = ordinate + (far - ordinate) * at;
+  const Wide side = oAt < 0 ? -1 : oAt > 0 ? 1 : (far + ordinate < 0 ? -1 : 1);
   const Wide ox = side * b.nx, oy = side * b.ny;  // outward
-  const Wide first = reach(ex, ey, text.size(), L.cell) + L.cell.h * Wide{0.3};
-  const Wide out = reach(ox, oy, text.size(), L.cell) + L.cell.h * Wide{0.3};
-  Wide centres[8][2];
+  const Wide along = reach(b.cx, b.cy, text.size(), L.cell) + L.gap;
+  const Wide out = reach(ox, oy, text.size(), L.cell) + L.gap;
+  const Wide x0 = L.s.node(b.i).x, y0 = L.s.node(b.i).y;
+  Wide centres[20][2];
   int n = 0;
-  for (int step = 0; step < 8; ++step) {
-    Wide s = first + L.cell.h * Wide{1.3} * step;
-    if (s > b.L / 2 && step > 0) break;
-    s = std::min(s, b.L / 2);
-    const Wide t = s / b.L;
-    const Wide a = ordinate + (far - ordinate) * t;  // ordinate at s
-    centres[n][0] = L.s.node(node).x + ex * s + b.nx * a + ox * out;
-    centres[n][1] = L.s.node(node).y + ey * s + b.ny * a + oy * out;
-    ++n;
-  }
-  placeText(L, text, centres, n);
+  for (int row = 0; row < 2; ++row)
+    for (int step = 0; step < 10 && n < 20; ++step) {
+      Wide s;
+      if (at == 0) {
+        s = along + L.cell.h * Wide{1.3} * step;
+        if (s > b.L / 2 && step > 0) break;
+        s = std::min(s, b.L / 2);
+      } else if (at == 1) {
+        s = b.L - along - L.cell.h * Wide{1.3} * step;
+        if (s < b.L / 2 && step > 0) break;
+        s = std::max(s, b.L / 2);
+      } else {
+        const Wide shift = L.cell.h * Wide{1.3} * ((step + 1) / 2) * (step % 2 ? 1 : -1);
+        s = sAt + shift;
+        if ((s < along || s > b.L - along) && step > 0) break;
+      }
+      const Wide o = ordinate + (far - ordinate) * (s / b.L);  // the ordinate there
+      // Beyond whichever is further out there: the outer edge or the bar.
+      const Wide edge = side * o > 0 ? o : 0;
+      const Wide r = out + (row == 0 ? 0 : L.cell.h * Wide{1.2});
+      centres[n][0] = x0 + b.cx * s + b.nx * edge + ox * r;
+      centres[n][1] = y0 + b.cy * s + b.ny * edge + oy * r;
+      ++n;
+    }
+  want(L, priority, weight, colour, std::move(text), centres, n);
 }
 
 // A value that is only the rounding noise of the solution beside the
@@ -638,6 +803,8 @@ void endValue(Labelling& L, float value, Wide ordinate, Wide far, bool atStart, 
 float neat(float v, Wide largestOfKind) {
   return std::fabs(static_cast<Wide>(v)) < largestOfKind * Wide{1e-5} ? 0.0f : v;
 }
+
+Wide share(Wide v, Wide largest) { return largest > 0 ? std::fabs(v) / largest : 0; }
 
 // The end values of N and Q: at mid-length on a bar loaded at its nodes
 // only (the same at both ends), the ends' own on a loaded bar.
@@ -667,6 +834,16 @@ void findLargest(Labelling& L) {
       L.largestMoment = std::max({L.largestMoment, std::fabs(static_cast<Wide>(static_cast<float>(ef->mMax.value))),
                                   std::fabs(static_cast<Wide>(static_cast<float>(ef->mMin.value)))});
   }
+  for (int32_t p = 1; p <= L.s.nodeCount(); ++p) {
+    L.largestLoad = std::max({L.largestLoad, std::fabs(Wide{loadOf(L.s, L.d, p, 1)}),
+                              std::fabs(Wide{loadOf(L.s, L.d, p, 2)})});
+    L.largestLoadMoment = std::max(L.largestLoadMoment, std::fabs(Wide{loadOf(L.s, L.d, p, 3)}));
+  }
+  for (int32_t k = 1; k <= L.s.supportCount(); ++k) {
+    const bool moment = supportDirection(supportDof(L.s.support(k))) == 3;
+    Wide& largest = moment ? L.largestLoadMoment : L.largestLoad;
+    largest = std::max(largest, std::fabs(Wide{reactionOf(L.r, k)}));
+  }
 }
 
 // The extreme of M inside the span of a loaded bar: a stroke from the bar
@@ -685,21 +862,25 @@ void spanExtreme(Labelling& L, int32_t e, const Bar& b) {
     const Wide bx = L.s.node(b.i).x + b.cx * x->x, by = L.s.node(b.i).y + b.cy * x->x;
     const Wide o = static_cast<Wide>(value) * k;
     const float tx = static_cast<float>(bx + b.nx * o), ty = static_cast<float>(by + b.ny * o);
+    addColour(L.list, kMomentColour);
     beginPolyline(L.list, static_cast<float>(bx), static_cast<float>(by));
     addPoint(L.list, tx, ty);
-    const std::string text = valueLabelText(value) + " x=" + valueLabelText(static_cast<float>(x->x));
+    addLine(L, bx, by, tx, ty);
+    std::string text = valueLabelText(value) + " x=" + valueLabelText(static_cast<float>(x->x));
     const Wide side = o < 0 ? -1 : 1;
     const Wide ox = side * b.nx, oy = side * b.ny;
-    const Wide out = reach(ox, oy, text.size(), L.cell) + L.cell.h * Wide{0.3};
-    Wide centres[5][2];
+    const Wide out = reach(ox, oy, text.size(), L.cell) + L.gap;
+    Wide centres[10][2];
     int n = 0;
-    for (int step : {0, 1, -1, 2, -2}) {
-      const Wide along = L.cell.h * Wide{1.3} * step;
-      centres[n][0] = tx + b.cx * along + ox * out;
-      centres[n][1] = ty + b.cy * along + oy * out;
-      ++n;
-    }
-    placeText(L, text, centres, n);
+    for (int row = 0; row < 2; ++row)
+      for (int step : {0, 1, -1, 2, -2}) {
+        const Wide along = L.cell.h * Wide{1.3} * step;
+        const Wide r = out + (row == 0 ? 0 : L.cell.h * Wide{1.2});
+        centres[n][0] = tx + b.cx * along + ox * r;
+        centres[n][1] = ty + b.cy * along + oy * r;
+        ++n;
+      }
+    want(L, kSpanExtreme, share(value, L.largestMoment), kMomentColour, std::move(text), centres, n);
   }
 }
 
@@ -709,7 +890,7 @@ void loadIntensity(Labelling& L, const MemberLoad& q, const Bar& b) {
   const Wide fs = orOne(L.d.forceScale) * barLoadLength(L.s);
   const bool across = q.qy1 != 0 || q.qy2 != 0;
   const float v1 = across ? q.qy1 : q.qx1, v2 = across ? q.qy2 : q.qx2;
-  const std::string text = v1 == v2 ? valueLabelText(v1) : valueLabelText(v1) + "..." + valueLabelText(v2);
+  std::string text = v1 == v2 ? valueLabelText(v1) : valueLabelText(v1) + "..." + valueLabelText(v2);
   const Wide mx = (static_cast<Wide>(L.s.node(b.i).x) + L.s.node(b.j).x) / 2;
   const Wide my = (static_cast<Wide>(L.s.node(b.i).y) + L.s.node(b.j).y) / 2;
   const Wide qx = (static_cast<Wide>(q.qx1) + q.qx2) / 2, qy = (static_cast<Wide>(q.qy1) + q.qy2) / 2;
@@ -717,17 +898,18 @@ void loadIntensity(Labelling& L, const MemberLoad& q, const Bar& b) {
   const Wide vx = (qx * b.cx + qy * b.nx) * fs, vy = (qx * b.cy + qy * b.ny) * fs;
   const Wide side = qy > 0 ? -1 : 1;
   const Wide ox = side * b.nx, oy = side * b.ny;
-  const Wide out = reach(ox, oy, text.size(), L.cell) + L.cell.h * Wide{0.3};
-  Wide centres[5][2];
+  const Wide out = reach(ox, oy, text.size(), L.cell) + L.gap;
+  Wide centres[10][2];
   int n = 0;
-  for (int step : {0, 1, -1, 2, -2}) {
-    const Wide along = L.cell.h * Wide{1.3} * step * 2;
-    centres[n][0] = mx - vx + b.cx * along + ox * out;
-    centres[n][1] = my - vy + b.cy * along + oy * out;
-    ++n;
-  }
-  addColour(L.list, kLoadColour);
-  placeText(L, text, centres, n);
+  for (int row = 0; row < 2; ++row)
+    for (int step : {0, 1, -1, 2, -2}) {
+      const Wide along = L.cell.h * Wide{1.3} * step * 2;
+      const Wide r = out + (row == 0 ? 0 : L.cell.h * Wide{1.2});
+      centres[n][0] = mx - vx + b.cx * along + ox * r;
+      centres[n][1] = my - vy + b.cy * along + oy * r;
+      ++n;
+    }
+  want(L, kLoadValue, 1, kLoadColour, std::move(text), centres, n);
 }
 
 void diagramValues(Labelling& L, int32_t e, const Bar& b) {
@@ -735,32 +917,160 @@ void diagramValues(Labelling& L, int32_t e, const Bar& b) {
   MemberLoad load;
   const bool exact = barLoadOf(L.s, d, e, load);
   const EndForces f = endForcesOf(L.r, e, exact);
-  const float fs = orOne(d.forceScale);
   if (exact) loadIntensity(L, load, b);
+  // Only the end values and the extreme inside the span; one value for a
+  // diagram that is the same all along; none for a diagram of zeros.
+  auto ends = [&](int16_t colour, float v1, float v2, Wide k, Wide largest) {
+    const Wide a1 = static_cast<Wide>(v1) * k, a2 = static_cast<Wide>(v2) * k;
+    if (v1 == v2) {
+      if (v1 != 0) diagramValue(L, kDiagramValue, share(v1, largest), colour, v1, a1, a2, Wide{0.5}, b);
+      return;
+    }
+    if (v1 != 0) diagramValue(L, kDiagramValue, share(v1, largest), colour, v1, a1, a2, 0, b);
+    if (v2 != 0) diagramValue(L, kDiagramValue, share(v2, largest), colour, v2, a1, a2, 1, b);
+  };
   if (d.showMomentDiagram > 0) {
     float m1 = 0, m2 = 0;
     endMoments(L.s, L.r, e, m1, m2, exact);
-    m1 = neat(m1, L.largestMoment);
-    m2 = neat(m2, L.largestMoment);
-    const Wide k = static_cast<Wide>(d.momentScale) * d.momentSide;
-    addColour(L.list, kMomentColour);
-    endValue(L, m1, m1 * k, m2 * k, true, b);
-    endValue(L, m2, m2 * k, m1 * k, false, b);
+    ends(kMomentColour, neat(m1, L.largestMoment), neat(m2, L.largestMoment),
+         static_cast<Wide>(d.momentScale) * d.momentSide, L.largestMoment);
     if (exact) spanExtreme(L, e, b);
   }
-  if (d.showShearDiagram > 0) {
-    const float q1 = neat(f.q1, L.largestShear), q2 = neat(f.q2, L.largestShear);
-    const Wide a1 = static_cast<Wide>(q1) * fs, a2 = static_cast<Wide>(q2) * fs;
-    addColour(L.list, kShearColour);
-    endValue(L, q1, a1, a2, true, b);
-    endValue(L, q2, a2, a1, false, b);
+  if (d.showShearDiagram > 0)
+    ends(kShearColour, neat(f.q1, L.largestShear), neat(f.q2, L.largestShear), shearScaleOf(d), L.largestShear);
+  if (d.showAxialDiagram > 0)
+    ends(kAxialColour, neat(f.n1, L.largestAxial), neat(f.n2, L.largestAxial), axialScaleOf(d), L.largestAxial);
+}
+
+// The value of an arrow from (x, y) along (ux, uy) for `length`: beyond its
+// head, else beside its shaft on either side.
+void arrowValue(Labelling& L, float value, Wide x, Wide y, Wide ux, Wide uy, Wide length, Wide largest) {
+  if (value == 0 || !(length > 0)) return;
+  std::string text = valueLabelText(value);
+  const Wide hx = x + ux * length, hy = y + uy * length;
+  const Wide beyond = reach(ux, uy, text.size(), L.cell) + L.gap;
+  const Wide px = -uy, py = ux;  // across the shaft
+  const Wide aside = reach(px, py, text.size(), L.cell) + L.gap + length / 16;
+  const Wide mx = x + ux * length / 2, my = y + uy * length / 2;
+  const Wide centres[6][2] = {{hx + ux * beyond, hy + uy * beyond},
+                              {mx + px * aside, my + py * aside},
+                              {mx - px * aside, my - py * aside},
+                              {hx + ux * (beyond + L.cell.h), hy + uy * (beyond + L.cell.h)},
+                              {hx + ux * beyond + px * L.cell.h, hy + uy * beyond + py * L.cell.h},
+                              {hx + ux * beyond - px * L.cell.h, hy + uy * beyond - py * L.cell.h}};
+  want(L, kLoadValue, share(value, largest), kLoadColour, std::move(text), centres, 6);
+}
+
+// The value of a moment symbol of half-length m at (x, y): right or left of
+// its upper or lower arrow, else above or below it.
+void momentValue(Labelling& L, float value, Wide x, Wide y, Wide m, Wide largest) {
+  if (value == 0) return;
+  std::string text = valueLabelText(value);
+  const Wide v = std::fabs(m);
+  const Wide side = reach(1, 0, text.size(), L.cell) + L.gap + v;
+  const Wide up = reach(0, 1, text.size(), L.cell) + L.gap + v + v / 8;
+  const Wide centres[6][2] = {{x + side, y + v}, {x - side, y + v}, {x + side, y - v},
+                              {x - side, y - v}, {x, y + up},       {x, y - up}};
+  want(L, kLoadValue, share(value, largest), kLoadColour, std::move(text), centres, 6);
+}
+
+// The loads of node p as its figure draws them, and their values.
+void loadValues(Labelling& L, int32_t p) {
+  const DisplaySettings& d = L.d;
+  const Wide x = L.s.node(p).x, y = L.s.node(p).y;
+  if (!inClip(L, x, y)) return;
+  const Wide fs = orOne(d.forceScale);
+  for (int dir : {1, 2}) {
+    const float v = loadOf(L.s, d, p, dir);
+    const Wide a = atLeast(static_cast<Wide>(v) * fs, d.leastArrow);
+    const Wide u = a < 0 ? -1 : 1;
+    arrowValue(L, v, x, y, dir == 1 ? u : 0, dir == 2 ? u : 0, std::fabs(a), L.largestLoad);
   }
-  if (d.showAxialDiagram > 0) {
-    const float n1 = neat(f.n1, L.largestAxial), n2 = neat(f.n2, L.largestAxial);
-    const Wide a1 = static_cast<Wide>(n1) * fs, a2 = static_cast<Wide>(n2) * fs;
-    addColour(L.list, kAxialColour);
-    endValue(L, n1, a1, a2, true, b);
-    endValue(L, n2, a2, a1, false, b);
+  const float mz = loadOf(L.s, d, p, 3);
+  momentValue(L, mz, x, y, atLeast(static_cast<Wide>(mz) * d.momentScale / 2, static_cast<Wide>(d.leastArrow) / 2),
+              L.largestLoadMoment);
+}
+
+// The reaction of support record k beside its arrow or symbol.
+void reactionValue(Labelling& L, int32_t k) {
+  const DisplaySettings& d = L.d;
+  const int32_t dof = supportDof(L.s.support(k));
+  const int32_t c = (dof + 2) / 3, f = dof - 3 * c + 3;
+  if (!validNode(L.s, c)) return;
+  const Wide x = L.s.node(c).x, y = L.s.node(c).y;
+  if (!inClip(L, x, y)) return;
+  const float R = neat(reactionOf(L.r, k), f == 3 ? L.largestLoadMoment : L.largestLoad);
+  const Wide h = supportSizeOf(d), fs = orOne(d.forceScale);
+  if (f == 3) {
+    momentValue(L, R, x, y, atLeast(static_cast<Wide>(R) * d.momentScale / 2, static_cast<Wide>(d.leastArrow) / 2),
+                L.largestLoadMoment);
+    return;
+  }
+  const Wide a = atLeast(static_cast<Wide>(R) * fs, d.leastArrow);
+  const Wide u = a < 0 ? -1 : 1;
+  if (f == 1)
+    arrowValue(L, R, x - h, y, u, 0, std::fabs(a), L.largestLoad);
+  else
+    arrowValue(L, R, x, y - h, 0, u, std::fabs(a), L.largestLoad);
+}
+
+// The longest bar at every node (0 for a node without one).
+std::vector<Wide> longestBars(const Scheme& s) {
+  std::vector<Wide> longest(static_cast<std::size_t>(std::max(0, s.nodeCount())), 0);
+  for (int32_t e = 1; e <= s.elementCount(); ++e) {
+    const Frame f = frameOf(s, e);
+    if (!f.valid) continue;
+    for (int32_t p : {f.i, f.j}) {
+      Wide& l = longest[static_cast<std::size_t>(p - 1)];
+      l = std::max(l, f.L);
+    }
+  }
+  return longest;
+}
+
+// Every label at the first of its places that keeps clear of the lines and
+// of the labels placed before it, most important first; a label with no
+// such place is left out. Then they are added to the list, each in its
+// colour.
+void placeAll(Labelling& L) {
+  std::vector<uint32_t> order(L.wanted.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&L](uint32_t a, uint32_t b) {
+    const Wanted &x = L.wanted[a], &y = L.wanted[b];
+    if (x.priority != y.priority) return x.priority < y.priority;
+    return x.weight > y.weight;
+  });
+  struct Placed {
+    uint32_t wanted;
+    Box box;
+  };
+  std::vector<Placed> placed;
+  for (uint32_t i : order) {
+    const Wanted& w = L.wanted[i];
+    for (uint32_t c = 0; c < w.count; ++c) {
+      const auto& centre = L.centres[w.first + c];
+      const Box b = boxAt(centre[0], centre[1], w.text.size(), L.cell);
+      if (!freeAt(L, b)) continue;
+      const auto k = static_cast<uint32_t>(L.boxes.size());
+      L.boxes.push_back(b);
+      enter(L.boxGrid, b, k);
+      placed.push_back({i, b});
+      break;
+    }
+  }
+  // In the order they were asked for, so that the list reads as before:
+  // node numbers, element numbers and values grouped by their colours.
+  std::sort(placed.begin(), placed.end(), [&L](const Placed& a, const Placed& b) {
+    const Wanted &x = L.wanted[a.wanted], &y = L.wanted[b.wanted];
+    if (x.colour != y.colour) return x.colour < y.colour;
+    return x.order < y.order;
+  });
+  int16_t colour = -1;
+  for (const Placed& p : placed) {
+    const Wanted& w = L.wanted[p.wanted];
+    if (w.colour != colour) addColour(L.list, w.colour);
+    colour = w.colour;
+    addText(L.list, TextItem{w.text, p.box.x0, p.box.y0, L.cell.w, L.cell.h});
   }
 }
 
@@ -799,21 +1109,32 @@ std::string valueLabelText(float v) {
 void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const DisplaySettings& d, LabelCell c) {
   if (!(c.charHeight > 0) || !std::isfinite(c.charHeight)) return;
   // The first cell measure runs along the text, the second across it.
-  Labelling L{list, s, r, d,
-              Cell{c.charHeight, c.charWidth > 0 && std::isfinite(c.charWidth) ? Wide{c.charWidth} : Wide{c.charHeight}},
-              {}};
-  L.placed.step = std::max(L.cell.w, L.cell.h) * 4;
+  Labelling L(list, s, r, d,
+              Cell{c.charHeight, c.charWidth > 0 && std::isfinite(c.charWidth) ? Wide{c.charWidth} : Wide{c.charHeight}});
+  L.gap = L.cell.h * Wide{0.5};
+  L.pad = L.cell.h * Wide{0.3};
+  L.lineGrid.step = L.boxGrid.step = std::max(L.cell.w, L.cell.h) * 4;
+  if (c.clipX1 > c.clipX0 && c.clipY1 > c.clipY0) {
+    L.clipped = true;
+    L.clip = {c.clipX0, c.clipY0, c.clipX1, c.clipY1};
+  }
+  collectLines(L, list.items.size(), c.deformedHidden);
   findLargest(L);
-  // Diagram values first: they belong to a fixed place on their figure,
-  // while the numbers can move round their node or bar.
+  const Wide legible = L.cell.h * kLegibleBar;
+  const std::vector<Wide> longest = longestBars(s);
   for (int32_t e = 1; e <= s.elementCount(); ++e) {
     Bar b{};
-    if (barOf(s, e, b)) diagramValues(L, e, b);
+    if (!barOf(s, e, b) || b.L < legible) continue;
+    if (L.clipped && !crosses(Segment{s.node(b.i).x, s.node(b.i).y, s.node(b.j).x, s.node(b.j).y}, L.clip)) continue;
+    diagramValues(L, e, b);
+    elementLabel(L, e, b);
   }
-  for (int32_t e = 1; e <= s.elementCount(); ++e) {
-    Bar b{};
-    if (barOf(s, e, b)) elementLabel(L, e, b);
+  for (int32_t p = 1; p <= s.nodeCount(); ++p) {
+    const Wide l = longest[static_cast<std::size_t>(p - 1)];
+    if (l == 0 || l >= legible) nodeLabel(L, p);
+    loadValues(L, p);
   }
-  for (int32_t p = 1; p <= s.nodeCount(); ++p) nodeLabel(L, p);
+  for (int32_t k = 1; k <= s.supportCount(); ++k) reactionValue(L, k);
+  placeAll(L);
   addColour(list, 15);
 }

@@ -44,22 +44,33 @@ void mechanismFigure(DisplayList& list, const Scheme& s, const Results& r);
 // The character cell of the labels in world units. The window sets it from
 // the view scale, a report picture from its own scale. A width of 0 means
 // square cells; a height that is not positive and finite gives no labels.
+// A clip box (x1 > x0, y1 > y0) limits the labels to what lies in it (the
+// part of the plane a window shows); a picture without the deformed line
+// lets labels stand on it.
 struct LabelCell {
   float charHeight = 0;
   float charWidth = 0;
+  float clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+  bool deformedHidden = false;
 
   bool operator==(const LabelCell&) const = default;
 };
 
-// Node numbers beside their nodes, element numbers in parentheses beside
-// the middle of each bar, and for every diagram switched on its values at
-// both element ends beside the diagram's outer edge. A bar with a member
-// load has its intensity beside the arrows and, with M shown, the extreme
-// of M inside the span marked with its value and its distance x from the
-// start node. A label that would
-// cover one placed before moves along its element or round its node.
-void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
-                 const DisplaySettings& d, LabelCell cell);
+// The labels of the figures already in `list`: node numbers, element
+// numbers in parentheses, the values of the loads and reactions and, for
+// every diagram switched on, its values at the bar's ends (one value for a
+// diagram that is the same all along, none for zero) and the extreme of M
+// inside a loaded span (with its distance x from the start node, marked by
+// a stroke), and the intensity of a load on a bar. Each label stands
+// beside what it belongs to, clear of every line of the figures and of
+// every other label; it moves to another place when its first is taken, and
+// is left out when none is free, the least important first (span extremes,
+// diagram values, loads and reactions, node numbers, element numbers). Bars
+// shorter than three cells and the nodes among them get none: they could
+// not be read. Placing goes through a grid of cells, so it stays quick for
+// schemes of any size.
+void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& shown, const DisplaySettings& d,
+                 LabelCell cell);
 
 // The arrows of a load on a bar stand for the load over this length: a
 // tenth of the scheme's larger extent (1 for a scheme without one), so

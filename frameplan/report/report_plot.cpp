@@ -33,6 +33,10 @@ void setUp(Picture& p, const Scheme& scheme, const Results& results, const PlotO
   p.settings.momentScale = a.moment;
   p.settings.displacementScale = a.displacement;
   p.settings.supportSize = a.support;
+  // Labelled: Q and N each on its own scale.
+  p.settings.labelsShown = 1;
+  p.settings.shearScale = a.shear;
+  p.settings.axialScale = a.axial;
   p.settings.showAxialDiagram = solved && o.axial ? 1 : 0;
   p.settings.showShearDiagram = solved && o.shear ? 1 : 0;
   p.settings.showMomentDiagram = solved && o.moment ? 1 : 0;

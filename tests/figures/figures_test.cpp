@@ -574,14 +574,14 @@ TEST(Labels, DrawnInWorldUnitsOfTheCellBesideTheirItems) {
   const Scene sc = labelledBar();
   DisplayList l;
   labelFigure(l, sc.s, sc.r, sc.d, LabelCell{4, 0});
-  // Node numbers, the element number in parentheses, N at both ends.
+  // Node numbers, the element number in parentheses, N once (the same all along).
   std::multiset<std::string> texts;
   for (const TextItem& t : l.texts) {
     texts.insert(t.text);
     EXPECT_EQ(t.w, 4);  // a width of 0: square cells
     EXPECT_EQ(t.h, 4);
   }
-  EXPECT_EQ(texts, (std::multiset<std::string>{"1", "2", "(1)", "-12.5", "-12.5"}));
+  EXPECT_EQ(texts, (std::multiset<std::string>{"1", "2", "(1)", "-12.5"}));
   // Node numbers in 15, the element number in 7, the N values in 10.
   const std::vector<int> colours = coloursFor(l, true);
   for (int c : {15, 7, 10}) EXPECT_NE(std::find(colours.begin(), colours.end(), c), colours.end()) << c;
@@ -621,7 +621,7 @@ TEST(Labels, DiagramValuesBeyondTheOuterEdge) {
     ++values;
     EXPECT_LT(t.y0 + t.h, -12.5L) << "the whole label below the figure";
   }
-  EXPECT_EQ(values, 2);
+  EXPECT_EQ(values, 1);
   const std::vector<Stroke> strokes = strokesOf(l);
   std::size_t valueStrokes = 0;
   for (const Stroke& p : strokes)
@@ -825,64 +825,106 @@ bool drawable(const Scheme& s, int32_t e) {
   return s.hasNode(i) && s.hasNode(j) && (s.node(i).x != s.node(j).x || s.node(i).y != s.node(j).y);
 }
 
-// Every node gets its number, every bar that has a length its number and
-// two values of every diagram shown, each in its colour; then colour 15.
-TEST(EveryScheme, ALabelForEveryItem) {
-  const struct {
-    float height, width;
-  } cells[] = {{12, 9}, {40, 0}, {3.5f, 2.75f}};
+// A label's box and the lines of the figures before the labels.
+struct LabelBox {
+  long double x0, y0, x1, y1;
+};
+LabelBox boxOf(const TextItem& t) {
+  return {t.x0, t.y0, t.x0 + t.w * static_cast<long double>(t.text.size()), t.y0 + t.h};
+}
+bool boxesOverlap(const LabelBox& a, const LabelBox& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+// Whether the segment from a to b passes through the inside of the box
+// (sampled finely: a test needs no exact clip).
+bool segmentInBox(const WorldPoint& a, const WorldPoint& b, const LabelBox& x) {
+  for (int k = 0; k <= 200; ++k) {
+    const long double t = k / 200.0L;
+    const long double px = a.x + (static_cast<long double>(b.x) - a.x) * t;
+    const long double py = a.y + (static_cast<long double>(b.y) - a.y) * t;
+    if (px > x.x0 && px < x.x1 && py > x.y0 && py < x.y1) return true;
+  }
+  return false;
+}
+
+// The labels of the figures: each text one the scheme asks for, in its
+// colour, in the cell asked for; no two boxes overlap and none lies over a
+// line of the figures; then colour 15. Without diagrams and with a cell
+// small against the scheme, every bar and every node at a place of its own
+// gets its number: nothing is left out that has room.
+TEST(EveryScheme, LabelsKeepClearOfEachOtherAndOfTheLines) {
   for (const Loaded& l : schemes())
     for (const DisplayCase& c : kDisplays) {
-      const DisplaySettings d = settingsFor(l, c);
+      DisplaySettings d = settingsFor(l, c);
+      d.labelsShown = 1;
+      long double extent = 0;
+      for (const Node& a : l.scheme.nodes)
+        for (const Node& b : {l.scheme.nodes.front(), l.scheme.nodes.back()})
+          extent = std::max(extent, std::hypot(static_cast<long double>(a.x) - b.x, static_cast<long double>(a.y) - b.y));
+      // A scheme too small for a cell a few thousandths of it is left out of that round.
+      const bool sized = extent > 1e-20L && std::isfinite(static_cast<double>(extent));
+      const float tiny = static_cast<float>(sized ? extent / 4000 : 1);
+      const struct {
+        float height, width;
+        bool small;
+      } cells[] = {{12, 9, false}, {40, 0, false}, {3.5f, 2.75f, false}, {tiny, 0, true}};
       for (const auto& cell : cells) {
+        if (cell.small) d.showAxialDiagram = d.showShearDiagram = d.showMomentDiagram = 0;
         DisplayList list;
+        schemeFigure(list, l.scheme, l.shown, d);
+        const std::size_t figures = list.items.size();
         labelFigure(list, l.scheme, l.shown, d, LabelCell{cell.height, cell.width});
-        std::multiset<std::string> expected, got;
-        for (int32_t p = 1; p <= l.scheme.nodeCount(); ++p) expected.insert(std::to_string(p));
-        const int diagrams = (d.showMomentDiagram > 0) + (d.showShearDiagram > 0) + (d.showAxialDiagram > 0);
-        std::size_t values = 0;
-        std::size_t loadedBars = 0;
-        for (int32_t e = 1; e <= l.scheme.elementCount(); ++e)
-          if (drawable(l.scheme, e)) {
-            expected.insert("(" + std::to_string(e) + ")");
-            values += 2 * static_cast<std::size_t>(diagrams);
-            // A bar with a member load has its intensity written beside it.
-            const MemberLoad q = memberLoadOf(l.scheme, d.currentLoadCase, e);
-            if (q.qx1 == 0 && q.qy1 == 0 && q.qx2 == 0 && q.qy2 == 0) continue;
-            ++loadedBars;
-            const bool across = q.qy1 != 0 || q.qy2 != 0;
-            const float v1 = across ? q.qy1 : q.qx1, v2 = across ? q.qy2 : q.qx2;
-            expected.insert(v1 == v2 ? valueLabelText(v1) : valueLabelText(v1) + "..." + valueLabelText(v2));
-          }
-        std::size_t spanExtremes = 0;
+        const std::string what = l.name + " " + c.name + " cell " + std::to_string(cell.height);
+        std::set<std::string> numbers;
+        for (int32_t p = 1; p <= l.scheme.nodeCount(); ++p) numbers.insert(std::to_string(p));
+        for (int32_t e = 1; e <= l.scheme.elementCount(); ++e) numbers.insert("(" + std::to_string(e) + ")");
         int colour = 15;
-        std::size_t valueTexts = 0;
-        for (const DisplayItem& it : list.items) {
+        std::vector<LabelBox> boxes;
+        std::multiset<std::string> got;
+        for (std::size_t i = figures; i < list.items.size(); ++i) {
+          const DisplayItem& it = list.items[i];
           if (it.kind == ItemKind::colour) colour = it.colour;
           if (it.kind != ItemKind::text) continue;
           const TextItem& t = list.texts[it.first];
           // The cell's first measure runs along the text, the second across it.
-          EXPECT_EQ(t.w, cell.height);
-          EXPECT_EQ(t.h, cell.width > 0 ? cell.width : cell.height);
-          if (colour == 15 || colour == 7) {
-            got.insert(t.text);
-            EXPECT_EQ(colour, t.text[0] == '(' ? 7 : 15) << l.name << " " << t.text;
+          EXPECT_EQ(t.w, cell.height) << what;
+          EXPECT_EQ(t.h, cell.width > 0 ? cell.width : cell.height) << what;
+          got.insert(t.text);
+          if (t.text[0] == '(') {
+            EXPECT_EQ(colour, 7) << what << " " << t.text;
+            EXPECT_EQ(numbers.count(t.text), 1u) << what << " " << t.text;
+          } else if (colour == 15) {
+            // A node number or the value of a load or reaction.
+            EXPECT_NE(t.text.find_first_of("0123456789"), std::string::npos) << what << " " << t.text;
           } else {
-            EXPECT_TRUE(colour == 9 || colour == 14 || colour == 10) << l.name << " colour " << colour;
-            // The extreme of M inside a loaded span: "value x=place".
-            if (colour == 9 && t.text.find(" x=") != std::string::npos)
-              ++spanExtremes;
-            else
-              ++valueTexts;
+            EXPECT_TRUE(colour == 9 || colour == 14 || colour == 10) << what << " colour " << colour;
+            EXPECT_NE(t.text, "0") << what << ": a zero diagram has no value";
+          }
+          boxes.push_back(boxOf(t));
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+          for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxesOverlap(boxes[i], boxes[j])) << what << ": labels " << i << " and " << j;
+        for (std::size_t i = 0; i < figures; ++i) {
+          const DisplayItem& it = list.items[i];
+          if (it.outOfPlane || (it.kind != ItemKind::polyline && it.kind != ItemKind::arrow)) continue;
+          for (uint32_t k = 1; k < it.count; ++k)
+            for (const LabelBox& b : boxes)
+              EXPECT_FALSE(segmentInBox(pointOf(list, it, k - 1), pointOf(list, it, k), b)) << what;
+        }
+        if (cell.small && sized) {
+          // Every bar's number, and every node's at a place of its own.
+          for (int32_t e = 1; e <= l.scheme.elementCount(); ++e)
+            if (drawable(l.scheme, e)) EXPECT_EQ(got.count("(" + std::to_string(e) + ")"), 1u) << what << " bar " << e;
+          for (int32_t p = 1; p <= l.scheme.nodeCount(); ++p) {
+            bool alone = true;
+            for (int32_t q = 1; q <= l.scheme.nodeCount(); ++q)
+              alone = alone && (q == p || l.scheme.node(q).x != l.scheme.node(p).x ||
+                                l.scheme.node(q).y != l.scheme.node(p).y);
+            if (alone) EXPECT_GE(got.count(std::to_string(p)), 1u) << what << " node " << p;
           }
         }
-        EXPECT_EQ(expected, got) << l.name << " " << c.name;
-        EXPECT_EQ(valueTexts, values) << l.name << " " << c.name;
-        EXPECT_LE(spanExtremes, d.showMomentDiagram > 0 ? 2 * loadedBars : 0) << l.name << " " << c.name;
-        // Besides the texts and colours only the stroke of each extreme of M inside a span.
-        EXPECT_EQ(list.texts.size(), list.items.size() - coloursFor(list, true).size() - spanExtremes)
-            << l.name << " " << c.name;
-        if (!list.items.empty()) {
+        if (list.items.size() > figures) {
           EXPECT_EQ(coloursFor(list, true).back(), 15);
         }
       }
