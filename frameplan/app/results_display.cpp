@@ -41,7 +41,11 @@ std::string scaleText(float v, int width, int decimals) {
 
 void applyAutomaticScales() {
   const AutoScales a = automaticScales(session.scheme, shownValues(), session.display);
-  if (!session.scaleChoice.forceByHand) session.display.forceScale = a.force;
+  if (!session.scaleChoice.forceByHand) {
+    session.display.forceScale = a.force;
+    session.display.shearScale = a.shear;
+    session.display.axialScale = a.axial;
+  }
   if (!session.scaleChoice.momentByHand) session.display.momentScale = a.moment;
   if (!session.scaleChoice.displacementByHand) session.display.displacementScale = a.displacement;
   if (!session.scaleChoice.supportByHand) session.display.supportSize = a.support;
@@ -210,7 +214,11 @@ void resultsMenu(uint8_t& key) {
         break;
       case '5':
         InputReal(S("Масштаб сил"_cp), session.display.forceScale, result);
-        if (result == 1) session.scaleChoice.forceByHand = true;
+        if (result == 1) {
+          session.scaleChoice.forceByHand = true;
+          // Q and N follow a force scale set by hand.
+          session.display.shearScale = session.display.axialScale = 0;
+        }
         Redraw();
         break;
       case '6':

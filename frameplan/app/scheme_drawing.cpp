@@ -1,5 +1,7 @@
 #include "frameplan/app/scheme_drawing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -49,11 +51,22 @@ struct SchemeList {
   DisplayList list;
 };
 
+// The shortest load or reaction arrow with labels shown, in label heights.
+constexpr float kLeastArrowCells = 2.5f;
+
+// The settings the scheme is drawn with: the session's, and with labels
+// shown load arrows no shorter than their values can be read beside.
+DisplaySettings drawnSettings(const LabelCell& cell) {
+  DisplaySettings d = session.display;
+  if (d.labelsShown != 0) d.leastArrow = cell.charHeight * kLeastArrowCells;
+  return d;
+}
+
 const DisplayList& schemeList(const LabelCell& cell) {
   static SchemeList kept;
   const Scheme& s = session.scheme;
   const CaseResults& shown = shownValues();
-  const DisplaySettings& d = session.display;
+  const DisplaySettings d = drawnSettings(cell);
   // Compared field by field: a value that is not equal to itself (NaN)
   // builds the list anew each time.
   if (kept.built && kept.display == d && kept.cell == cell && kept.scheme == s && kept.shown == shown)
@@ -67,6 +80,34 @@ const DisplayList& schemeList(const LabelCell& cell) {
   kept.cell = cell;
   kept.built = true;
   return kept.list;
+}
+
+// The character cell of the status lines in world units of the view, and
+// with `clipped` the part of the plane the view shows (with a margin), so
+// that a zoomed-in view of a large scheme labels only what it shows. In a
+// turned view the labels are placed everywhere.
+LabelCell labelCell(bool clipped) {
+  if (session.display.labelsShown == 0) return LabelCell{};
+  LabelCell cell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
+                 static_cast<float>(static_cast<long double>(CharWidth) * ViewScaleX)};
+  bool plain = true;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) plain = plain && ViewRotation[i][j] == (i == j ? 1.0 : 0.0);
+  if (clipped && plain && ViewWidth > 7 && ViewHeight > 7) {
+    // Half the view and a quarter more, and ten cells.
+    const long double margin = 10.0L * std::max(cell.charHeight, cell.charWidth);
+    const long double hu = static_cast<long double>(ViewScaleX) * ViewWidth * 0.75L + margin;
+    const long double hv = static_cast<long double>(ViewScaleY) * ViewHeight * 0.75L + margin;
+    const float x0 = static_cast<float>(ViewCentreU - hu), x1 = static_cast<float>(ViewCentreU + hu);
+    const float y0 = static_cast<float>(ViewCentreV - hv), y1 = static_cast<float>(ViewCentreV + hv);
+    if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1) && x1 > x0 && y1 > y0) {
+      cell.clipX0 = x0;
+      cell.clipX1 = x1;
+      cell.clipY0 = y0;
+      cell.clipY1 = y1;
+    }
+  }
+  return cell;
 }
 
 }  // namespace
@@ -114,11 +155,7 @@ void drawSupport(int16_t s) {
 void drawScheme() {
   settleDisplayScales();
   // The character cell of the status lines, in world units of the view.
-  const LabelCell cell = session.display.labelsShown != 0
-                             ? LabelCell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
-                                         static_cast<float>(static_cast<long double>(CharWidth) * ViewScaleX)}
-                             : LabelCell{};
-  show(schemeList(cell));
+  show(schemeList(labelCell(true)));
 }
 
 void drawMechanism() {
@@ -130,7 +167,39 @@ void drawMechanism() {
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
   DisplayList& list = scratchList();
   schemeFigure(list, session.scheme, shownValues(), session.display);
-  const Extents x = figureExtents(list, ViewProject);
+  Extents x = figureExtents(list, ViewProject);
+  if (session.display.labelsShown != 0) {
+    // The labels too, at the size they will have in the fitted view: the
+    // scale of the box so far, then once more of the box with its labels.
+    for (int round = 0; round < 2; ++round) {
+      const long double w = ViewWidth - 7 >= 1 ? ViewWidth - 7 : 1, h = ViewHeight - 7 >= 1 ? ViewHeight - 7 : 1;
+      const long double perPixel =
+          std::max((static_cast<long double>(x.umax) - x.umin) / w, (static_cast<long double>(x.vmax) - x.vmin) / h);
+      if (!(perPixel > 0) || !std::isfinite(static_cast<double>(perPixel))) break;
+      LabelCell cell{static_cast<float>(CharHeight * perPixel), static_cast<float>(CharWidth * perPixel)};
+      const DisplaySettings d = drawnSettings(cell);
+      clearList(list);
+      schemeFigure(list, session.scheme, shownValues(), d);
+      labelFigure(list, session.scheme, shownValues(), d, cell);
+      const Extents figures = figureExtents(list, ViewProject);
+      Extents with = figures;
+      for (const TextItem& t : list.texts) {
+        const long double x0 = t.x0, y0 = t.y0, x1 = t.x0 + t.w * static_cast<long double>(t.text.size()),
+                          y1 = t.y0 + t.h;
+        for (long double cx : {x0, x1})
+          for (long double cy : {y0, y1}) {
+            float u, v;
+            ViewProject(static_cast<float>(cx), static_cast<float>(cy), 0, u, v);
+            if (!std::isfinite(u) || !std::isfinite(v)) continue;
+            with.umin = std::min(with.umin, u);
+            with.umax = std::max(with.umax, u);
+            with.vmin = std::min(with.vmin, v);
+            with.vmax = std::max(with.vmax, v);
+          }
+      }
+      x = with;
+    }
+  }
   umin = x.umin;
   vmin = x.vmin;
   umax = x.umax;
