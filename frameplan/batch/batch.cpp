@@ -480,7 +480,7 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
       return true;
     }
     if (slot == 6) o.picture.loadCase = static_cast<int32_t>(k);
-    else o.combination = static_cast<int32_t>(k);
+    else o.combination = o.picture.combination = static_cast<int32_t>(k);
   }
   // Nothing else asked for: the report on standard output, as always.
   if (!given[1] && !given[2] && !given[3]) o.report = "-";

@@ -62,6 +62,9 @@ struct DisplayItem {
 struct TextItem {
   std::string text;
   long double x0 = 0, y0 = 0, w = 0, h = 0;
+  // A report picture's title or legend line rather than a label of the
+  // figures (an SVG reader tells the two apart).
+  bool caption = false;
 };
 
 struct DisplayList {

@@ -1,5 +1,7 @@
 #include "frameplan/figures/readers.h"
 
+#include "frameplan/common/cp866.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -251,6 +253,20 @@ struct Paper {
 
 bool finite(double v) { return std::isfinite(v); }
 
+void xmlText(std::string& out, const std::string& utf8) {
+  for (char ch : utf8) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        // Control characters are not allowed in XML text.
+        if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') out += ch;
+    }
+  }
+}
+
 Point toPicture(const Paper& p, double x, double y) {
   return {p.view.left + p.view.scale * x, p.view.top - p.view.scale * y};
 }
@@ -315,6 +331,52 @@ void pngLine(Paper& p, const Point& a, const Point& b) {
   }
 }
 
+// The hatching of an M diagram: ordinates from the bar (its first point to
+// its last) to the outline between, every few pixels, thin.
+constexpr double kHatchStep = 6;
+
+void hatch(Paper& p, const std::vector<Point>& outline) {
+  const std::size_t n = outline.size();
+  const Point a = outline.front(), b = outline.back();
+  const double L = std::hypot(b.x - a.x, b.y - a.y);
+  if (n < 3 || !(L >= 2 * kHatchStep) || !finite(L)) return;
+  const double ex = (b.x - a.x) / L, ey = (b.y - a.y) / L;
+  std::string path;
+  for (double s = kHatchStep; s < L - 0.5; s += kHatchStep) {
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const Point& u = outline[k];
+      const Point& v = outline[k + 1];
+      const double su = (u.x - a.x) * ex + (u.y - a.y) * ey, sv = (v.x - a.x) * ex + (v.y - a.y) * ey;
+      if (su == sv || s < std::min(su, sv) || s > std::max(su, sv)) continue;
+      const double t = (s - su) / (sv - su);
+      const Point q{u.x + (v.x - u.x) * t, u.y + (v.y - u.y) * t};
+      const Point f{a.x + ex * s, a.y + ey * s};
+      if (std::hypot(q.x - f.x, q.y - f.y) < 1.5) break;
+      if (p.target == Target::svg) {
+        path += path.empty() ? "M" : " M";
+        number(path, f.x);
+        path += ',';
+        number(path, f.y);
+        path += " L";
+        number(path, q.x);
+        path += ',';
+        number(path, q.y);
+      } else if (p.target == Target::png) {
+        p.device->line(pixel(p, f.x), pixel(p, f.y), pixel(p, q.x), pixel(p, q.y));
+      }
+      break;
+    }
+  }
+  if (p.target == Target::svg && !path.empty()) {
+    std::string& svg = *p.svg;
+    svg += "<path class=\"hatch\" d=\"";
+    svg += path;
+    svg += "\" stroke=\"";
+    svg += svgColour(p);
+    svg += "\" stroke-width=\"0.5\"/>\n";
+  }
+}
+
 // Ends the polyline being drawn: one SVG element, or its segments on the surface.
 void flush(Paper& p) {
   if (p.run.empty()) return;
@@ -329,6 +391,7 @@ void flush(Paper& p) {
   }
   p.run.clear();
   if (kept.size() < 2) return;
+  if (p.colour == 9 && !p.runIsText && p.target != Target::bounds) hatch(p, kept);
   if (p.target == Target::svg) {
     std::string& svg = *p.svg;
     svg += "<polyline";
@@ -477,7 +540,23 @@ void readLayer(Paper& p, const DisplayList& list, const GlyphTable* font, int la
         break;
       }
       case ItemKind::text:
-        if (font) textStrokes(list.texts[item.first], *font, paperGlyph, &p);
+        if (font) {
+          // In the SVG every text is one group with its strokes, named by
+          // its text, so that a reader of the file gets the values.
+          const TextItem& t = list.texts[item.first];
+          const bool group = p.target == Target::svg && !hidden(p);
+          if (group) {
+            flush(p);
+            *p.svg += t.caption ? "<g class=\"caption\"><title>" : "<g class=\"label\"><title>";
+            xmlText(*p.svg, cp866::toUtf8(t.text));
+            *p.svg += "</title>\n";
+          }
+          textStrokes(t, *font, paperGlyph, &p);
+          if (group) {
+            flush(p);
+            *p.svg += "</g>\n";
+          }
+        }
         break;
       case ItemKind::bounds: break;
     }

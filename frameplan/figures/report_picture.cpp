@@ -83,8 +83,8 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
   return view;
 }
 
-std::string reportSvgText(const DisplayList& list, const PaperView& view, const GlyphTable* font, int16_t width,
-                          int16_t height, const std::string& title) {
+std::string reportSvgText(const std::vector<SvgPart>& parts, const GlyphTable* font, int16_t width, int16_t height,
+                          const std::string& title) {
   std::string svg;
   svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(width) +
@@ -95,7 +95,8 @@ std::string reportSvgText(const DisplayList& list, const PaperView& view, const 
   svg += "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   svg += "<g fill=\"none\" stroke-width=\"1.25\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
-  paperSvg(list, view, font, svg);
+  for (const SvgPart& part : parts)
+    if (part.list) paperSvg(*part.list, part.view, font, svg);
   svg += "</g>\n</svg>\n";
   return svg;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frameplan/analysis/results.h"
 #include "frameplan/figures/display_list.h"
@@ -28,6 +29,11 @@ struct ReportScene {
 PaperView fitReportPicture(DisplayList& list, const ReportScene& scene, int16_t width, int16_t height,
                            bool deformed);
 
-// The whole SVG file of the picture; the title is CP866.
-std::string reportSvgText(const DisplayList& list, const PaperView& view, const GlyphTable* font, int16_t width,
-                          int16_t height, const std::string& title);
+// The whole SVG file of a picture made of parts, each a list drawn with its
+// view; the title is CP866.
+struct SvgPart {
+  const DisplayList* list = nullptr;
+  PaperView view;
+};
+std::string reportSvgText(const std::vector<SvgPart>& parts, const GlyphTable* font, int16_t width, int16_t height,
+                          const std::string& title);

@@ -1,7 +1,10 @@
-// Pictures of the analysed scheme for calculation reports (batch --plot):
-// the figures of the window drawn through a vector pen into an SVG file or
-// into the pixel surface for a PNG file, on white with dark lines, fitted
-// with a margin, at scales chosen from the scheme itself.
+// Pictures of the analysed scheme for calculation reports (batch --plot and
+// the File menu): the figures of the window drawn through a vector pen into
+// an SVG file or into a palette picture for a PNG file, on white with dark
+// lines, at scales chosen from the scheme itself: a title (the scheme's
+// title and the case), one panel per diagram asked for, each fitted with a
+// margin and labelled with its values, the M diagram hatched, and a legend
+// of the diagrams, their signs and the fibre side of M.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,8 @@ struct PlotOptions {
   int16_t width = 1200;
   int16_t height = 900;
   int32_t loadCase = 1;   // the load case drawn
+  int32_t combination = 0;  // the combination drawn (its summed case), named in the title
+  std::string units;      // CP866: a legend line naming the units (none when empty)
 };
 
 // The diagrams from letters N, Q, M, D (either case, in any order, each at

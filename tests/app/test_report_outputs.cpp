@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -154,11 +155,29 @@ TEST(ReportPlot, LoadArrowsOfASchemeInMetresAreDrawn) {
   EXPECT_EQ(loaded, unloaded + 2) << "one arrowhead for each load";
 }
 
+// Nothing but the title: the scheme's title and the case.
 TEST(ReportPlot, AnEmptySchemeGivesAnEmptyPicture) {
   const Scheme empty = startingScheme();
   const std::string svg = plotSvg(empty, Results{}, PlotOptions{}, false);
-  EXPECT_EQ(svg.find("<polyline"), std::string::npos);
   EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  std::size_t captions = 0;
+  for (std::size_t at = svg.find("<g class="); at != std::string::npos; at = svg.find("<g class=", at + 1)) {
+    EXPECT_EQ(svg.compare(at, 26, "<g class=\"caption\"><title>"), 0) << svg.substr(at, 40);
+    ++captions;
+  }
+  EXPECT_EQ(captions, 2u);
+  EXPECT_NE(svg.find("<title> Рама </title>"), std::string::npos);
+  EXPECT_NE(svg.find("<title>Загружение 1</title>"), std::string::npos);
+  // Every line is a stroke of a caption.
+  std::size_t depth = 0;
+  std::istringstream in(svg);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("<g class=", 0) == 0) ++depth;
+    if (line == "</g>" && depth > 0) --depth;
+    if (line.rfind("<polyline", 0) == 0) {
+      EXPECT_EQ(depth, 1u) << line;
+    }
+  }
   std::string png, error;
   EXPECT_TRUE(plotPng(empty, Results{}, PlotOptions{}, false, png, error)) << error;
 }

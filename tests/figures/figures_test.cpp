@@ -915,13 +915,17 @@ TEST(EveryScheme, LabelsKeepClearOfEachOtherAndOfTheLines) {
         if (cell.small && sized) {
           // Every bar's number, and every node's at a place of its own.
           for (int32_t e = 1; e <= l.scheme.elementCount(); ++e)
-            if (drawable(l.scheme, e)) EXPECT_EQ(got.count("(" + std::to_string(e) + ")"), 1u) << what << " bar " << e;
+            if (drawable(l.scheme, e)) {
+              EXPECT_EQ(got.count("(" + std::to_string(e) + ")"), 1u) << what << " bar " << e;
+            }
           for (int32_t p = 1; p <= l.scheme.nodeCount(); ++p) {
             bool alone = true;
             for (int32_t q = 1; q <= l.scheme.nodeCount(); ++q)
               alone = alone && (q == p || l.scheme.node(q).x != l.scheme.node(p).x ||
                                 l.scheme.node(q).y != l.scheme.node(p).y);
-            if (alone) EXPECT_GE(got.count(std::to_string(p)), 1u) << what << " node " << p;
+            if (alone) {
+              EXPECT_GE(got.count(std::to_string(p)), 1u) << what << " node " << p;
+            }
           }
         }
         if (list.items.size() > figures) {

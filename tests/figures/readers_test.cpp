@@ -134,6 +134,8 @@ std::vector<Primitive> svgPrimitives(const DisplayList& list, const GlyphTable* 
   std::vector<Primitive> out;
   std::istringstream in(svg);
   for (std::string element; std::getline(in, element);) {
+    // The groups of the labels and the hatching of M are the SVG's own.
+    if (element.rfind("<g ", 0) == 0 || element == "</g>" || element.rfind("<path class=\"hatch\"", 0) == 0) continue;
     const int colour = colourOf(attribute(element, "stroke"));
     if (element.rfind("<circle", 0) == 0) {
       out.push_back({'K', {{std::lrint(std::stod(attribute(element, "cx"))), std::lrint(std::stod(attribute(element, "cy")))}}, colour});
@@ -221,6 +223,66 @@ TEST(FiguresReaders, OneListTheSamePrimitivesInEveryOutput) {
         expected.push_back(p);
       }
   EXPECT_EQ(expected, svgPrimitives(list, &font));
+}
+
+// In the SVG every text is one group: its title is the text in UTF-8
+// (escaped), its strokes inside it; a caption is a group of its own kind.
+// The M figure is hatched with ordinates from its bar to its outline, in
+// its colour, inside the figure; other figures are not.
+TEST(FiguresReaders, TheSvgGroupsEachLabelAndHatchesM) {
+  const GlyphTable font = tinyFont();
+  DisplayList l;
+  addColour(l, 9);
+  beginPolyline(l, 0, 0);  // M on the bar (0,0)-(120,0): ordinates 30 and 60
+  addPoint(l, 0, 30);
+  addPoint(l, 120, 60);
+  addPoint(l, 120, 0);
+  addColour(l, 14);
+  beginPolyline(l, 0, 0);  // Q: not hatched
+  addPoint(l, 0, -20);
+  addPoint(l, 120, -20);
+  addPoint(l, 120, 0);
+  addColour(l, 15);
+  addText(l, TextItem{"AB", 400, 300, 70, 140});
+  TextItem caption{"A<&\x8f", 10, 10, 7, 14};  // CP866 0x8F: "П"
+  caption.caption = true;
+  addText(l, caption);
+  std::string svg;
+  paperSvg(l, PaperView{1, 0, 0, true}, &font, svg);
+  const std::size_t label = svg.find("<g class=\"label\"><title>AB</title>\n");
+  ASSERT_NE(label, std::string::npos) << svg;
+  const std::size_t end = svg.find("</g>\n", label);
+  ASSERT_NE(end, std::string::npos);
+  const std::string inside = svg.substr(label, end - label);
+  std::size_t strokes = 0;
+  for (std::size_t at = inside.find("<polyline"); at != std::string::npos; at = inside.find("<polyline", at + 1)) ++strokes;
+  EXPECT_EQ(strokes, 3u) << "the three strokes of AB inside its group";
+  EXPECT_NE(svg.find("<g class=\"caption\"><title>A&lt;&amp;\xd0\x9f</title>"), std::string::npos) << svg;
+
+  const std::size_t hatch = svg.find("<path class=\"hatch\"");
+  ASSERT_NE(hatch, std::string::npos);
+  EXPECT_EQ(svg.find("<path class=\"hatch\"", hatch + 1), std::string::npos) << "only M is hatched";
+  const std::string line = svg.substr(hatch, svg.find('\n', hatch) - hatch);
+  EXPECT_NE(line.find("stroke=\"#000080\""), std::string::npos) << line;
+  // Every ordinate stands on the bar (y 0 in the picture) and reaches the
+  // outline 30 + x/4 above it (y grows downwards).
+  const std::string d = attribute(line, "d");
+  std::istringstream in(d);
+  int ordinates = 0;
+  for (char m, lc; in >> m;) {
+    double x1, y1, x2, y2;
+    char comma;
+    in >> x1 >> comma >> y1 >> lc >> x2 >> comma >> y2;
+    EXPECT_EQ(m, 'M');
+    EXPECT_EQ(lc, 'L');
+    EXPECT_NEAR(y1, 0, 0.01);
+    EXPECT_NEAR(x2, x1, 0.01);
+    EXPECT_NEAR(-y2, 30 + x1 / 4, 0.01);
+    EXPECT_GT(x1, 0);
+    EXPECT_LT(x1, 120);
+    ++ordinates;
+  }
+  EXPECT_GE(ordinates, 15);
 }
 
 // What each output leaves out or colours otherwise: a Z stroke, a colour of
