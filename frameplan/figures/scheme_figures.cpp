@@ -640,6 +640,33 @@ void addLine(Labelling& L, Wide ax, Wide ay, Wide bx, Wide by) {
   }
 }
 
+// The inside of an M figure (the bar from its first point to its last, the
+// outline between), which a report picture hatches: ordinates every half
+// cell, so that no label stands in it.
+void addFilling(Labelling& L, const DisplayList& l, const DisplayItem& it) {
+  const WorldPoint& a = pointOf(l, it, 0);
+  const WorldPoint& b = pointOf(l, it, it.count - 1);
+  const Wide bl = std::hypot(static_cast<Wide>(b.x) - a.x, static_cast<Wide>(b.y) - a.y);
+  const Wide step = L.cell.h / 2;
+  if (!(bl > step) || !std::isfinite(static_cast<double>(bl)) || bl / step > 100000) return;
+  const Wide ex = (static_cast<Wide>(b.x) - a.x) / bl, ey = (static_cast<Wide>(b.y) - a.y) / bl;
+  auto along = [&](const WorldPoint& p) { return (p.x - a.x) * ex + (p.y - a.y) * ey; };
+  uint32_t k = 0;
+  for (Wide s = step; s < bl; s += step) {
+    // The outline's piece over s (the outline runs along the bar).
+    for (uint32_t tries = 0; tries + 1 < it.count; ++tries, k = (k + 1) % (it.count - 1)) {
+      const WorldPoint& u = pointOf(l, it, k);
+      const WorldPoint& v = pointOf(l, it, k + 1);
+      const Wide su = along(u), sv = along(v);
+      if (su == sv || s < std::min(su, sv) || s > std::max(su, sv)) continue;
+      const Wide t = (s - su) / (sv - su);
+      addLine(L, a.x + ex * s, a.y + ey * s, u.x + (static_cast<Wide>(v.x) - u.x) * t,
+              u.y + (static_cast<Wide>(v.y) - u.y) * t);
+      break;
+    }
+  }
+}
+
 // Every line the figures drew before the labels: bars, diagrams, loads,
 // supports, reactions, node marks (as points). A deformed line the picture
 // does not draw is left out.
@@ -662,6 +689,7 @@ void collectLines(Labelling& L, std::size_t items, bool deformedHidden) {
         if (it.kind == ItemKind::polygon && it.count > 1)
           addLine(L, at(it.count - 1).x, at(it.count - 1).y, at(0).x, at(0).y);
         if (it.count == 1) addLine(L, at(0).x, at(0).y, at(0).x, at(0).y);
+        if (colour == kMomentColour && it.kind == ItemKind::polyline && it.count >= 3) addFilling(L, l, it);
         break;
       case ItemKind::marker: addLine(L, at(0).x, at(0).y, at(0).x, at(0).y); break;
       case ItemKind::arrow: addLine(L, at(0).x, at(0).y, at(1).x, at(1).y); break;
@@ -952,13 +980,20 @@ void arrowValue(Labelling& L, float value, Wide x, Wide y, Wide ux, Wide uy, Wid
   const Wide px = -uy, py = ux;  // across the shaft
   const Wide aside = reach(px, py, text.size(), L.cell) + L.gap + length / 16;
   const Wide mx = x + ux * length / 2, my = y + uy * length / 2;
-  const Wide centres[6][2] = {{hx + ux * beyond, hy + uy * beyond},
-                              {mx + px * aside, my + py * aside},
-                              {mx - px * aside, my - py * aside},
-                              {hx + ux * (beyond + L.cell.h), hy + uy * (beyond + L.cell.h)},
-                              {hx + ux * beyond + px * L.cell.h, hy + uy * beyond + py * L.cell.h},
-                              {hx + ux * beyond - px * L.cell.h, hy + uy * beyond - py * L.cell.h}};
-  want(L, kLoadValue, share(value, largest), kLoadColour, std::move(text), centres, 6);
+  Wide centres[23][2] = {{hx + ux * beyond, hy + uy * beyond},
+                         {mx + px * aside, my + py * aside},
+                         {mx - px * aside, my - py * aside}};
+  int n = 3;
+  // Further out beyond the head, and to either side of that line.
+  for (int ring = 0; ring < 4; ++ring)
+    for (int across : {0, 1, -1, 2, -2}) {
+      if (ring == 0 && across == 0) continue;
+      const Wide r = beyond + L.cell.h * Wide{1.2} * ring, o = L.cell.h * Wide{1.2} * across;
+      centres[n][0] = hx + ux * r + px * o;
+      centres[n][1] = hy + uy * r + py * o;
+      ++n;
+    }
+  want(L, kLoadValue, share(value, largest), kLoadColour, std::move(text), centres, n);
 }
 
 // The value of a moment symbol of half-length m at (x, y): right or left of
