@@ -12,6 +12,7 @@
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/view/view_transform.h"
+#include "frameplan/view/view_windows.h"
 
 namespace {
 
@@ -105,6 +106,18 @@ LabelCell labelCell(bool clipped) {
       cell.clipX1 = x1;
       cell.clipY0 = y0;
       cell.clipY1 = y1;
+    }
+  }
+  if (plain && AxesIconOn != 0 && ViewWidth > 7 && ViewHeight > 7) {
+    // The axes icon at the lower left of the view, with its letters.
+    float u0, v0, u1, v1;
+    ScreenToWorld(40, static_cast<int16_t>(ViewHeight - 112), u0, v1);
+    ScreenToWorld(112, static_cast<int16_t>(ViewHeight - 40), u1, v0);
+    if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && u1 > u0 && v1 > v0) {
+      cell.avoidX0 = u0;
+      cell.avoidX1 = u1;
+      cell.avoidY0 = v0;
+      cell.avoidY1 = v1;
     }
   }
   return cell;

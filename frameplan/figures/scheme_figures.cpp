@@ -1154,6 +1154,11 @@ void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const
     L.clip = {c.clipX0, c.clipY0, c.clipX1, c.clipY1};
   }
   collectLines(L, list.items.size(), c.deformedHidden);
+  if (c.avoidX1 > c.avoidX0 && c.avoidY1 > c.avoidY0) {
+    const Box avoid{c.avoidX0, c.avoidY0, c.avoidX1, c.avoidY1};
+    L.boxes.push_back(avoid);
+    enter(L.boxGrid, avoid, 0);
+  }
   findLargest(L);
   const Wide legible = L.cell.h * kLegibleBar;
   const std::vector<Wide> longest = longestBars(s);

@@ -51,6 +51,9 @@ struct LabelCell {
   float charHeight = 0;
   float charWidth = 0;
   float clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+  // A box no label covers (x1 > x0, y1 > y0): what the view draws there
+  // itself, such as its axes icon.
+  float avoidX0 = 0, avoidY0 = 0, avoidX1 = 0, avoidY1 = 0;
   bool deformedHidden = false;
 
   bool operator==(const LabelCell&) const = default;
