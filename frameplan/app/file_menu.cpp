@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "frameplan/app/report_picture_menu.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
@@ -222,7 +223,9 @@ void fileMenu(uint8_t& key) {
     MenuSetItem(2, S("Ввод из файла"_cp));
     MenuSetItem(3, S("Выход"_cp));
     MenuSetItem(4, S("Графопостроитель"_cp));
-    Menu(4, key);
+    MenuSetItem(5, S("Рисунок для отчета"_cp));
+    MenuSetItem(6, S("Единицы измерения"_cp));
+    Menu(6, key);
     switch (key) {
       case '1': saveStep(); break;
       case '2': loadStep(); break;
@@ -230,6 +233,8 @@ void fileMenu(uint8_t& key) {
         if (exitStep(key)) return;
         break;
       case '4': plotterStep(); break;
+      case '5': reportPictureStep(); break;
+      case '6': unitsStep(); break;
       case 27: case '[': case ']': case 13: return;
       default: break;
     }

@@ -13,6 +13,7 @@
 #include "frameplan/kernel/menus.h"
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/app/session.h"
+#include "frameplan/figures/units.h"
 #include "frameplan/files/scheme_file.h"
 #include "frameplan/view/view_windows.h"
 
@@ -75,14 +76,15 @@ void nodeTable(int16_t n, uint8_t& key) {
   for (;;) {
     highlightNode(n);
     menuItem(0, S("Узел "_cp) + intText(n, 3));
-    menuItem(1, S("Координата X= "_cp) + fixedText(session.scheme.node(n).x, 6, 1));
-    menuItem(2, S("Координата Y= "_cp) + fixedText(session.scheme.node(n).y, 6, 1));
+    const Scheme& sc = session.scheme;
+    menuItem(1, S("Координата X= "_cp) + fixedText(sc.node(n).x, 6, 1) + unitSuffix(sc, Quantity::length));
+    menuItem(2, S("Координата Y= "_cp) + fixedText(sc.node(n).y, 6, 1) + unitSuffix(sc, Quantity::length));
     menuItem(3, S("Координата Z= "_cp) + fixedText(0.0f, 6, 1));
-    menuItem(4, S("Нагрузка по X= "_cp) + fixedText(loadRef(n, 1), 6, 1));
-    menuItem(5, S("Нагрузка по Y= "_cp) + fixedText(loadRef(n, 2), 6, 1));
-    menuItem(6, S("Момент       = "_cp) + fixedText(loadRef(n, 3), 6, 1));
-    menuItem(7, S("Смещение по X= "_cp) + fixedText(displacementAt(n, 1), 6, 3));
-    menuItem(8, S("Смещение по Y= "_cp) + fixedText(displacementAt(n, 2), 6, 3));
+    menuItem(4, S("Нагрузка по X= "_cp) + fixedText(loadRef(n, 1), 6, 1) + unitSuffix(sc, Quantity::force));
+    menuItem(5, S("Нагрузка по Y= "_cp) + fixedText(loadRef(n, 2), 6, 1) + unitSuffix(sc, Quantity::force));
+    menuItem(6, S("Момент       = "_cp) + fixedText(loadRef(n, 3), 6, 1) + unitSuffix(sc, Quantity::moment));
+    menuItem(7, S("Смещение по X= "_cp) + fixedText(displacementAt(n, 1), 6, 3) + unitSuffix(sc, Quantity::length));
+    menuItem(8, S("Смещение по Y= "_cp) + fixedText(displacementAt(n, 2), 6, 3) + unitSuffix(sc, Quantity::length));
     menuItem(9, S("Угол поворота= "_cp) +
                     fixedText(static_cast<double>(displacementAt(n, 3) * kDegrees), 6, 3));
     Menu(9, key);
@@ -109,13 +111,16 @@ void elementTable(int16_t e, uint8_t& key) {
     float m1, m2;
     shownEndMoments(session.scheme, shownValues(), shownCase(), e, m1, m2);
     menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + intText(i, 3) + intText(j, 3));
-    menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2));
+    const Scheme& sc = session.scheme;
+    menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2) + unitSuffix(sc, Quantity::length));
     menuItem(2, S("Площадь сечения "_cp) + fixedText(session.scheme.element(e).area, 8, 2));
     menuItem(3, S("Момент инерции  "_cp) + fixedText(session.scheme.element(e).inertia, 8, 2));
-    menuItem(4, S("Продольная сила     N="_cp) + fixedText(static_cast<float>(shownForces(e).n), 8, 2));
-    menuItem(5, S("Перерезывающая сила Q="_cp) + fixedText(static_cast<float>(shownForces(e).q), 8, 2));
+    menuItem(4, S("Продольная сила     N="_cp) + fixedText(static_cast<float>(shownForces(e).n), 8, 2) +
+                    unitSuffix(sc, Quantity::force));
+    menuItem(5, S("Перерезывающая сила Q="_cp) + fixedText(static_cast<float>(shownForces(e).q), 8, 2) +
+                    unitSuffix(sc, Quantity::force));
     menuItem(6, S("Изгибающий момент  M1="_cp) + fixedText(m1, 10, 2) + S("   M2="_cp) +
-                    fixedText(m2, 10, 2));
+                    fixedText(m2, 10, 2) + unitSuffix(sc, Quantity::moment));
     const int material = materialOf(session.scheme.element(e));
     const float modulus = modulusOf(session.scheme, session.scheme.element(e));
     menuItem(7, S("Материал "_cp) + intText(material, 3) + S("  E="_cp) + scaleText(modulus, 10, 1));
@@ -149,12 +154,14 @@ void supportQuery(uint8_t& key) {
       const float r = shownReaction(number);
       std::string line;
       if (direction == 1)
-        line = S("Смещение по X= "_cp) + fixedText(u, 10, 5) + S("   Реакция по X= "_cp) + fixedText(r, 10, 2);
+        line = S("Смещение по X= "_cp) + fixedText(u, 10, 5) + S("   Реакция по X= "_cp) + fixedText(r, 10, 2) +
+               unitSuffix(session.scheme, Quantity::force);
       else if (direction == 2)
-        line = S("Смещение по Y= "_cp) + fixedText(u, 10, 5) + S("   Реакция по Y= "_cp) + fixedText(r, 10, 2);
+        line = S("Смещение по Y= "_cp) + fixedText(u, 10, 5) + S("   Реакция по Y= "_cp) + fixedText(r, 10, 2) +
+               unitSuffix(session.scheme, Quantity::force);
       else
         line = S("Угол поворота = "_cp) + fixedText(static_cast<double>(u * kDegrees), 10, 5) +
-               S("   Момент = "_cp) + fixedText(r, 10, 2);
+               S("   Момент = "_cp) + fixedText(r, 10, 2) + unitSuffix(session.scheme, Quantity::moment);
       StatusLine(1, line);
       key = DEV_READCMD();
       if (key == 0) key = DEV_READKEY();

@@ -56,6 +56,8 @@ struct DevRgb {
   uint8_t r, g, b;
 };
 extern DevRgb DEV_PALETTE[144];
+// The first 16 colours of the palette as DEV_START sets them.
+extern const DevRgb DEV_FIRST_COLOURS[16];
 
 // Latin capital of the same key on the Russian layout (CP866 codes).
 uint8_t DEV_FOLDKEY(uint8_t code);

@@ -21,6 +21,7 @@ constexpr std::string_view kEol = "\r\n";
 constexpr std::string_view kClosingLine = "===============================================";
 constexpr std::string_view kNamesHeader = " Названия нагружений"_cp;
 constexpr std::string_view kCombinationsHeader = " Сочетания нагрузок"_cp;
+constexpr std::string_view kUnitsHeader = " Единицы измерения"_cp;
 
 // --------------------------------------------------------------- reading
 
@@ -754,6 +755,18 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
     s += kClosingLine;
     s += kEol;
   }
+  if (!m.forceUnit.empty() || !m.lengthUnit.empty()) {
+    // The names of the units: the force's on one line, the length's on the next.
+    s += kUnitsHeader;
+    s += kEol;
+    for (const std::string* unit : {&m.forceUnit, &m.lengthUnit}) {
+      s += ' ';
+      for (char c : *unit) s += c == '\r' || c == '\n' ? ' ' : c;
+      s += kEol;
+    }
+    s += kClosingLine;
+    s += kEol;
+  }
   return s;
 }
 
@@ -848,13 +861,29 @@ void readCombinations(Reader& r, Scheme& s) {
   if (!r.failed() && !isClosing(line)) r.fail(std::string("ожидалась строка из знаков \"=\""_cp));
 }
 
+// The names of the units: the force's line, the length's line.
+void readUnits(Reader& r, Scheme& s, bool utf8) {
+  std::string* units[2] = {&s.forceUnit, &s.lengthUnit};
+  for (std::string* unit : units) {
+    const std::string line = r.need();
+    if (r.failed()) return;
+    if (isClosing(line)) return;
+    std::string name(trimmed(line));
+    if (utf8) name = cp866::fromUtf8(name);
+    if (name.size() > kMaxUnitLength) name.resize(kMaxUnitLength);
+    *unit = std::move(name);
+  }
+  const std::string line = r.need();
+  if (!r.failed() && !isClosing(line)) r.fail(std::string("ожидалась строка из знаков \"=\""_cp));
+}
+
 // The sections after the closing line, each from its header line to its
 // own closing line; one this program does not know is passed over (to
 // the end of the file when it is not closed). Blank lines between them
 // are passed over too.
 void readSections(Reader& r, Scheme& s, bool utf8) {
   std::string header;
-  bool names = false, combinations = false;
+  bool names = false, combinations = false, units = false;
   while (!r.failed() && r.next(header)) {
     const std::string_view h = trimmed(header);
     if (h.empty()) continue;
@@ -864,6 +893,9 @@ void readSections(Reader& r, Scheme& s, bool utf8) {
     } else if (h == trimmed(kCombinationsHeader) && !combinations) {
       combinations = true;
       readCombinations(r, s);
+    } else if (h == trimmed(kUnitsHeader) && !units) {
+      units = true;
+      readUnits(r, s, utf8);
     } else {
       std::string line;
       while (r.next(line) && !isClosing(line)) {

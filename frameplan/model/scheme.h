@@ -74,6 +74,7 @@ struct Combination {
 };
 
 inline constexpr std::size_t kMaxCaseNameLength = 40;
+inline constexpr std::size_t kMaxUnitLength = 12;
 
 struct Scheme {
   std::string title;  // CP866, at most kMaxTitleLength bytes
@@ -83,6 +84,9 @@ struct Scheme {
   std::vector<float> materials;  // modulus of elasticity of material k at k - 1
   std::vector<LoadCase> cases;   // at least one
   std::vector<Combination> combinations;  // each with a factor per case
+  // The names of the units the user works in (CP866, display only: nothing
+  // is converted); empty when not named.
+  std::string forceUnit, lengthUnit;
 
   int32_t nodeCount() const { return static_cast<int32_t>(nodes.size()); }
   int32_t elementCount() const { return static_cast<int32_t>(elements.size()); }

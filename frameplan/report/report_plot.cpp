@@ -13,6 +13,7 @@
 #include "frameplan/figures/display_list.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/report_picture.h"
+#include "frameplan/figures/units.h"
 #include "frameplan/kernel/stroke_font.h"
 
 namespace {
@@ -104,7 +105,8 @@ void setUp(Picture& pic, const Scheme& scheme, const Results& results, const Plo
   // The bands of the title and the legend.
   const double W = o.width, H = o.height;
   const double line = kCaptionHeight * 1.4;
-  const std::size_t legendLines = (letters[0] != 0 ? letters.size() : 0) + (o.units.empty() ? 0 : 1);
+  const std::string units = unitsLegend(scheme);
+  const std::size_t legendLines = (letters[0] != 0 ? letters.size() : 0) + (units.empty() ? 0 : 1);
   const double top = line * 2 + 6, bottom = line * static_cast<double>(legendLines) + (legendLines ? 6 : 0);
   const double areaH = std::max(40.0, H - top - bottom);
 
@@ -177,7 +179,7 @@ void setUp(Picture& pic, const Scheme& scheme, const Results& results, const Plo
       caption(pic.captions, legendLine(l, pic.panels[0].settings), 8, y + kCaptionHeight, colourOf(l));
       y += line;
     }
-  if (!o.units.empty()) caption(pic.captions, o.units, 8, y + kCaptionHeight, 15);
+  if (!units.empty()) caption(pic.captions, units, 8, y + kCaptionHeight, 15);
   addColour(pic.captions, 15);
   pic.captionView.scale = 1;
   pic.captionView.left = 0;
@@ -300,14 +302,13 @@ void plotPixels(const Scheme& scheme, const Results& results, const PlotOptions&
 
 bool plotPng(const Scheme& scheme, const Results& results, const PlotOptions& o, bool solved,
              std::string& bytes, std::string& error) {
-  DEV_START();  // the palette
   Canvas c;
   c.picture.width = o.width;
   c.picture.height = o.height;
   c.picture.depth = 4;
   for (int i = 0; i < 16; ++i)
-    c.picture.colours.push_back((uint32_t{DEV_PALETTE[i].r} << 16) | (uint32_t{DEV_PALETTE[i].g} << 8) |
-                                DEV_PALETTE[i].b);
+    c.picture.colours.push_back((uint32_t{DEV_FIRST_COLOURS[i].r} << 16) | (uint32_t{DEV_FIRST_COLOURS[i].g} << 8) |
+                                DEV_FIRST_COLOURS[i].b);
   c.picture.rowBytes = (static_cast<size_t>(std::max<int16_t>(o.width, 0)) + 1) / 2;
   c.picture.rows.assign(c.picture.rowBytes * static_cast<size_t>(std::max<int16_t>(o.height, 0)), 0xFF);  // white
   canvas = &c;

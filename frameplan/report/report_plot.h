@@ -23,7 +23,6 @@ struct PlotOptions {
   int16_t height = 900;
   int32_t loadCase = 1;   // the load case drawn
   int32_t combination = 0;  // the combination drawn (its summed case), named in the title
-  std::string units;      // CP866: a legend line naming the units (none when empty)
 };
 
 // The diagrams from letters N, Q, M, D (either case, in any order, each at

@@ -36,6 +36,9 @@ big_scheme big.RMA
   echo "snap end.png"
   for ((k = 0; k < 40; k++)); do echo "key Esc"; done
   echo "close yes"
+  # Keys of the flood may have changed the scheme (a unit name typed in the
+  # File menu): the question then offers saving, and 3 leaves without it.
+  echo "key 3"
 } > flood.txt
 run_bounded 240 0 "$FRAMEPLAN" --script flood.txt 2> frameplan.err
 [ -s end.png ] || fail "the flood was not read to its end: $(cat frameplan.err)"
