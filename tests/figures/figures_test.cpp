@@ -20,11 +20,13 @@
 #include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/results.h"
 #include "frameplan/analysis/stiffness_store.h"
+#include "frameplan/common/cp866.h"
 #include "frameplan/figures/auto_scales.h"
 #include "frameplan/figures/display_list.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/report_picture.h"
 #include "frameplan/figures/scheme_figures.h"
+#include "frameplan/figures/units.h"
 #include "frameplan/files/scheme_file.h"
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/model/scheme.h"
@@ -1183,3 +1185,32 @@ TEST(LoadedBar, SpanExtremeIsMarkedAndLabelled) {
   labelFigure(none, plain.sc.s, plain.sc.r, plain.sc.d, LabelCell{10, 8});
   for (const TextItem& t : none.texts) EXPECT_EQ(t.text.find(" x="), std::string::npos) << t.text;
 }
+
+// ---- units -------------------------------------------------------------------------------
+
+namespace {
+
+// The units named make up those of moments and distributed loads; a unit
+// not named is left out everywhere, and nothing is shown without names.
+TEST(Units, NamedUnitsAndTheOnesMadeOfThem) {
+  const struct {
+    const char *force, *length;
+    const char *moment, *perLength, *suffix, *legend;
+  } cases[] = {
+      {"кН", "м", "кН*м", "кН/м", " кН", "Единицы: силы - кН, длины - м, моменты - кН*м, распределенные нагрузки - кН/м"},
+      {"тс", "", "", "", " тс", "Единицы: силы - тс"},
+      {"", "см", "", "", "", "Единицы: длины - см"},
+      {"", "", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    Scheme s;
+    s.forceUnit = cp866::fromUtf8(c.force);
+    s.lengthUnit = cp866::fromUtf8(c.length);
+    EXPECT_EQ(cp866::toUtf8(unitOf(s, Quantity::moment)), c.moment) << c.force << c.length;
+    EXPECT_EQ(cp866::toUtf8(unitOf(s, Quantity::forcePerLength)), c.perLength) << c.force << c.length;
+    EXPECT_EQ(cp866::toUtf8(unitSuffix(s, Quantity::force)), c.suffix) << c.force << c.length;
+    EXPECT_EQ(cp866::toUtf8(unitsLegend(s)), c.legend) << c.force << c.length;
+  }
+}
+
+}  // namespace

@@ -172,6 +172,48 @@ TEST(LoadCaseFile, TheSectionsAfterTheClosingLineAreLaidOutInColumns) {
   EXPECT_EQ(combinations + 6, lines.end());
 }
 
+// The names of the units: a section of their own after the others, the
+// force's line and the length's, read back as written; one unit alone, a
+// name too long (cut) and a section not closed (refused at its line).
+TEST(LoadCaseFile, UnitNamesReadBackFromTheirSection) {
+  Scheme p = portal();
+  p.forceUnit = "кН"_cp;
+  p.lengthUnit = "м"_cp;
+  const std::string text = schemeText(p.title, p, Results{});
+  std::vector<std::string> lines = linesOf(text);
+  const auto units = std::find(lines.begin(), lines.end(), std::string(" Единицы измерения"_cp));
+  ASSERT_NE(units, lines.end());
+  EXPECT_EQ(cp866::toUtf8(units[1]), " кН");
+  EXPECT_EQ(cp866::toUtf8(units[2]), " м");
+  EXPECT_EQ(units[3], std::string(47, '='));
+  EXPECT_EQ(units + 4, lines.end());
+  EXPECT_LT(std::find(lines.begin(), lines.end(), std::string(" Сочетания нагрузок"_cp)), units);
+  SchemeRead back = readSchemeText(text);
+  ASSERT_TRUE(back.ok) << back.line << ": " << cp866::toUtf8(back.message);
+  EXPECT_EQ(back.scheme, p);
+  EXPECT_EQ(schemeText(p.title, back.scheme, back.results), text);
+
+  Scheme lengthOnly = p;
+  lengthOnly.forceUnit.clear();
+  back = readSchemeText(schemeText(p.title, lengthOnly, Results{}));
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.scheme.forceUnit, "");
+  EXPECT_EQ(back.scheme.lengthUnit, "м"_cp);
+
+  std::vector<std::string> longer = lines;
+  const auto at = std::find(longer.begin(), longer.end(), std::string(" Единицы измерения"_cp));
+  at[1] = "  килограмм-силы-на-метр ";
+  back = readSchemeText(joined(longer));
+  ASSERT_TRUE(back.ok);
+  EXPECT_EQ(back.scheme.forceUnit, std::string("килограмм-силы-на-метр").substr(0, kMaxUnitLength));
+
+  std::vector<std::string> open = lines;
+  open.back() = " ещё одна строка"_cp.data();
+  back = readSchemeText(joined(open));
+  EXPECT_FALSE(back.ok);
+  EXPECT_EQ(back.line, static_cast<int>(open.size()));
+}
+
 TEST(LoadCaseFile, UnknownSectionsArePassedOver) {
   const Scheme p = portal();
   std::vector<std::string> lines = linesOf(schemeText(p.title, p, Results{}));
