@@ -42,12 +42,15 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
   const double w = width, h = height;
   const double margin = std::max(8.0, 0.05 * std::min(w, h));
   const double availX = std::max(1.0, w - 2 * margin), availY = std::max(1.0, h - 2 * margin);
-  // The shortest load arrow follows the label cell, so the figures are
-  // drawn anew with the labels in every round.
+  // The shortest load arrow is a few label heights at the scale of the
+  // figures alone: fixed from the first round on, so that longer arrows do
+  // not shrink the scale, which would lengthen them again.
   DisplaySettings d = *sc.settings;
+  float leastArrow = 0;
   auto build = [&](LabelCell cell) {
     clearList(list);
-    d.leastArrow = static_cast<float>(cell.charHeight * kLeastArrowCells);
+    if (leastArrow == 0) leastArrow = static_cast<float>(cell.charHeight * kLeastArrowCells);
+    d.leastArrow = leastArrow;
     schemeFigure(list, *sc.scheme, *sc.shown, d);
     if (sc.results) mechanismFigure(list, *sc.scheme, *sc.results);
     labelFigure(list, *sc.scheme, *sc.shown, d, cell);
@@ -65,15 +68,25 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
     cy = b.any ? (b.ymin + b.ymax) / 2 : 0;
   };
   LabelCell cell = cellOf(0, deformed);  // no labels in the first round
+  // Labels widen the bounds, which shrinks the scale and so makes them
+  // larger against the scheme, when fewer find a place: the round that
+  // placed the most is kept.
+  LabelCell best = cell;
+  std::size_t most = 0;
   for (int round = 0; round < 4; ++round) {
     build(cell);
     fit();
+    if (round > 0 && list.texts.size() > most) {
+      most = list.texts.size();
+      best = cell;
+    }
     const double c = kLabelPixels / s;
     if (!std::isfinite(c) || c > 1e30) break;
     cell = cellOf(c, deformed);
   }
-  // The last view is fitted to what is drawn, labels included.
   build(cell);
+  if (list.texts.size() < most) build(best);
+  // The last view is fitted to what is drawn, labels included.
   fit();
   PaperView view;
   view.scale = s;

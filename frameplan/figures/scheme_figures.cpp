@@ -466,11 +466,17 @@ Box grown(const Box& b, Wide by) { return {b.x0 - by, b.y0 - by, b.x1 + by, b.y1
 // Whether the segment reaches into the box (its ends clipped to the box
 // one axis after the other).
 bool crosses(const Segment& s, const Box& b) {
-  Wide t0 = 0, t1 = 1;
-  const Wide dx = s.bx - s.ax, dy = s.by - s.ay;
-  auto edge = [&t0, &t1](Wide p, Wide q) {  // p t <= q
+  if (std::max(s.ax, s.bx) < b.x0 || std::min(s.ax, s.bx) > b.x1 || std::max(s.ay, s.by) < b.y0 ||
+      std::min(s.ay, s.by) > b.y1)
+    return false;
+  // Doubles: a label's place needs no more digits, and this is the inner
+  // loop of placing.
+  double t0 = 0, t1 = 1;
+  const double dx = static_cast<double>(s.bx - s.ax), dy = static_cast<double>(s.by - s.ay);
+  auto edge = [&t0, &t1](double p, Wide qw) {  // p t <= q
+    const double q = static_cast<double>(qw);
     if (p == 0) return q >= 0;
-    const Wide t = q / p;
+    const double t = q / p;
     if (p < 0) {
       if (t > t1) return false;
       if (t > t0) t0 = t;
@@ -613,6 +619,9 @@ void addLine(Labelling& L, Wide ax, Wide ay, Wide bx, Wide by) {
       !std::isfinite(static_cast<double>(bx)) || !std::isfinite(static_cast<double>(by)))
     return;
   if (L.clipped) {
+    if (std::max(ax, bx) < L.clip.x0 || std::min(ax, bx) > L.clip.x1 || std::max(ay, by) < L.clip.y0 ||
+        std::min(ay, by) > L.clip.y1)
+      return;
     const Segment whole{ax, ay, bx, by};
     if (!crosses(whole, L.clip)) return;
   }
@@ -680,8 +689,18 @@ void collectLines(Labelling& L, std::size_t items, bool deformedHidden) {
       continue;
     }
     if (it.outOfPlane || it.kind == ItemKind::text || it.kind == ItemKind::bounds) continue;
-    if (deformedHidden && colour == 13) continue;
+    if ((deformedHidden && colour == 13) || it.count == 0) continue;
     auto at = [&](uint32_t k) { return pointOf(l, it, k); };
+    if (L.clipped) {
+      // An item wholly outside the region labelled adds nothing.
+      float x0 = at(0).x, x1 = x0, y0 = at(0).y, y1 = y0;
+      const uint32_t n = it.kind == ItemKind::arrow ? 2 : it.kind == ItemKind::marker ? 1 : it.count;
+      for (uint32_t k = 1; k < n; ++k) {
+        x0 = std::min(x0, at(k).x), x1 = std::max(x1, at(k).x);
+        y0 = std::min(y0, at(k).y), y1 = std::max(y1, at(k).y);
+      }
+      if (x1 < L.clip.x0 || x0 > L.clip.x1 || y1 < L.clip.y0 || y0 > L.clip.y1) continue;
+    }
     switch (it.kind) {
       case ItemKind::polyline:
       case ItemKind::polygon:
@@ -718,7 +737,7 @@ void want(Labelling& L, int priority, Wide weight, int16_t colour, std::string t
 
 // Labels are drawn only where they can be read: beside a bar at least this
 // many character heights long.
-constexpr Wide kLegibleBar = 3;
+constexpr Wide kLegibleBar = 2;
 
 // Node numbers go up-right of the node, else round it.
 void nodeLabel(Labelling& L, int32_t p) {
@@ -1148,12 +1167,12 @@ void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const
               Cell{c.charHeight, c.charWidth > 0 && std::isfinite(c.charWidth) ? Wide{c.charWidth} : Wide{c.charHeight}});
   L.gap = L.cell.h * Wide{0.5};
   L.pad = L.cell.h * Wide{0.3};
-  L.lineGrid.step = L.boxGrid.step = std::max(L.cell.w, L.cell.h) * 4;
+  L.lineGrid.step = L.boxGrid.step = std::max(L.cell.w, L.cell.h) * Wide{1.5};
   if (c.clipX1 > c.clipX0 && c.clipY1 > c.clipY0) {
     L.clipped = true;
     L.clip = {c.clipX0, c.clipY0, c.clipX1, c.clipY1};
   }
-  collectLines(L, list.items.size(), c.deformedHidden);
+  const std::size_t figures = list.items.size();
   if (c.avoidX1 > c.avoidX0 && c.avoidY1 > c.avoidY0) {
     const Box avoid{c.avoidX0, c.avoidY0, c.avoidX1, c.avoidY1};
     L.boxes.push_back(avoid);
@@ -1169,12 +1188,24 @@ void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const
     diagramValues(L, e, b);
     elementLabel(L, e, b);
   }
-  for (int32_t p = 1; p <= s.nodeCount(); ++p) {
+  // A node among bars too short to be read gets neither its number nor the
+  // values of its loads and reactions.
+  auto readable = [&](int32_t p) {
     const Wide l = longest[static_cast<std::size_t>(p - 1)];
-    if (l == 0 || l >= legible) nodeLabel(L, p);
+    return l == 0 || l >= legible;
+  };
+  for (int32_t p = 1; p <= s.nodeCount(); ++p) {
+    if (!readable(p)) continue;
+    nodeLabel(L, p);
     loadValues(L, p);
   }
-  for (int32_t k = 1; k <= s.supportCount(); ++k) reactionValue(L, k);
+  for (int32_t k = 1; k <= s.supportCount(); ++k) {
+    const int32_t p = (supportDof(s.support(k)) + 2) / 3;
+    if (!validNode(s, p) || readable(p)) reactionValue(L, k);
+  }
+  // The lines of the figures are wanted only when there is a label to keep
+  // off them.
+  if (!L.wanted.empty()) collectLines(L, figures, c.deformedHidden);
   placeAll(L);
   addColour(list, 15);
 }

@@ -69,7 +69,7 @@ struct LabelCell {
 // every other label; it moves to another place when its first is taken, and
 // is left out when none is free, the least important first (span extremes,
 // diagram values, loads and reactions, node numbers, element numbers). Bars
-// shorter than three cells and the nodes among them get none: they could
+// shorter than two cells and the nodes among them get none: they could
 // not be read. Placing goes through a grid of cells, so it stays quick for
 // schemes of any size.
 void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& shown, const DisplaySettings& d,
