@@ -1214,3 +1214,34 @@ TEST(Units, NamedUnitsAndTheOnesMadeOfThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window zoomed in on part of a scheme labels that part only: labels of
+// items outside its clip box are not placed, those inside are as without it.
+TEST(Labels, OnlyThePartTheViewShows) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(100, 0);
+  sc.node(10000, 0);
+  sc.node(10100, 0);
+  EXPECT_TRUE(addElement(sc.s, 1, 2, 1, 1));
+  EXPECT_TRUE(addElement(sc.s, 3, 4, 1, 1));
+  sc.fit();
+  sc.d.showAxialDiagram = sc.d.showShearDiagram = sc.d.showMomentDiagram = 0;
+  DisplayList all, part;
+  labelFigure(all, sc.s, sc.r, sc.d, LabelCell{4, 0});
+  LabelCell clipped{4, 0};
+  clipped.clipX0 = -50, clipped.clipX1 = 150, clipped.clipY0 = -100, clipped.clipY1 = 100;
+  labelFigure(part, sc.s, sc.r, sc.d, clipped);
+  std::multiset<std::string> whole, shown;
+  for (const TextItem& t : all.texts) whole.insert(t.text);
+  for (const TextItem& t : part.texts) {
+    shown.insert(t.text);
+    EXPECT_LT(t.x0, 150) << t.text;
+  }
+  EXPECT_EQ(whole, (std::multiset<std::string>{"1", "2", "3", "4", "(1)", "(2)"}));
+  EXPECT_EQ(shown, (std::multiset<std::string>{"1", "2", "(1)"}));
+}
+
+}  // namespace
