@@ -83,6 +83,62 @@ void stepLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, F visit) {
   }
 }
 
+// A solid line whose pixels all lie inside the clip and the surface,
+// written straight into the surface: the same pixels as stepLine visits
+// (y1 + (x - x1) * dy / dx truncated toward zero, stepped without a
+// division), each once, so the order of the writes does not matter even in
+// exclusive-or mode. A redraw of a large scheme draws hundreds of thousands
+// of such short lines. False, with nothing drawn, for a line that is not
+// wholly inside.
+bool solidLineInside(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t rgb, bool xorMode) {
+  const int64_t left = std::max<int64_t>(clipLeft, 0), top = std::max<int64_t>(clipTop, 0);
+  const int64_t right = std::min<int64_t>(clipRight, SCREEN_SURFACE.width);
+  const int64_t bottom = std::min<int64_t>(clipBottom, SCREEN_SURFACE.height);
+  if (std::min(x1, x2) < left || std::max(x1, x2) >= right || std::min(y1, y2) < top || std::max(y1, y2) >= bottom)
+    return false;
+  int64_t dx = x2 - x1, dy = y2 - y1;
+  const bool alongX = std::llabs(dx) >= std::llabs(dy);
+  // Step along the longer axis, from the end stepLine starts at.
+  if ((alongX && dx < 0) || (!alongX && dy < 0)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+    dx = -dx;
+    dy = -dy;
+  }
+  const int64_t n = alongX ? dx : dy;  // > 0: a point is drawn by the caller
+  const int64_t d = alongX ? dy : dx;  // |d| <= n
+  const auto width = static_cast<int64_t>(SCREEN_SURFACE.width);
+  const int64_t stepMain = alongX ? 3 : 3 * width, stepSide = alongX ? 3 * width : 3;
+  uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y1 * width + x1) * 3)];
+  const uint8_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  // offset = t * d / n truncated toward zero: q and the remainder rem of
+  // t * d, rem of the sign of t * d.
+  int64_t rem = 0;
+  for (int64_t t = 0;; ++t) {
+    if (xorMode) {
+      p[0] ^= r;
+      p[1] ^= g;
+      p[2] ^= b;
+    } else {
+      p[0] = r;
+      p[1] = g;
+      p[2] = b;
+    }
+    if (t == n) break;
+    p += stepMain;
+    rem += d;
+    if (d >= 0 && rem >= n) {
+      rem -= n;
+      p += stepSide;
+    } else if (d < 0 && rem <= -n) {
+      rem += n;
+      p -= stepSide;
+    }
+  }
+  SCREEN_SURFACE.changed = true;
+  return true;
+}
+
 uint8_t devReadKey() { return WND_READKEY(); }
 uint8_t devReadCmd() { return DEV_FOLDKEY(WND_READKEY()); }
 bool devKeyPressed() { return WND_PUMP(); }
@@ -270,8 +326,9 @@ void devLine(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
     plot(static_cast<int32_t>(x1), static_cast<int32_t>(y1), rgb, xorMode);
     return;
   }
-  int counter = 0;
   const bool dashed = lineStyle != 0;
+  if (!dashed && solidLineInside(x1, y1, x2, y2, rgb, xorMode)) return;
+  int counter = 0;
   stepLine(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
     if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
     if (dashed) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frameplan/analysis/results.h"
 #include "frameplan/figures/display_list.h"
@@ -65,6 +66,11 @@ void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
 // tenth of the scheme's larger extent (1 for a scheme without one), so
 // that a load per unit length shows beside the forces at the nodes.
 long double barLoadLength(const Scheme& s);
+
+// The member loads of load case c by element number (entry e; entry 0 and
+// every bar without a load, or beyond the cases, hold none): the entry
+// memberLoadOf(s, c, e) finds, looked up for all bars at once.
+std::vector<const MemberLoad*> barLoadsByElement(const Scheme& s, int32_t c);
 
 // Length of element e as the tables show it (0 when a node is missing).
 float shownLength(const Scheme& s, int32_t e);

@@ -74,10 +74,31 @@ void IdentityMatrix(double m[3][3]) {
     for (int j = 0; j < 3; ++j) m[i][j] = i == j ? 1.0 : 0.0;
 }
 
-void ScreenMap(float u, float v, int16_t& sx, int16_t& sy) {
-  sx = OffsetPixel(ViewCentreX, (static_cast<Wide>(u) - ViewCentreU) / ViewScaleX, 1);
-  sy = OffsetPixel(ViewCentreY, (static_cast<Wide>(v) - ViewCentreV) / ViewScaleY, -1);
+// The pixel offset of view-plane coordinate w from the centre c at scale
+// `scale`, as OffsetPixel rounds (w - c) / scale formed wide. The quotient
+// formed in double differs from the wide one by a few parts in 1e16, so it
+// rounds to the same whole pixel unless it lies that near a half pixel;
+// then (and for what is not a plain finite number) the wide form decides.
+// A redraw maps every point of the picture: the double form is the
+// quicker by far.
+int16_t MapPixel(int16_t centre, float w, float c, float scale, int sign) {
+  const double q = (static_cast<double>(w) - c) / scale;
+  if (std::fabs(q) < 99999) {
+    const double r = std::rint(q);
+    const double tie = std::fabs(std::fabs(q - r) - 0.5);
+    if (tie > 1e-9) return Saturate(centre + sign * static_cast<long>(r));
+  }
+  return OffsetPixel(centre, (static_cast<Wide>(w) - c) / scale, sign);
 }
+
+}  // namespace
+
+void ScreenMap(float u, float v, int16_t& sx, int16_t& sy) {
+  sx = MapPixel(ViewCentreX, u, ViewCentreU, ViewScaleX, 1);
+  sy = MapPixel(ViewCentreY, v, ViewCentreV, ViewScaleY, -1);
+}
+
+namespace {
 
 void Move(long x, long y) { DEV_MOVETO(Saturate(x), Saturate(y)); }
 void Line(long x, long y) { DEV_LINETO(Saturate(x), Saturate(y)); }
