@@ -60,6 +60,53 @@ void flash(void (*draw)(int16_t), int16_t item) {
   DEV_SETXOR(0);
 }
 
+// A table of more rows than the original program held (100 nodes, 100
+// elements) also turns its pages: '+' the next row, '-' the one before
+// (round from the last to the first), N a row by its number. A smaller
+// table shows and does what it always has.
+constexpr int32_t kPlainRows = 100;
+
+bool pagedTable(int32_t count) { return count > kPlainRows; }
+
+// The title of a paged table gains the place of its row, and status line
+// 1 the keys that turn it.
+std::string pageTitle(int32_t row, int32_t count) {
+  return pagedTable(count) ? S("   ("_cp) + intText(row, 1) + S(" из "_cp) + intText(count, 1) + S(")"_cp) : S(""_cp);
+}
+
+void showPageKeys(int32_t count, std::string_view what) {
+  if (pagedTable(count))
+    StatusLine(1, S("+ следующий, - предыдущий, N - "_cp) + S(what) + S(" по номеру"_cp));
+}
+
+// Turns the page of a paged table of `count` rows for `key`; false when
+// the key is not one of its keys (or the table is not paged). A number
+// beyond the table is refused with `none` and the number.
+bool turnPage(uint8_t key, int16_t& row, int32_t count, std::string_view prompt, std::string_view none) {
+  if (!pagedTable(count)) return false;
+  switch (key) {
+    case '+': row = static_cast<int16_t>(row < count ? row + 1 : 1); return true;
+    case '-': row = static_cast<int16_t>(row > 1 ? row - 1 : count); return true;
+    case 'N':
+    case 'n': {
+      int16_t number = row, result = 0;
+      InputInt(prompt, number, result);
+      if (result == 1) {
+        if (number >= 1 && number <= count)
+          row = number;
+        else
+          refuseInput(S(none) + intText(number, 1));
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The two end nodes of an element's title, "  1  2": with a number of
+// four digits or more they keep a blank between them.
+std::string endNodesText(int i, int j) { return intText(i, 3) + (j >= 1000 ? S(" ") : S("")) + intText(j, 3); }
+
 }  // namespace
 
 void highlightNode(int16_t n) { flash(drawNode, n); }
@@ -67,10 +114,11 @@ void highlightElement(int16_t e) { flash(drawElement, e); }
 void highlightSupport(int16_t s) { flash(drawSupport, s); }
 
 void nodeTable(int16_t n, uint8_t& key) {
-  if (n < 1 || n > kCapacity.nodes) return;
+  if (n < 1 || n > session.scheme.nodeCount()) return;
   for (;;) {
+    const int32_t count = session.scheme.nodeCount();
     highlightNode(n);
-    menuItem(0, S("Узел "_cp) + intText(n, 3));
+    menuItem(0, S("Узел "_cp) + intText(n, 3) + pageTitle(n, count));
     menuItem(1, S("Координата X= "_cp) + fixedText(session.scheme.node(n).x, 6, 1));
     menuItem(2, S("Координата Y= "_cp) + fixedText(session.scheme.node(n).y, 6, 1));
     menuItem(3, S("Координата Z= "_cp) + fixedText(0.0f, 6, 1));
@@ -81,7 +129,9 @@ void nodeTable(int16_t n, uint8_t& key) {
     menuItem(8, S("Смещение по Y= "_cp) + fixedText(displacementAt(n, 2), 6, 3));
     menuItem(9, S("Угол поворота= "_cp) +
                     fixedText(static_cast<double>(displacementAt(n, 3) * kDegrees), 6, 3));
+    showPageKeys(count, "узел"_cp);
     Menu(9, key);
+    if (turnPage(key, n, count, "Номер узла ="_cp, "Нет узла с номером "_cp)) continue;
     int16_t result = 0;
     switch (key) {
       case '1': InputReal(S("Координата X"_cp), session.scheme.node(n).x, result); break;
@@ -96,15 +146,16 @@ void nodeTable(int16_t n, uint8_t& key) {
 }
 
 void elementTable(int16_t e, uint8_t& key) {
-  if (e < 1 || e > kCapacity.elements) return;
+  if (e < 1 || e > session.scheme.elementCount()) return;
   for (;;) {
+    const int32_t count = session.scheme.elementCount();
     highlightElement(e);
     const int i = std::abs(static_cast<int>(session.scheme.element(e).start));
     const int j = std::abs(static_cast<int>(session.scheme.element(e).end));
     const float L = shownLength(session.scheme, e);
     float m1, m2;
     shownEndMoments(session.scheme, shownValues(), shownCase(), e, m1, m2);
-    menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + intText(i, 3) + intText(j, 3));
+    menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + endNodesText(i, j) + pageTitle(e, count));
     menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2));
     menuItem(2, S("Площадь сечения "_cp) + fixedText(session.scheme.element(e).area, 8, 2));
     menuItem(3, S("Момент инерции  "_cp) + fixedText(session.scheme.element(e).inertia, 8, 2));
@@ -115,7 +166,9 @@ void elementTable(int16_t e, uint8_t& key) {
     const int material = materialOf(session.scheme.element(e));
     const float modulus = modulusOf(session.scheme, session.scheme.element(e));
     menuItem(7, S("Материал "_cp) + intText(material, 3) + S("  E="_cp) + scaleText(modulus, 10, 1));
+    showPageKeys(count, "элемент"_cp);
     Menu(7, key);
+    if (turnPage(key, e, count, "Номер элемента ="_cp, "Нет элемента с номером "_cp)) continue;
     int16_t result = 0;
     switch (key) {
       case '1': case '4': case '5': case '6': case '7': break;
@@ -134,7 +187,7 @@ void supportQuery(uint8_t& key) {
   int16_t number = session.scheme.supportCount();
   for (;;) {
     InputInt(S("Опор "_cp) + intText(session.scheme.supportCount(), 3) + S(" Номер опоры ="_cp), number, result);
-    if (number >= 1 && number <= session.scheme.supportCount() && number <= kCapacity.supports) {
+    if (number >= 1 && number <= session.scheme.supportCount()) {
       highlightSupport(number);
       const int d = supportDof(session.scheme.support(number));
       const int node = (d + 2) / 3;
