@@ -91,14 +91,10 @@ int16_t MapPixel(int16_t centre, float w, float c, float scale, int sign) {
   return OffsetPixel(centre, (static_cast<Wide>(w) - c) / scale, sign);
 }
 
-}  // namespace
-
 void ScreenMap(float u, float v, int16_t& sx, int16_t& sy) {
   sx = MapPixel(ViewCentreX, u, ViewCentreU, ViewScaleX, 1);
   sy = MapPixel(ViewCentreY, v, ViewCentreV, ViewScaleY, -1);
 }
-
-namespace {
 
 void Move(long x, long y) { DEV_MOVETO(Saturate(x), Saturate(y)); }
 void Line(long x, long y) { DEV_LINETO(Saturate(x), Saturate(y)); }
