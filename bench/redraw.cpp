@@ -9,7 +9,9 @@
 // fit command, on both schemes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 #include "frameplan/app/main_program.h"
@@ -218,6 +220,20 @@ void inClears(benchmark::State& state, F f) {
 void BM_FullRedraw(benchmark::State& state) { inClears(state, [] { Redraw(); }); }
 BENCHMARK(BM_FullRedraw)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
 
+// The same redraw zoomed in on a tenth of the scheme's width and height
+// round its middle: most of the picture lies outside the window.
+void BM_ZoomedRedraw(benchmark::State& state) {
+  openSurface();
+  useScheme(state.range(1));
+  float a, b, c, d;
+  schemeExtents(a, b, c, d);
+  const float mu = (a + c) / 2, mv = (b + d) / 2, hu = (c - a) / 20, hv = (d - b) / 20;
+  SetWorldWindow(mu - hu, mv - hv, mu + hu, mv + hv);
+  inClears(state, [] { Redraw(); });
+  SetWorldWindow(a, b, c, d);
+}
+BENCHMARK(BM_ZoomedRedraw)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
+
 // The scheme's drawing alone, without laying out and clearing the screen.
 void BM_SchemeFiguresOnly(benchmark::State& state) { inClears(state, drawScheme); }
 BENCHMARK(BM_SchemeFiguresOnly)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
@@ -252,6 +268,23 @@ void BM_ReadListOnScreen(benchmark::State& state) {
   o.font = &strokeFontTable();
   const ScreenDevice device{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR};
   inClears(state, [&] { drawOnScreen(list, device, o); });
+  // What one reading hands the device: points projected, lines and the
+  // pixels they step over (before the clip).
+  static long lines, pixels;
+  static int16_t penX, penY;
+  lines = pixels = 0;
+  const ScreenDevice counting{ProjectToScreen,
+                              [](int16_t x, int16_t y) { penX = x, penY = y; },
+                              [](int16_t x, int16_t y) {
+                                ++lines;
+                                pixels += std::max(std::abs(x - penX), std::abs(y - penY)) + 1;
+                                penX = x, penY = y;
+                              },
+                              [](int16_t) {}};
+  drawOnScreen(list, counting, o);
+  state.counters["points"] = static_cast<double>(list.points.size());
+  state.counters["lines"] = static_cast<double>(lines);
+  state.counters["pixels"] = static_cast<double>(pixels);
 }
 BENCHMARK(BM_ReadListOnScreen)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
 

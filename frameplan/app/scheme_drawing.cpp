@@ -1,5 +1,7 @@
 #include "frameplan/app/scheme_drawing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +25,41 @@ ScreenOptions screenOptions() {
   return o;
 }
 
-constexpr ScreenDevice kScreen{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR};
+// Whether something in the world box lo..hi can reach a pixel the device
+// draws in the current view: the box's corners mapped as the screen maps
+// points, widened by eight pixels (a node mark, the whole pixels of an
+// arrow) and by what the float rounding of a far point can move it. Near
+// the ends of the screen mapping's range (where it holds points) it is
+// taken as showing.
+bool mayShowOnScreen(const WorldPoint& lo, const WorldPoint& hi) {
+  int32_t left, top, right, bottom;
+  if (!DEV_DRAWABLEBOX(left, top, right, bottom)) return true;
+  using Wide = long double;
+  const Wide sx = ViewScaleX, sy = ViewScaleY;
+  if (!(sx > 0) || !(sy > 0) || !std::isfinite(static_cast<double>(sx)) || !std::isfinite(static_cast<double>(sy)))
+    return true;
+  Wide umin = 0, umax = 0, vmin = 0, vmax = 0, far = 0;
+  for (int k = 0; k < 8; ++k) {
+    const Wide x = k & 1 ? hi.x : lo.x, y = k & 2 ? hi.y : lo.y, z = k & 4 ? hi.z : lo.z;
+    const Wide u = ViewRotation[0][0] * x + ViewRotation[0][1] * y + ViewRotation[0][2] * z;
+    const Wide v = ViewRotation[1][0] * x + ViewRotation[1][1] * y + ViewRotation[1][2] * z;
+    umin = k == 0 ? u : std::min(umin, u);
+    umax = k == 0 ? u : std::max(umax, u);
+    vmin = k == 0 ? v : std::min(vmin, v);
+    vmax = k == 0 ? v : std::max(vmax, v);
+    far = std::max({far, std::fabs(u), std::fabs(v)});
+  }
+  far += std::max(std::fabs(static_cast<Wide>(ViewCentreU)), std::fabs(static_cast<Wide>(ViewCentreV)));
+  // Pixels: x to the right, y down; the float rounding of a coordinate is
+  // less than 2^-23 of it.
+  const Wide slackX = 8 + far / 1048576 / sx, slackY = 8 + far / 1048576 / sy;
+  const Wide x0 = ViewCentreX + (umin - ViewCentreU) / sx - slackX, x1 = ViewCentreX + (umax - ViewCentreU) / sx + slackX;
+  const Wide y0 = ViewCentreY - (vmax - ViewCentreV) / sy - slackY, y1 = ViewCentreY - (vmin - ViewCentreV) / sy + slackY;
+  if (!(std::fabs(x0) < 30000 && std::fabs(x1) < 30000 && std::fabs(y0) < 30000 && std::fabs(y1) < 30000)) return true;
+  return x1 >= left && x0 < right && y1 >= top && y0 < bottom;
+}
+
+constexpr ScreenDevice kScreen{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR, mayShowOnScreen};
 
 // One list, reused: a redraw appends thousands of points.
 DisplayList& scratchList() {
@@ -32,7 +68,11 @@ DisplayList& scratchList() {
   return list;
 }
 
-void show(const DisplayList& list) { drawOnScreen(list, kScreen, screenOptions()); }
+void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr) {
+  ScreenOptions o = screenOptions();
+  o.runs = runs;
+  drawOnScreen(list, kScreen, o);
+}
 
 // ---- the scheme's list, kept between drawings --------------------------------
 
@@ -47,10 +87,12 @@ struct SchemeList {
   DisplaySettings display;
   LabelCell cell;
   DisplayList list;
+  std::vector<ItemRun> runs;  // of the list, for passing over what is outside the window
 };
 
+SchemeList kept;
+
 const DisplayList& schemeList(const LabelCell& cell) {
-  static SchemeList kept;
   const Scheme& s = session.scheme;
   const CaseResults& shown = shownValues();
   const DisplaySettings& d = session.display;
@@ -65,6 +107,7 @@ const DisplayList& schemeList(const LabelCell& cell) {
   kept.shown = shown;
   kept.display = d;
   kept.cell = cell;
+  kept.runs = itemRuns(kept.list);
   kept.built = true;
   return kept.list;
 }
@@ -118,7 +161,7 @@ void drawScheme() {
                              ? LabelCell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
                                          static_cast<float>(static_cast<long double>(CharWidth) * ViewScaleX)}
                              : LabelCell{};
-  show(schemeList(cell));
+  show(schemeList(cell), &kept.runs);
 }
 
 void drawMechanism() {

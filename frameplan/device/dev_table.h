@@ -64,6 +64,13 @@ uint8_t DEV_FOLDKEY(uint8_t code);
 // range (NaN gives 0), so a far-away point never overflows.
 int16_t DEV_TOPIXEL(double v);
 
+// The pixels a line can still reach, left <= x < right and top <= y <
+// bottom in the coordinates DEV_LINETO takes (the viewport's): the clip
+// of the drawing context within the surface. False, with nothing set,
+// while the drawing operations in DEV_TABLE are not the device's own (a
+// stub, or a test's recorder), whose pixels the device does not know.
+bool DEV_DRAWABLEBOX(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
+
 // Device start: palette, colour 15, show mode maximised, window title.
 void DEV_START();
 // Installation: stores the real operations into DEV_TABLE and creates the window.

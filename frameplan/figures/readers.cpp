@@ -1,5 +1,6 @@
 #include "frameplan/figures/readers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -65,12 +66,12 @@ void screenGlyph(void* ctx, float x, float y, bool down) {
 
 }  // namespace
 
-void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOptions& o) {
-  static_assert(PixelCache::kSlots == 256, "the slot is the hash's top byte");
-  Screen screen{d, {}};
-  for (const DisplayItem& item : list.items) {
-    if (!sizeShown(item, o.least, false)) continue;
-    switch (item.kind) {
+namespace {
+
+void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, const ScreenOptions& o) {
+  const ScreenDevice& d = screen.d;
+  if (!sizeShown(item, o.least, false)) return;
+  switch (item.kind) {
       case ItemKind::colour:
         if (colourApplies(item, true)) d.setColour(item.colour);
         break;
@@ -121,6 +122,71 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
         if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, &screen);
         break;
       case ItemKind::bounds: break;
+  }
+}
+
+// Items in a run: a few elements' figures, so that the box of a run is
+// small beside the window of a large scheme.
+constexpr uint32_t kRunItems = 64;
+
+}  // namespace
+
+std::vector<ItemRun> itemRuns(const DisplayList& list) {
+  std::vector<ItemRun> runs;
+  const auto n = static_cast<uint32_t>(list.items.size());
+  for (uint32_t first = 0; first < n; first += kRunItems) {
+    ItemRun r;
+    r.first = first;
+    r.end = std::min(n, first + kRunItems);
+    bool any = false;
+    for (uint32_t i = r.first; i < r.end && !r.whole; ++i) {
+      const DisplayItem& item = list.items[i];
+      if (item.kind == ItemKind::text) r.whole = true;
+      if (item.kind == ItemKind::colour || item.kind == ItemKind::bounds || item.kind == ItemKind::text) continue;
+      for (uint32_t k = 0; k < item.count; ++k) {
+        const WorldPoint& p = pointOf(list, item, k);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+          r.whole = true;
+          break;
+        }
+        if (!any) {
+          r.lo = r.hi = p;
+          any = true;
+          continue;
+        }
+        r.lo = {std::min(r.lo.x, p.x), std::min(r.lo.y, p.y), std::min(r.lo.z, p.z)};
+        r.hi = {std::max(r.hi.x, p.x), std::max(r.hi.y, p.y), std::max(r.hi.z, p.z)};
+      }
+    }
+    if (any && !r.whole) {
+      const float side = std::max({r.hi.x - r.lo.x, r.hi.y - r.lo.y, r.hi.z - r.lo.z}) / 4;
+      if (!std::isfinite(side)) r.whole = true;
+      r.lo = {r.lo.x - side, r.lo.y - side, r.lo.z - side};
+      r.hi = {r.hi.x + side, r.hi.y + side, r.hi.z + side};
+      if (!std::isfinite(r.lo.x + r.lo.y + r.lo.z + r.hi.x + r.hi.y + r.hi.z)) r.whole = true;
+    }
+    runs.push_back(r);
+  }
+  return runs;
+}
+
+void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOptions& o) {
+  static_assert(PixelCache::kSlots == 256, "the slot is the hash's top byte");
+  Screen screen{d, {}};
+  const bool runsFit = o.runs && d.mayShow && !o.runs->empty() && o.runs->back().end == list.items.size();
+  if (!runsFit) {
+    for (const DisplayItem& item : list.items) drawItem(screen, list, item, o);
+    return;
+  }
+  for (const ItemRun& r : *o.runs) {
+    if (r.whole || d.mayShow(r.lo, r.hi)) {
+      for (uint32_t i = r.first; i < r.end; ++i) drawItem(screen, list, list.items[i], o);
+      continue;
+    }
+    for (uint32_t i = r.first; i < r.end; ++i) {
+      const DisplayItem& item = list.items[i];
+      if (item.kind == ItemKind::colour && sizeShown(item, o.least, false) && colourApplies(item, true))
+        d.setColour(item.colour);
     }
   }
 }
