@@ -312,17 +312,23 @@ BENCHMARK(BM_PickNode)->Arg(100)->Arg(10000)->ArgName("elements")->Unit(benchmar
 void BM_PickElement(benchmark::State& state) { pickAt(state, nearestElement); }
 BENCHMARK(BM_PickElement)->Arg(100)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMicrosecond);
 
-// The extents the fit command (B) takes, then the fitted redraw.
+// The extents the fit command (B) takes: of the picture just drawn
+// (drawn 1, as in the window), or of figures built for the purpose.
 void BM_FitExtents(benchmark::State& state) {
   openSurface();
   useScheme(state.range(0));
+  if (state.range(1) != 0) Redraw();
   for (auto _ : state) {
+    if (state.range(1) == 0) session.scheme.title = session.scheme.title == "a" ? "b" : "a";  // changed: built anew
     float a, b, c, d;
     schemeExtents(a, b, c, d);
     benchmark::DoNotOptimize(a + b + c + d);
   }
 }
-BENCHMARK(BM_FitExtents)->Arg(100)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FitExtents)
+    ->ArgsProduct({{100, 10000}, {0, 1}})
+    ->ArgNames({"elements", "drawn"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

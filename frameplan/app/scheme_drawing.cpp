@@ -87,7 +87,8 @@ struct SchemeList {
   DisplaySettings display;
   LabelCell cell;
   DisplayList list;
-  std::vector<ItemRun> runs;  // of the list, for passing over what is outside the window
+  std::size_t figureItems = 0;  // the scheme's figures, before the labels
+  std::vector<ItemRun> runs;    // of the list, for passing over what is outside the window
 };
 
 SchemeList kept;
@@ -102,6 +103,7 @@ const DisplayList& schemeList(const LabelCell& cell) {
     return kept.list;
   clearList(kept.list);
   schemeFigure(kept.list, s, shown, d);
+  kept.figureItems = kept.list.items.size();
   if (d.labelsShown != 0) labelFigure(kept.list, s, shown, d, cell);
   kept.scheme = s;
   kept.shown = shown;
@@ -171,9 +173,19 @@ void drawMechanism() {
 }
 
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
-  DisplayList& list = scratchList();
-  schemeFigure(list, session.scheme, shownValues(), session.display);
-  const Extents x = figureExtents(list, ViewProject);
+  // The figures of the picture on the screen when it shows the scheme as
+  // it is (a fit right after a drawing); else built for the purpose.
+  const CaseResults& shown = shownValues();
+  const bool current = kept.built && kept.display == session.display && kept.scheme == session.scheme &&
+                       kept.shown == shown;
+  Extents x;
+  if (current) {
+    x = figureExtents(kept.list, ViewProject, kept.figureItems);
+  } else {
+    DisplayList& list = scratchList();
+    schemeFigure(list, session.scheme, shown, session.display);
+    x = figureExtents(list, ViewProject);
+  }
   umin = x.umin;
   vmin = x.vmin;
   umax = x.umax;

@@ -581,7 +581,8 @@ void paperPixels(const DisplayList& list, const PaperView& view, const GlyphTabl
 
 // ---- extents ---------------------------------------------------------------------
 
-Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v)) {
+Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v),
+                      std::size_t items) {
   Extents e;
   auto addPoint = [&](const WorldPoint& w) {
     float u, v;
@@ -596,7 +597,9 @@ Extents figureExtents(const DisplayList& list, void (*project)(float x, float y,
       e.vmax = v;
   };
   bool started = false;
-  for (const DisplayItem& item : list.items) {
+  const std::size_t n = std::min(items, list.items.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const DisplayItem& item = list.items[i];
     if (item.kind == ItemKind::marker && !started) {
       const WorldPoint& w = pointOf(list, item, 0);
       project(w.x, w.y, w.z, e.umin, e.vmin);
@@ -606,7 +609,8 @@ Extents figureExtents(const DisplayList& list, void (*project)(float x, float y,
       break;
     }
   }
-  for (const DisplayItem& item : list.items) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const DisplayItem& item = list.items[i];
     if (item.kind == ItemKind::colour || item.kind == ItemKind::text || item.outOfPlane || !item.inExtents) continue;
     if (item.kind == ItemKind::arrow) {
       addPoint(pointOf(list, item, 1));

@@ -115,4 +115,7 @@ struct Extents {
 // first node mark over the points of the items in the extents (arrow heads,
 // a hinge's bounding corners; no Z stroke, no labels). (0, 0)-(420, 300)
 // without a node mark.
-Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v));
+// Only the first `items` items are read: the figures of a list whose
+// labels follow them.
+Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v),
+                      std::size_t items = SIZE_MAX);
