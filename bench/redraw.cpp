@@ -1,5 +1,7 @@
 // Full redraw of a scheme with all loads and all three diagrams on a
-// 1920 x 1080 surface, beside one clear of that surface; the scheme's
+// 1920 x 1080 surface, beside one clear of that surface: again in the same
+// view (a repaint), after a pan of a pixel, and panned when zoomed in on a
+// tenth of the scheme; the scheme's
 // drawing alone (drawScheme); and its two halves, building the display list
 // and reading it onto the screen. Each is run with the labels off and on,
 // for the largest scheme of the original size (100 nodes, 100 elements, 16
@@ -209,6 +211,7 @@ void inClears(benchmark::State& state, F f) {
   useScheme(state.range(1));
   session.display.labelsShown = static_cast<int16_t>(state.range(0));
   const double clear = secondsPerClear();
+  f();  // once before the clock: what is kept between drawings is built
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) f();
   const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() /
@@ -220,19 +223,34 @@ void inClears(benchmark::State& state, F f) {
 void BM_FullRedraw(benchmark::State& state) { inClears(state, [] { Redraw(); }); }
 BENCHMARK(BM_FullRedraw)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
 
-// The same redraw zoomed in on a tenth of the scheme's width and height
+// A redraw after the view has moved by a pixel: every line is drawn again
+// (the figures and labels are kept, the picture is not).
+void BM_PannedRedraw(benchmark::State& state) {
+  inClears(state, [] {
+    static int step = 0;
+    ViewCentreU += (++step % 2 ? 1.0f : -1.0f) * ViewScaleX;
+    Redraw();
+  });
+}
+BENCHMARK(BM_PannedRedraw)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
+
+// The panned redraw zoomed in on a tenth of the scheme's width and height
 // round its middle: most of the picture lies outside the window.
-void BM_ZoomedRedraw(benchmark::State& state) {
+void BM_ZoomedPannedRedraw(benchmark::State& state) {
   openSurface();
   useScheme(state.range(1));
   float a, b, c, d;
   schemeExtents(a, b, c, d);
   const float mu = (a + c) / 2, mv = (b + d) / 2, hu = (c - a) / 20, hv = (d - b) / 20;
   SetWorldWindow(mu - hu, mv - hv, mu + hu, mv + hv);
-  inClears(state, [] { Redraw(); });
+  inClears(state, [] {
+    static int step = 0;
+    ViewCentreU += (++step % 2 ? 1.0f : -1.0f) * ViewScaleX;
+    Redraw();
+  });
   SetWorldWindow(a, b, c, d);
 }
-BENCHMARK(BM_ZoomedRedraw)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
+BENCHMARK(BM_ZoomedPannedRedraw)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
 
 // The scheme's drawing alone, without laying out and clearing the screen.
 void BM_SchemeFiguresOnly(benchmark::State& state) { inClears(state, drawScheme); }
@@ -319,7 +337,7 @@ void BM_FitExtents(benchmark::State& state) {
   useScheme(state.range(0));
   if (state.range(1) != 0) Redraw();
   for (auto _ : state) {
-    if (state.range(1) == 0) session.scheme.title = session.scheme.title == "a" ? "b" : "a";  // changed: built anew
+    if (state.range(1) == 0) session.scheme.title.back() ^= 1;  // a changed scheme: built anew
     float a, b, c, d;
     schemeExtents(a, b, c, d);
     benchmark::DoNotOptimize(a + b + c + d);

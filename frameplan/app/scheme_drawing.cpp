@@ -7,6 +7,7 @@
 
 #include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
+#include "frameplan/device/surface.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/scheme_figures.h"
 #include "frameplan/kernel/drawing_state.h"
@@ -87,6 +88,7 @@ struct SchemeList {
   DisplaySettings display;
   LabelCell cell;
   DisplayList list;
+  uint64_t generation = 0;      // counts the lists built
   std::size_t figureItems = 0;  // the scheme's figures, before the labels
   std::vector<ItemRun> runs;    // of the list, for passing over what is outside the window
 };
@@ -110,8 +112,125 @@ const DisplayList& schemeList(const LabelCell& cell) {
   kept.display = d;
   kept.cell = cell;
   kept.runs = itemRuns(kept.list);
+  ++kept.generation;
   kept.built = true;
   return kept.list;
+}
+
+// ---- the picture of a large scheme, kept ------------------------------------
+
+// A drawing of a large scheme on the same pixels as the last one (a window
+// repaint, a menu closed over an unchanged view) puts back the pixels that
+// drawing left instead of drawing every line again. It is exactly the same
+// picture: the same list, view, palette and device state, and the same
+// pixels under it, give the same pixels after it; the pen is left where
+// that drawing left it. Small schemes are drawn as always.
+constexpr std::size_t kKeptPictureFrom = 100000;  // points of the list
+
+struct ViewKey {
+  double rotation[3][3] = {};
+  float scaleX = 0, scaleY = 0, centreU = 0, centreV = 0;
+  int16_t centreX = 0, centreY = 0;
+
+  bool operator==(const ViewKey&) const = default;
+};
+
+ViewKey viewNow() {
+  ViewKey k;
+  std::memcpy(k.rotation, ViewRotation, sizeof k.rotation);
+  k.scaleX = ViewScaleX;
+  k.scaleY = ViewScaleY;
+  k.centreU = ViewCentreU;
+  k.centreV = ViewCentreV;
+  k.centreX = ViewCentreX;
+  k.centreY = ViewCentreY;
+  return k;
+}
+
+struct KeptPicture {
+  bool valid = false;
+  uint64_t generation = 0;
+  ViewKey view;
+  DevDrawingState before, after;
+  int16_t width = 0, height = 0;
+  std::vector<uint8_t> palette;
+  std::vector<uint8_t> under, over;  // the drawable rectangle's rows
+  bool changed = false;              // the drawing wrote a pixel
+};
+KeptPicture picture;
+
+// The rows of the rectangle the device can draw in, one after the other.
+struct Rows {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  std::size_t bytes() const { return static_cast<std::size_t>(right - left) * 3 * static_cast<std::size_t>(bottom - top); }
+};
+Rows drawableRows(const DevDrawingState& st) {
+  Rows r{std::max<int32_t>(st.clipLeft, 0), std::max<int32_t>(st.clipTop, 0),
+         std::min<int32_t>(st.clipRight, SCREEN_SURFACE.width), std::min<int32_t>(st.clipBottom, SCREEN_SURFACE.height)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+uint8_t* rowAt(const Rows& r, int32_t y) {
+  return &SCREEN_SURFACE.rgb[(static_cast<std::size_t>(y) * SCREEN_SURFACE.width + r.left) * 3];
+}
+void copyOut(const Rows& r, std::vector<uint8_t>& to) {
+  to.resize(r.bytes());
+  const std::size_t row = static_cast<std::size_t>(r.right - r.left) * 3;
+  for (int32_t y = r.top; y < r.bottom; ++y) std::memcpy(&to[static_cast<std::size_t>(y - r.top) * row], rowAt(r, y), row);
+}
+bool sameAs(const Rows& r, const std::vector<uint8_t>& kept) {
+  if (kept.size() != r.bytes()) return false;
+  const std::size_t row = static_cast<std::size_t>(r.right - r.left) * 3;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    if (std::memcmp(&kept[static_cast<std::size_t>(y - r.top) * row], rowAt(r, y), row) != 0) return false;
+  return true;
+}
+void copyIn(const Rows& r, const std::vector<uint8_t>& from) {
+  const std::size_t row = static_cast<std::size_t>(r.right - r.left) * 3;
+  for (int32_t y = r.top; y < r.bottom; ++y) std::memcpy(rowAt(r, y), &from[static_cast<std::size_t>(y - r.top) * row], row);
+}
+
+std::vector<uint8_t> paletteNow() {
+  std::vector<uint8_t> p(sizeof DEV_PALETTE);
+  std::memcpy(p.data(), DEV_PALETTE, p.size());
+  return p;
+}
+
+void showScheme(const DisplayList& list) {
+  DevDrawingState st;
+  if (list.points.size() < kKeptPictureFrom || !DEV_DRAWINGSTATE(st)) {
+    picture.valid = false;
+    show(list, &kept.runs);
+    return;
+  }
+  const Rows rows = drawableRows(st);
+  const ViewKey view = viewNow();
+  if (picture.valid && picture.generation == kept.generation && picture.view == view && picture.before == st &&
+      picture.width == SCREEN_SURFACE.width && picture.height == SCREEN_SURFACE.height &&
+      picture.palette == paletteNow() && sameAs(rows, picture.under)) {
+    copyIn(rows, picture.over);
+    if (picture.changed) SCREEN_SURFACE.changed = true;
+    DEV_SETCOLOR(picture.after.colour);
+    DEV_MOVETO(picture.after.x, picture.after.y);
+    return;
+  }
+  picture.valid = false;
+  copyOut(rows, picture.under);
+  const bool wasChanged = SCREEN_SURFACE.changed;
+  SCREEN_SURFACE.changed = false;
+  show(list, &kept.runs);
+  picture.changed = SCREEN_SURFACE.changed;
+  SCREEN_SURFACE.changed = wasChanged || picture.changed;
+  copyOut(rows, picture.over);
+  if (!DEV_DRAWINGSTATE(picture.after)) return;
+  picture.generation = kept.generation;
+  picture.view = view;
+  picture.before = st;
+  picture.width = SCREEN_SURFACE.width;
+  picture.height = SCREEN_SURFACE.height;
+  picture.palette = paletteNow();
+  picture.valid = true;
 }
 
 }  // namespace
@@ -163,7 +282,7 @@ void drawScheme() {
                              ? LabelCell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
                                          static_cast<float>(static_cast<long double>(CharWidth) * ViewScaleX)}
                              : LabelCell{};
-  show(schemeList(cell), &kept.runs);
+  showScheme(schemeList(cell));
 }
 
 void drawMechanism() {

@@ -663,6 +663,24 @@ bool DEV_DRAWABLEBOX(int32_t& left, int32_t& top, int32_t& right, int32_t& botto
   return true;
 }
 
+bool DEV_DRAWINGSTATE(DevDrawingState& state) {
+  if (DEV_TABLE.lineTo != devLineTo || DEV_TABLE.moveTo != devMoveTo || DEV_TABLE.setColor != devSetColor) return false;
+  state.vpLeft = vpLeft;
+  state.vpTop = vpTop;
+  state.vpRight = vpRight;
+  state.vpBottom = vpBottom;
+  state.clipLeft = clipLeft;
+  state.clipTop = clipTop;
+  state.clipRight = clipRight;
+  state.clipBottom = clipBottom;
+  state.x = curX;
+  state.y = curY;
+  state.colour = colorIndex;
+  state.writeMode = writeMode;
+  state.lineStyle = lineStyle;
+  return true;
+}
+
 void DEV_INSTALL() {
   DEV_TABLE.readKey = devReadKey;
   DEV_TABLE.readCmd = devReadCmd;

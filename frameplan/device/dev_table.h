@@ -71,6 +71,19 @@ int16_t DEV_TOPIXEL(double v);
 // stub, or a test's recorder), whose pixels the device does not know.
 bool DEV_DRAWABLEBOX(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 
+// What the next drawing operations start from: the viewport and the clip
+// (absolute pixels, clip right and bottom outside), the pen position, the
+// colour in hand, the write mode and the line style. DEV_DRAWINGSTATE
+// gives false, with nothing set, like DEV_DRAWABLEBOX.
+struct DevDrawingState {
+  int32_t vpLeft = 0, vpTop = 0, vpRight = 0, vpBottom = 0;
+  int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+  int16_t x = 0, y = 0, colour = 0, writeMode = 0, lineStyle = 0;
+
+  bool operator==(const DevDrawingState&) const = default;
+};
+bool DEV_DRAWINGSTATE(DevDrawingState& state);
+
 // Device start: palette, colour 15, show mode maximised, window title.
 void DEV_START();
 // Installation: stores the real operations into DEV_TABLE and creates the window.
