@@ -5,6 +5,7 @@
 #include "frameplan/figures/display_list.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "frameplan/common/cp866.h"
@@ -76,13 +77,27 @@ void IdentityMatrix(double m[3][3]) {
 
 // The pixel offset of view-plane coordinate w from the centre c at scale
 // `scale`, as OffsetPixel rounds (w - c) / scale formed wide. The quotient
-// formed in double differs from the wide one by a few parts in 1e16, so it
+// formed in double (times the reciprocal) differs from the wide one by a
+// few parts in 1e16, so it
 // rounds to the same whole pixel unless it lies that near a half pixel;
 // then (and for what is not a plain finite number) the wide form decides.
 // A redraw maps every point of the picture: the double form is the
 // quicker by far.
-int16_t MapPixel(int16_t centre, float w, float c, float scale, int sign) {
-  const double q = (static_cast<double>(w) - c) / scale;
+// The reciprocal of a scale, found again only when the scale changes.
+struct Reciprocal {
+  float scale = std::numeric_limits<float>::quiet_NaN();  // never equal: found at the first use
+  double inverse = 0;
+  double of(float s) {
+    if (s != scale) {
+      scale = s;
+      inverse = 1.0 / s;
+    }
+    return inverse;
+  }
+};
+
+int16_t MapPixel(int16_t centre, float w, float c, float scale, Reciprocal& reciprocal, int sign) {
+  const double q = (static_cast<double>(w) - c) * reciprocal.of(scale);
   if (std::fabs(q) < 99999) {
     const double r = std::rint(q);
     const double tie = std::fabs(std::fabs(q - r) - 0.5);
@@ -92,8 +107,9 @@ int16_t MapPixel(int16_t centre, float w, float c, float scale, int sign) {
 }
 
 void ScreenMap(float u, float v, int16_t& sx, int16_t& sy) {
-  sx = MapPixel(ViewCentreX, u, ViewCentreU, ViewScaleX, 1);
-  sy = MapPixel(ViewCentreY, v, ViewCentreV, ViewScaleY, -1);
+  static Reciprocal rx, ry;
+  sx = MapPixel(ViewCentreX, u, ViewCentreU, ViewScaleX, rx, 1);
+  sy = MapPixel(ViewCentreY, v, ViewCentreV, ViewScaleY, ry, -1);
 }
 
 void Move(long x, long y) { DEV_MOVETO(Saturate(x), Saturate(y)); }

@@ -615,6 +615,9 @@ TEST(ScreenMapping, MatchesTheWideArithmeticEverywhere) {
         const float odd[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 3e38f, -3e38f, 1e-45f};
         u = odd[i / 4 % 8];
         v = odd[(i / 32) % 8];
+        if (i % 256 == 3) ViewScaleX = 0;  // a scale of nothing, and not a number
+        if (i % 256 == 7) ViewScaleY = NAN;
+        if (i % 128 == 11) u = ViewCentreU + 3.0f * ViewScaleX;
       }
     }
     int16_t sx, sy;
