@@ -125,6 +125,40 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
   }
 }
 
+// Where the pen of the screen stands after the item is drawn (false: the
+// item does not move it), found without drawing it.
+bool penAfter(Screen& screen, const DisplayList& list, const DisplayItem& item, const ScreenOptions& o, int16_t& x,
+              int16_t& y) {
+  if (!sizeShown(item, o.least, false)) return false;
+  switch (item.kind) {
+    case ItemKind::polyline:
+      if (item.count == 0) return false;
+      screen.project(pointOf(list, item, item.count - 1), x, y);
+      return true;
+    case ItemKind::polygon:
+    case ItemKind::marker:
+    case ItemKind::arrow:  // the outline ends where it began
+      if (item.count == 0) return false;
+      screen.project(pointOf(list, item, 0), x, y);
+      return true;
+    case ItemKind::text: {
+      if (!o.font) return false;
+      struct Last {
+        float x = 0, y = 0;
+        bool any = false;
+      } last;
+      textStrokes(list.texts[item.first], *o.font,
+                  [](void* ctx, float gx, float gy, bool) { *static_cast<Last*>(ctx) = {gx, gy, true}; }, &last);
+      if (!last.any) return false;
+      screen.project(WorldPoint{last.x, last.y, 0}, x, y);
+      return true;
+    }
+    case ItemKind::colour:
+    case ItemKind::bounds: return false;
+  }
+  return false;
+}
+
 // Items in a run: a few elements' figures, so that the box of a run is
 // small beside the window of a large scheme.
 constexpr uint32_t kRunItems = 64;
@@ -141,10 +175,20 @@ std::vector<ItemRun> itemRuns(const DisplayList& list) {
     bool any = false;
     for (uint32_t i = r.first; i < r.end && !r.whole; ++i) {
       const DisplayItem& item = list.items[i];
-      if (item.kind == ItemKind::text) r.whole = true;
-      if (item.kind == ItemKind::colour || item.kind == ItemKind::bounds || item.kind == ItemKind::text) continue;
-      for (uint32_t k = 0; k < item.count; ++k) {
-        const WorldPoint& p = pointOf(list, item, k);
+      if (item.kind == ItemKind::colour || item.kind == ItemKind::bounds) continue;
+      // A label's strokes lie within 128/70 of a cell from its corner
+      // (across and up or down), its cells one after the other.
+      WorldPoint box[2];
+      if (item.kind == ItemKind::text) {
+        const TextItem& t = list.texts[item.first];
+        const long double w = std::fabs(t.w) * 2, h = std::fabs(t.h) * 2;
+        const long double along = std::fabs(t.w) * static_cast<long double>(t.text.size());
+        box[0] = {static_cast<float>(t.x0 - along - w), static_cast<float>(t.y0 - h), 0};
+        box[1] = {static_cast<float>(t.x0 + along + w), static_cast<float>(t.y0 + h), 0};
+      }
+      const uint32_t count = item.kind == ItemKind::text ? 2 : item.count;
+      for (uint32_t k = 0; k < count; ++k) {
+        const WorldPoint& p = item.kind == ItemKind::text ? box[k] : pointOf(list, item, k);
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
           r.whole = true;
           break;
@@ -183,10 +227,19 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
       for (uint32_t i = r.first; i < r.end; ++i) drawItem(screen, list, list.items[i], o);
       continue;
     }
+    // Passed over: its colour changes, and the pen put where its last
+    // item would have left it.
     for (uint32_t i = r.first; i < r.end; ++i) {
       const DisplayItem& item = list.items[i];
       if (item.kind == ItemKind::colour && sizeShown(item, o.least, false) && colourApplies(item, true))
         d.setColour(item.colour);
+    }
+    for (uint32_t i = r.end; i-- > r.first;) {
+      int16_t x, y;
+      if (penAfter(screen, list, list.items[i], o, x, y)) {
+        d.moveTo(x, y);
+        break;
+      }
     }
   }
 }

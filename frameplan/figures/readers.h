@@ -25,11 +25,12 @@ struct ScreenDevice {
   bool (*mayShow)(const WorldPoint& lo, const WorldPoint& hi) = nullptr;
 };
 
-// Runs of consecutive items of a list with the box of their points, so
-// that a reading can pass over the runs outside the window without
-// projecting a point of them. The box is widened by a quarter of its
-// largest side, which holds an arrow's outline; a run with a label, or
-// with a point that is not a finite number, is always drawn (`whole`).
+// Runs of consecutive items of a list with the box of their points (of a
+// label, the box its strokes keep to), so that a reading can pass over the
+// runs outside the window without projecting a point of them. The box is
+// widened by a quarter of its largest side, which holds an arrow's
+// outline; a run with a point that is not a finite number is always drawn
+// (`whole`).
 struct ItemRun {
   uint32_t first = 0, end = 0;  // items first .. end - 1
   WorldPoint lo, hi;
@@ -51,8 +52,8 @@ struct ScreenOptions {
 // Draws the list as the window always has: node marks as 2-pixel diamonds,
 // arrows with the window's outline, the Z stroke of supports included, the
 // screen's colours. Items drawn before the first colour item take the
-// colour in hand. Every item starts with a pen move, so passing over a run
-// that cannot show leaves the pixels and the colour in hand as they were.
+// colour in hand. A run passed over leaves the pixels as they were, and
+// the colour in hand and the pen as drawing it would have left them.
 void drawOnScreen(const DisplayList& list, const ScreenDevice& device, const ScreenOptions& options);
 
 // ---- plotter file -------------------------------------------------------------------

@@ -127,9 +127,13 @@ TEST_F(LargeDrawing, PassingOverWhatIsOutsideTheWindowLeavesThePicture) {
         SetWorldWindow(a + win.u0 * w, b + win.v0 * h, a + win.u1 * w, b + win.v1 * h);
         schemePicture();
         const std::vector<uint8_t> drawn = SCREEN_SURFACE.rgb;
+        DevDrawingState left, leftByAll;  // the pen and the colour in hand after it
+        ASSERT_TRUE(DEV_DRAWINGSTATE(left));
         everyItem();
+        ASSERT_TRUE(DEV_DRAWINGSTATE(leftByAll));
         EXPECT_TRUE(drawn == SCREEN_SURFACE.rgb)
             << "turned " << turned << " labels " << labels << " window " << win.u0 << "," << win.v0;
+        EXPECT_TRUE(left == leftByAll) << "turned " << turned << " labels " << labels << " window " << win.u0;
       }
 }
 
