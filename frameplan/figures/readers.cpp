@@ -72,56 +72,56 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
   const ScreenDevice& d = screen.d;
   if (!sizeShown(item, o.least, false)) return;
   switch (item.kind) {
-      case ItemKind::colour:
-        if (colourApplies(item, true)) d.setColour(item.colour);
-        break;
-      case ItemKind::polyline:
-      case ItemKind::polygon: {
-        int16_t sx, sy, fx = 0, fy = 0;
-        for (uint32_t k = 0; k < item.count; ++k) {
-          const WorldPoint& p = pointOf(list, item, k);
-          screen.project(p, sx, sy);
-          if (k == 0) {
-            d.moveTo(sx, sy);
-            fx = sx;
-            fy = sy;
-          } else {
-            d.lineTo(sx, sy);
-          }
+    case ItemKind::colour:
+      if (colourApplies(item, true)) d.setColour(item.colour);
+      break;
+    case ItemKind::polyline:
+    case ItemKind::polygon: {
+      int16_t sx, sy, fx = 0, fy = 0;
+      for (uint32_t k = 0; k < item.count; ++k) {
+        const WorldPoint& p = pointOf(list, item, k);
+        screen.project(p, sx, sy);
+        if (k == 0) {
+          d.moveTo(sx, sy);
+          fx = sx;
+          fy = sy;
+        } else {
+          d.lineTo(sx, sy);
         }
-        if (item.kind == ItemKind::polygon && item.count > 0) d.lineTo(fx, fy);
-        break;
       }
-      case ItemKind::marker: {
-        const WorldPoint& p = pointOf(list, item, 0);
-        int16_t px, py;
-        screen.project(p, px, py);
-        const long sx = px, sy = py;
-        d.moveTo(saturate(sx - 2), saturate(sy));
-        d.lineTo(saturate(sx), saturate(sy - 2));
-        d.lineTo(saturate(sx + 2), saturate(sy));
-        d.lineTo(saturate(sx), saturate(sy + 2));
-        d.lineTo(saturate(sx - 2), saturate(sy));
-        d.moveTo(saturate(sx), saturate(sy));
-        break;
-      }
-      case ItemKind::arrow: {
-        const WorldPoint& a = pointOf(list, item, 0);
-        const WorldPoint& b = pointOf(list, item, 1);
-        int16_t ax, ay, bx, by;
-        screen.project(a, ax, ay);
-        screen.project(b, bx, by);
-        // Whole pixels; C++ division truncates toward zero.
-        long out[9][2];
-        arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);
-        d.moveTo(saturate(out[0][0]), saturate(out[0][1]));
-        for (int k = 1; k < 9; ++k) d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
-        break;
-      }
-      case ItemKind::text:
-        if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, &screen);
-        break;
-      case ItemKind::bounds: break;
+      if (item.kind == ItemKind::polygon && item.count > 0) d.lineTo(fx, fy);
+      break;
+    }
+    case ItemKind::marker: {
+      const WorldPoint& p = pointOf(list, item, 0);
+      int16_t px, py;
+      screen.project(p, px, py);
+      const long sx = px, sy = py;
+      d.moveTo(saturate(sx - 2), saturate(sy));
+      d.lineTo(saturate(sx), saturate(sy - 2));
+      d.lineTo(saturate(sx + 2), saturate(sy));
+      d.lineTo(saturate(sx), saturate(sy + 2));
+      d.lineTo(saturate(sx - 2), saturate(sy));
+      d.moveTo(saturate(sx), saturate(sy));
+      break;
+    }
+    case ItemKind::arrow: {
+      const WorldPoint& a = pointOf(list, item, 0);
+      const WorldPoint& b = pointOf(list, item, 1);
+      int16_t ax, ay, bx, by;
+      screen.project(a, ax, ay);
+      screen.project(b, bx, by);
+      // Whole pixels; C++ division truncates toward zero.
+      long out[9][2];
+      arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);
+      d.moveTo(saturate(out[0][0]), saturate(out[0][1]));
+      for (int k = 1; k < 9; ++k) d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
+      break;
+    }
+    case ItemKind::text:
+      if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, &screen);
+      break;
+    case ItemKind::bounds: break;
   }
 }
 
