@@ -72,6 +72,8 @@ DisplayList& scratchList() {
 void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr) {
   ScreenOptions o = screenOptions();
   o.runs = runs;
+  DevDrawingState st;
+  o.plainPen = DEV_DRAWINGSTATE(st) && st.writeMode == 0 && st.lineStyle == 0;
   drawOnScreen(list, kScreen, o);
 }
 

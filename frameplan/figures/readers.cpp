@@ -77,7 +77,7 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
       break;
     case ItemKind::polyline:
     case ItemKind::polygon: {
-      int16_t sx, sy, fx = 0, fy = 0;
+      int16_t sx, sy, fx = 0, fy = 0, lx = 0, ly = 0;
       for (uint32_t k = 0; k < item.count; ++k) {
         const WorldPoint& p = pointOf(list, item, k);
         screen.project(p, sx, sy);
@@ -85,9 +85,11 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
           d.moveTo(sx, sy);
           fx = sx;
           fy = sy;
-        } else {
+        } else if (!(o.plainPen && k >= 2 && sx == lx && sy == ly)) {
           d.lineTo(sx, sy);
         }
+        lx = sx;
+        ly = sy;
       }
       if (item.kind == ItemKind::polygon && item.count > 0) d.lineTo(fx, fy);
       break;

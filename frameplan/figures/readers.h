@@ -47,6 +47,10 @@ struct ScreenOptions {
   // mayShow: a run that cannot show is passed over but for its colour
   // changes. None: every item is drawn.
   const std::vector<ItemRun>* runs = nullptr;
+  // The device draws in copy mode with a solid pen, where a line to the
+  // pixel a line has just ended on changes nothing: such lines of a
+  // polyline (a curve's points closer than a pixel) are left out.
+  bool plainPen = false;
 };
 
 // Draws the list as the window always has: node marks as 2-pixel diamonds,
