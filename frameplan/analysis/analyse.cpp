@@ -106,8 +106,9 @@ struct Real48Correction {
     c.context = const_cast<Real48Correction*>(this);
     c.solve = [](void* self, WideVector& b) {
       const auto* r = static_cast<const Real48Correction*>(self);
-      if (!substituteQuickly(r->n, b)) r->solver->substitute(r->n, b);
+      r->solver->substitute(r->n, b);
     };
+    c.solveQuickly = [](void* self, double* b) { return substituteQuickly(static_cast<const Real48Correction*>(self)->n, b); };
     return c;
   }
 };

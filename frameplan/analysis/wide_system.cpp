@@ -158,74 +158,82 @@ bool refineInQuad(const QuadSystem& sys, WideVector& u, const Correction& correc
 double conditionEstimate(const WideSystem& sys, const Correction& correction) {
   const int n = sys.n;
   // The free equations and the square roots of their diagonal: the scaled
-  // matrix is B = D·K·D with D = diag(1 / root).
-  // (An estimate: doubles are enough, and a long double division per entry
-  // would be most of its cost.)
+  // matrix is B = D·K·D with D = diag(1 / root). An estimate needs no more
+  // than doubles throughout.
   std::vector<int> free;
-  std::vector<long double> root(static_cast<std::size_t>(n) + 1, 1.0L);
-  std::vector<double> inverseRoot(static_cast<std::size_t>(n) + 1, 1.0);
+  free.reserve(static_cast<std::size_t>(n));
+  std::vector<double> root(static_cast<std::size_t>(n) + 1, 1.0), inverseRoot(static_cast<std::size_t>(n) + 1, 1.0);
+  const long double* values = sys.k.valuePtr();
+  const int* rows = sys.k.innerIndexPtr();
+  const int* starts = sys.k.outerIndexPtr();
   for (int i = 1; i <= n; ++i)
     if (!sys.held[i]) {
       free.push_back(i);
-      const long double d = std::fabs(sys.k.coeff(i - 1, i - 1));
+      long double d = 0;
+      for (int k = starts[i - 1]; k < starts[i]; ++k)
+        if (rows[k] == i - 1) d = std::fabs(values[k]);
       if (d > 0) {
-        root[static_cast<std::size_t>(i)] = std::sqrt(d);
-        inverseRoot[static_cast<std::size_t>(i)] = static_cast<double>(1 / root[static_cast<std::size_t>(i)]);
+        const long double r = std::sqrt(d);
+        root[static_cast<std::size_t>(i)] = static_cast<double>(r);
+        inverseRoot[static_cast<std::size_t>(i)] = static_cast<double>(1 / r);
       }
     }
   const int m = static_cast<int>(free.size());
   if (m == 0) return 0;
   // |B|'s largest column sum.
-  long double norm = 0;
+  double norm = 0;
   for (int i : free) {
     double sum = 0;
-    for (WideSparse::InnerIterator it(sys.k, i - 1); it; ++it) {
-      const int row = static_cast<int>(it.row()) + 1;
-      if (!sys.held[row])
-        sum += std::fabs(static_cast<double>(it.value())) * inverseRoot[static_cast<std::size_t>(row)];
+    for (int k = starts[i - 1]; k < starts[i]; ++k) {
+      const int row = rows[k] + 1;
+      if (!sys.held[row]) sum += std::fabs(static_cast<double>(values[k])) * inverseRoot[static_cast<std::size_t>(row)];
     }
-    norm = std::max<long double>(norm, sum * inverseRoot[static_cast<std::size_t>(i)]);
+    norm = std::max(norm, sum * inverseRoot[static_cast<std::size_t>(i)]);
   }
-  // B^-1·v for v over the free equations (B is symmetric, so is B^-1).
-  auto inverseTimes = [&](const std::vector<long double>& v) {
-    WideVector b{};
-    for (int k = 0; k < m; ++k) b[free[k]] = v[k] * root[static_cast<std::size_t>(free[k])];
-    correction.solve(correction.context, b);
-    std::vector<long double> y(static_cast<std::size_t>(m));
-    for (int k = 0; k < m; ++k) y[k] = b[free[k]] * root[static_cast<std::size_t>(free[k])];
-    return y;
+  // y = B^-1·v for v over the free equations (B is symmetric, so is B^-1).
+  std::vector<double> b(static_cast<std::size_t>(n) + 1);
+  WideVector wide{};
+  auto inverseTimes = [&](const std::vector<double>& v, std::vector<double>& y) {
+    std::fill(b.begin(), b.end(), 0.0);
+    for (int k = 0; k < m; ++k) b[static_cast<std::size_t>(free[k])] = v[k] * root[static_cast<std::size_t>(free[k])];
+    if (!correction.solveQuickly || !correction.solveQuickly(correction.context, b.data())) {
+      for (int i = 0; i <= n; ++i) wide[i] = b[static_cast<std::size_t>(i)];
+      correction.solve(correction.context, wide);
+      for (int i = 0; i <= n; ++i) b[static_cast<std::size_t>(i)] = static_cast<double>(wide[i]);
+    }
+    for (int k = 0; k < m; ++k) y[k] = b[static_cast<std::size_t>(free[k])] * root[static_cast<std::size_t>(free[k])];
   };
-  auto oneNorm = [](const std::vector<long double>& v) {
-    long double s = 0;
-    for (long double a : v) s += std::fabs(a);
+  auto oneNorm = [](const std::vector<double>& v) {
+    double s = 0;
+    for (double a : v) s += std::fabs(a);
     return s;
   };
-  std::vector<long double> x(static_cast<std::size_t>(m), 1.0L / m), sign;
-  long double estimate = 0;
+  const std::size_t size = static_cast<std::size_t>(m);
+  std::vector<double> x(size, 1.0 / m), y(size), z(size), s(size), sign;
+  double estimate = 0;
   for (int iteration = 1; iteration <= 5; ++iteration) {
-    const std::vector<long double> y = inverseTimes(x);
-    const long double size = oneNorm(y);
-    if (!std::isfinite(size)) return INFINITY;
-    if (iteration > 1 && size <= estimate) break;
-    estimate = size;
-    std::vector<long double> s(static_cast<std::size_t>(m));
-    for (int k = 0; k < m; ++k) s[k] = y[k] < 0 ? -1.0L : 1.0L;
+    inverseTimes(x, y);
+    const double yNorm = oneNorm(y);
+    if (!std::isfinite(yNorm)) return INFINITY;
+    if (iteration > 1 && yNorm <= estimate) break;
+    estimate = yNorm;
+    for (int k = 0; k < m; ++k) s[k] = y[k] < 0 ? -1.0 : 1.0;
     if (iteration > 1 && s == sign) break;
     sign = s;
-    const std::vector<long double> z = inverseTimes(s);
+    inverseTimes(s, z);
     int j = 0;
-    long double zx = 0;
+    double zx = 0;
     for (int k = 0; k < m; ++k) {
       zx += z[k] * x[k];
       if (std::fabs(z[k]) > std::fabs(z[j])) j = k;
     }
     if (iteration > 1 && std::fabs(z[j]) <= zx) break;
-    std::fill(x.begin(), x.end(), 0.0L);
+    std::fill(x.begin(), x.end(), 0.0);
     x[j] = 1;
   }
   // Higham's second vector, for the matrices that mislead the first.
-  std::vector<long double> alt(static_cast<std::size_t>(m));
-  for (int k = 0; k < m; ++k) alt[k] = (k % 2 ? -1.0L : 1.0L) * (1 + (m > 1 ? static_cast<long double>(k) / (m - 1) : 0));
-  estimate = std::max(estimate, 2 * oneNorm(inverseTimes(alt)) / (3 * m));
-  return static_cast<double>(estimate * norm);
+  for (int k = 0; k < m; ++k) x[k] = (k % 2 ? -1.0 : 1.0) * (1 + (m > 1 ? static_cast<double>(k) / (m - 1) : 0));
+  inverseTimes(x, y);
+  estimate = std::max(estimate, 2 * oneNorm(y) / (3 * m));
+  return estimate * norm;
 }

@@ -49,6 +49,10 @@ inline constexpr long double kBackwardErrorFloor = 32 * kWideRounding;
 struct Correction {
   void* context = nullptr;
   void (*solve)(void* context, WideVector& b) = nullptr;
+  // The same solve in double precision (b by equation number, index 0
+  // unused; false when it cannot), for estimates, where the last digits do
+  // not matter. May be left empty.
+  bool (*solveQuickly)(void* context, double* b) = nullptr;
 };
 
 // Refines u with the correction while every step at least halves the
