@@ -43,20 +43,32 @@ WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatri
   }
   sys.k.resize(n, n);
   sys.k.setFromTriplets(entries.begin(), entries.end());
-  sys.size = sys.k.cwiseAbs();
+  sys.k.makeCompressed();
   return sys;
 }
 
 long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r) {
   const int n = sys.n;
-  const ConstMap x = view(u, n);
-  Map res = view(r, n);
-  res = sys.rhs - sys.k * x;
-  const WideColumn bound = sys.size * x.cwiseAbs() + sys.rhs.cwiseAbs();
+  // r = rhs - K·u and |K|·|u| in one pass over the columns, each row's
+  // sums in column order (as a sparse product would form them).
+  thread_local std::vector<long double> bound;
+  bound.assign(static_cast<std::size_t>(n) + 1, 0.0L);
+  for (int i = 1; i <= n; ++i) r[i] = sys.rhs(i - 1);
+  const long double* values = sys.k.valuePtr();
+  const int* rows = sys.k.innerIndexPtr();
+  const int* starts = sys.k.outerIndexPtr();
+  for (int j = 0; j < n; ++j) {
+    const long double x = u[j + 1], size = std::fabs(x);
+    for (int k = starts[j]; k < starts[j + 1]; ++k) {
+      r[rows[k] + 1] -= values[k] * x;
+      bound[static_cast<std::size_t>(rows[k]) + 1] += std::fabs(values[k]) * size;
+    }
+  }
   long double worst = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(res(i))) return INFINITY;
-    if (bound(i) > 0 && !sys.held[i + 1]) worst = std::max(worst, std::fabs(res(i)) / bound(i));
+  for (int i = 1; i <= n; ++i) {
+    if (!std::isfinite(r[i])) return INFINITY;
+    const long double b = bound[static_cast<std::size_t>(i)] + std::fabs(sys.rhs(i - 1));
+    if (b > 0 && !sys.held[i]) worst = std::max(worst, std::fabs(r[i]) / b);
   }
   return worst;
 }

@@ -21,7 +21,6 @@ using WideColumn = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 struct WideSystem {
   int n = 0;
   WideSparse k;     // row and column i - 1 for equation i
-  WideSparse size;  // |K| entry by entry, for the backward error
   WideColumn rhs;   // the loads; the prescribed value at a held equation
   HeldEquations held{};
 };
