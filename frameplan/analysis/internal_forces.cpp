@@ -4,9 +4,13 @@
 #include "frameplan/analysis/element_stiffness.h"
 
 WideForces elementForcesFor(const Scheme& S, int e, const WideVector& u) {
-  WideForces f;
   WideGeometry g;
-  if (!elementGeometryWide(S, e, g)) return f;
+  if (!elementGeometryWide(S, e, g)) return WideForces{};
+  return elementForcesFor(S, e, u, g);
+}
+
+WideForces elementForcesFor(const Scheme& S, int e, const WideVector& u, const WideGeometry& g) {
+  WideForces f;
   const long double E = modulusOf(S, S.element(e));
   const long double L = g.length, c = g.c, s = g.s;
   const long double a = E * S.element(e).area / L;
