@@ -24,26 +24,86 @@ WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatri
   WideSystem sys;
   sys.n = n;
   sys.held = held;
-  std::vector<Eigen::Triplet<long double>> entries;
-  entries.reserve(36 * m.size() + static_cast<std::size_t>(n));
-  for (int e = 1; e <= s.elementCount() && e <= static_cast<int>(m.size()); ++e) {
+  sys.rhs.resize(n);
+  for (int i = 1; i <= n; ++i) sys.rhs(i - 1) = held[i] ? heldValue[i] : load[i];
+  // The entries of column j lie in the rows of the nodes joined to j's node
+  // (and its own): a slot for each, by node in ascending order, three rows
+  // to a node. Every element adds its nonzero entries into its slots in
+  // element order; a slot no nonzero entry reached is no entry. (The
+  // same sums, in the same order, as triplets summed by position.)
+  const int nodes = n / 3;
+  const int elements = std::min<int>(s.elementCount(), static_cast<int>(m.size()));
+  auto nodeOf = [](int equation) { return (equation + 2) / 3; };
+  std::vector<std::vector<int>> joined(static_cast<std::size_t>(nodes) + 1);
+  for (int e = 1; e <= elements; ++e) {
     const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+    if (n1 < 1 || n2 < 1 || n1 > nodes || n2 > nodes) continue;
+    joined[static_cast<std::size_t>(n1)].push_back(n2);
+    joined[static_cast<std::size_t>(n2)].push_back(n1);
+  }
+  for (int p = 1; p <= nodes; ++p) {
+    std::vector<int>& list = joined[static_cast<std::size_t>(p)];
+    list.push_back(p);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+  // First slot of every column.
+  std::vector<int> first(static_cast<std::size_t>(n) + 2, 0);
+  for (int j = 1; j <= n; ++j)
+    first[static_cast<std::size_t>(j) + 1] =
+        first[static_cast<std::size_t>(j)] + 3 * static_cast<int>(joined[static_cast<std::size_t>(nodeOf(j))].size());
+  const std::size_t slots = static_cast<std::size_t>(first[static_cast<std::size_t>(n) + 1]);
+  std::vector<long double> value(slots, 0.0L);
+  std::vector<bool> used(slots, false);
+  auto slotOf = [&](int row, int column) {
+    const std::vector<int>& list = joined[static_cast<std::size_t>(nodeOf(column))];
+    const auto at = std::lower_bound(list.begin(), list.end(), nodeOf(row)) - list.begin();
+    return static_cast<std::size_t>(first[static_cast<std::size_t>(column)] + 3 * at + (row - 1) % 3);
+  };
+  for (int e = 1; e <= elements; ++e) {
+    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+    if (n1 < 1 || n2 < 1 || n1 > nodes || n2 > nodes) continue;
     const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
     const WideElementMatrix& k = m[static_cast<std::size_t>(e - 1)];
-    for (int i = 0; i < 6; ++i) {
-      if (g[i] < 1 || g[i] > n || held[g[i]]) continue;
-      for (int j = 0; j < 6; ++j)
-        if (g[j] >= 1 && g[j] <= n && k[6 * i + j] != 0) entries.emplace_back(g[i] - 1, g[j] - 1, k[6 * i + j]);
+    for (int j = 0; j < 6; ++j) {
+      // The slots of this element's two nodes in column g[j].
+      const std::size_t own = slotOf(g[0], g[j]) - static_cast<std::size_t>((g[0] - 1) % 3),
+                        other = slotOf(g[3], g[j]) - static_cast<std::size_t>((g[3] - 1) % 3);
+      for (int i = 0; i < 6; ++i) {
+        if (held[g[i]] || k[6 * i + j] == 0) continue;
+        const std::size_t slot = (i < 3 ? own : other) + static_cast<std::size_t>(i % 3);
+        value[slot] = used[slot] ? value[slot] + k[6 * i + j] : k[6 * i + j];
+        used[slot] = true;
+      }
     }
   }
-  sys.rhs.resize(n);
-  for (int i = 1; i <= n; ++i) {
-    sys.rhs(i - 1) = held[i] ? heldValue[i] : load[i];
-    if (held[i]) entries.emplace_back(i - 1, i - 1, 1.0L);
-  }
+  for (int i = 1; i <= n; ++i)
+    if (held[i]) {
+      const std::size_t slot = slotOf(i, i);
+      value[slot] = 1.0L;
+      used[slot] = true;
+    }
+  std::size_t count = 0;
+  for (bool u : used) count += u;
   sys.k.resize(n, n);
-  sys.k.setFromTriplets(entries.begin(), entries.end());
-  sys.k.makeCompressed();
+  sys.k.resizeNonZeros(static_cast<Eigen::Index>(count));
+  int* outer = sys.k.outerIndexPtr();
+  int* rows = sys.k.innerIndexPtr();
+  long double* values = sys.k.valuePtr();
+  int at = 0;
+  for (int j = 1; j <= n; ++j) {
+    outer[j - 1] = at;
+    const std::vector<int>& list = joined[static_cast<std::size_t>(nodeOf(j))];
+    std::size_t slot = static_cast<std::size_t>(first[static_cast<std::size_t>(j)]);
+    for (int q : list)
+      for (int d = 0; d < 3; ++d, ++slot)
+        if (used[slot]) {
+          rows[at] = 3 * q - 3 + d;
+          values[at] = value[slot];
+          ++at;
+        }
+  }
+  outer[n] = at;
   return sys;
 }
 
