@@ -216,8 +216,14 @@ void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& fac
 void computeReactions(Run& run, int n, CaseResults& c) {
   const Scheme& S = run.scheme;
   const WideVector& u = analysisRun.solution;
+  // K·u in the supported rows only.
+  HeldEquations supported{};
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    const int d = supportDof(S.support(s));
+    if (d >= 1 && d <= n) supported[d] = true;
+  }
   WideVector ku;
-  stiffnessTimes(S, n, u, ku);
+  stiffnessTimes(S, n, u, ku, &supported);
   for (int s = 1; s <= S.supportCount(); ++s) {
     run.poll();
     long double r = 0;
@@ -707,8 +713,6 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   }
   res.mechanismMode.clear();
 
-  const std::vector<WideElementMatrix> matrices(analysisRun.wideMatrix.begin() + 1,
-                                                analysisRun.wideMatrix.begin() + 1 + S.elementCount());
   // The cases to solve: the one asked for, or every case of the scheme
   // with the one elimination, each by a substitution of its own.
   std::vector<int32_t> solving;
@@ -761,7 +765,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     // The system in long double is assembled once; a later case brings
     // only its right-hand side.
     if (k == 0)
-      system = wideSystem(S, n, matrices, run.load, held.fixed, held.value);
+      system = wideSystem(S, n, analysisRun.wideMatrix.data() + 1, S.elementCount(), run.load, held.fixed, held.value);
     else
       for (int i = 1; i <= n; ++i) system.rhs(i - 1) = held.fixed[i] ? held.value[i] : run.load[i];
     refineSolution(run, n, held);

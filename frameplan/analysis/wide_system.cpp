@@ -21,6 +21,11 @@ std::vector<WideElementMatrix> wideElementMatrices(const Scheme& s) {
 
 WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatrix>& m, const WideVector& load,
                       const HeldEquations& held, const WideVector& heldValue) {
+  return wideSystem(s, n, m.data(), static_cast<int>(m.size()), load, held, heldValue);
+}
+
+WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int count, const WideVector& load,
+                      const HeldEquations& held, const WideVector& heldValue) {
   WideSystem sys;
   sys.n = n;
   sys.held = held;
@@ -32,7 +37,7 @@ WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatri
   // element order; a slot no nonzero entry reached is no entry. (The
   // same sums, in the same order, as triplets summed by position.)
   const int nodes = n / 3;
-  const int elements = std::min<int>(s.elementCount(), static_cast<int>(m.size()));
+  const int elements = std::min<int>(s.elementCount(), count);
   auto nodeOf = [](int equation) { return (equation + 2) / 3; };
   std::vector<std::vector<int>> joined(static_cast<std::size_t>(nodes) + 1);
   for (int e = 1; e <= elements; ++e) {
@@ -54,7 +59,7 @@ WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatri
         first[static_cast<std::size_t>(j)] + 3 * static_cast<int>(joined[static_cast<std::size_t>(nodeOf(j))].size());
   const std::size_t slots = static_cast<std::size_t>(first[static_cast<std::size_t>(n) + 1]);
   std::vector<long double> value(slots, 0.0L);
-  std::vector<bool> used(slots, false);
+  std::vector<uint8_t> used(slots, 0);
   auto slotOf = [&](int row, int column) {
     const std::vector<int>& list = joined[static_cast<std::size_t>(nodeOf(column))];
     const auto at = std::lower_bound(list.begin(), list.end(), nodeOf(row)) - list.begin();
@@ -73,7 +78,7 @@ WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatri
         if (held[g[i]] || k[6 * i + j] == 0) continue;
         const std::size_t slot = (i < 3 ? own : other) + static_cast<std::size_t>(i % 3);
         value[slot] = used[slot] ? value[slot] + k[6 * i + j] : k[6 * i + j];
-        used[slot] = true;
+        used[slot] = 1;
       }
     }
   }
@@ -81,12 +86,12 @@ WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatri
     if (held[i]) {
       const std::size_t slot = slotOf(i, i);
       value[slot] = 1.0L;
-      used[slot] = true;
+      used[slot] = 1;
     }
-  std::size_t count = 0;
-  for (bool u : used) count += u;
+  std::size_t entries = 0;
+  for (uint8_t u : used) entries += u;
   sys.k.resize(n, n);
-  sys.k.resizeNonZeros(static_cast<Eigen::Index>(count));
+  sys.k.resizeNonZeros(static_cast<Eigen::Index>(entries));
   int* outer = sys.k.outerIndexPtr();
   int* rows = sys.k.innerIndexPtr();
   long double* values = sys.k.valuePtr();

@@ -33,6 +33,9 @@ std::vector<WideElementMatrix> wideElementMatrices(const Scheme& s);
 // the loads `load` and the equations `held` held at `heldValue`.
 WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatrix>& m, const WideVector& load,
                       const HeldEquations& held, const WideVector& heldValue);
+// The same with the matrices of elements 1 .. count at m[0 .. count - 1].
+WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int count, const WideVector& load,
+                      const HeldEquations& held, const WideVector& heldValue);
 
 // r = rhs - K·u, and the componentwise backward error of u: the largest
 // |r_i| / (|K|·|u| + |rhs|)_i (0 where that is 0). At the rounding of the
