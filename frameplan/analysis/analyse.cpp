@@ -35,6 +35,27 @@ struct Run {
     const WideGeometry& g = geometry[static_cast<std::size_t>(e)];
     return g.length > 0 ? elementForcesFor(scheme, e, u, g) : WideForces{};
   }
+  // The forces of every element (index e) for the displacements `forcesOf`,
+  // when `forcesKnown`: the refinement's last comparison leaves them for the
+  // solution it settles on, and the results and the equilibrium check take
+  // them from here.
+  std::vector<WideForces> knownForces;
+  WideVector forcesOf{};
+  bool forcesKnown = false;
+  static bool sameBits(int n, const WideVector& a, const WideVector& b) {
+    for (int i = 1; i <= n; ++i)
+      if (std::memcmp(&a[i], &b[i], 10) != 0) return false;  // the 80 bits of the format
+    return true;
+  }
+  const std::vector<WideForces>& forcesFor(int n, const WideVector& u) {
+    if (!(forcesKnown && sameBits(n, forcesOf, u))) {
+      knownForces.resize(static_cast<std::size_t>(scheme.elementCount()) + 1);
+      for (int e = 1; e <= scheme.elementCount(); ++e) knownForces[static_cast<std::size_t>(e)] = forces(e, u);
+      forcesOf = u;
+      forcesKnown = true;
+    }
+    return knownForces;
+  }
 
   Diagnostics& found() { return out.results.diagnostics; }
   void poll() const {
@@ -124,13 +145,16 @@ struct Real48Correction {
 // the refinement has nothing more to add.
 // A bar under a member load shows its end forces with the fixed-end
 // forces added: those are compared too.
-bool sameFloatResults(const Run& run, int n, const WideVector& a, const WideVector& b) {
+bool sameFloatResults(Run& run, int n, const WideVector& a, const WideVector& b) {
   const Scheme& S = run.scheme;
   const int32_t loadCase = run.loadCase;
   for (int i = 1; i <= n; ++i)
     if (toFloat(a[i]) != toFloat(b[i])) return false;
+  run.forcesKnown = false;
+  run.knownForces.resize(static_cast<std::size_t>(S.elementCount()) + 1);
   for (int e = 1; e <= S.elementCount(); ++e) {
     const WideForces fa = run.forces(e, a), fb = run.forces(e, b);
+    run.knownForces[static_cast<std::size_t>(e)] = fb;
     if (toFloat(fa.n) != toFloat(fb.n) || toFloat(fa.q) != toFloat(fb.q) || toFloat(fa.m) != toFloat(fb.m))
       return false;
     const MemberLoad q = memberLoadOf(S, loadCase, e);
@@ -140,6 +164,8 @@ bool sameFloatResults(const Run& run, int n, const WideVector& a, const WideVect
     for (int k = 0; k < 6; ++k)
       if (toFloat(va[k]) != toFloat(vb[k])) return false;
   }
+  run.forcesOf = b;
+  run.forcesKnown = true;
   return true;
 }
 
@@ -247,14 +273,15 @@ void computeReactions(Run& run, int n, CaseResults& c) {
 // `balance` leaves out the rotations held without a support record: a
 // moment put there has nothing to act on (the held-rotation notice names
 // those nodes), which is no fault of the solution.
-long double equilibriumResidual(const Run& run, int n, const CaseResults& c, const HeldEquations& heldRotation,
+long double equilibriumResidual(Run& run, int n, const CaseResults& c, const HeldEquations& heldRotation,
                                 long double& balance) {
   const Scheme& S = run.scheme;
+  const std::vector<WideForces>& forces = run.forcesFor(n, analysisRun.solution);
   WideVector sum{};
   for (int e = 1; e <= S.elementCount(); ++e) {
     const WideGeometry& g = run.geometry[static_cast<std::size_t>(e)];
     if (!(g.length > 0)) continue;
-    const WideEnds f = memberEndForces(S, run.loadCase, e, run.forces(e, analysisRun.solution));
+    const WideEnds f = memberEndForces(S, run.loadCase, e, forces[static_cast<std::size_t>(e)]);
     // Forces on the element's ends, in its own axes and then in X, Y.
     const long double ends[2][3] = {{-f.n1, f.q1, -f.m1}, {f.n2, -f.q2, f.m2}};
     const int nodes[2] = {g.n1, g.n2};
@@ -810,9 +837,12 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
         c.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] =
             static_cast<double>(x[equationNumber(p, d)]);
     computeReactions(run, n, c);
+    const std::vector<WideForces>& forces = run.forcesFor(n, x);
     for (int e = 1; e <= S.elementCount(); ++e) {
       run.poll();
-      c.elements[static_cast<std::size_t>(e - 1)] = elementResults(S, run.loadCase, e, run.forces(e, x));
+      c.elements[static_cast<std::size_t>(e - 1)] =
+          elementResults(S, run.loadCase, e, forces[static_cast<std::size_t>(e)],
+                         run.geometry[static_cast<std::size_t>(e)].length);
     }
     if (faulted()) {
       stopOnFault(run);

@@ -79,14 +79,17 @@ ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
   for (std::size_t k = 0; k < count; ++k) {
     const Wide x = xs[k];
     extreme[k] = x == 0 || x == c.L || std::find(extremes.begin(), extremes.end(), x) != extremes.end();
-    Station s{static_cast<double>(x), static_cast<double>(c.n(x)), static_cast<double>(c.q(x)),
-              static_cast<double>(c.m(x))};
     // The ends as the end forces give them (the same values, without the
-    // rounding of the way along the bar).
-    if (x == 0) s = Station{0, f.n1, f.q1, f.m1};
-    if (x == c.L) s = Station{static_cast<double>(c.L), f.n2, f.q2, f.m2};
-    if (x == half) s = Station{static_cast<double>(half), f.n, f.q, f.m};
-    f.stations.push_back(s);
+    // rounding of the way along the bar); the middle as above.
+    if (x == half)
+      f.stations.push_back(Station{static_cast<double>(half), f.n, f.q, f.m});
+    else if (x == c.L)
+      f.stations.push_back(Station{static_cast<double>(c.L), f.n2, f.q2, f.m2});
+    else if (x == 0)
+      f.stations.push_back(Station{0, f.n1, f.q1, f.m1});
+    else
+      f.stations.push_back(Station{static_cast<double>(x), static_cast<double>(c.n(x)), static_cast<double>(c.q(x)),
+                                   static_cast<double>(c.m(x))});
   }
   f.mMax = f.mMin = Extreme{0, f.m1};
   for (std::size_t k = 0; k < f.stations.size(); ++k) {
@@ -181,9 +184,16 @@ WideEnds memberEndForces(const Scheme& s, int32_t c, int e, const WideForces& u)
 }
 
 ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces& u) {
+  Wide L = 0;
+  lengthOf(s, e, L);
+  return elementResults(s, c, e, u, L);
+}
+
+ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces& u, long double length) {
   Curve k;
   const WideEnds ends = memberEndForces(s, c, e, u);
-  if (!lengthOf(s, e, k.L)) {
+  k.L = length;
+  if (!(length > 0)) {
     ElementForces f;
     f.n = f.n1 = f.n2 = static_cast<double>(u.n);
     f.q = f.q1 = f.q2 = static_cast<double>(u.q);
