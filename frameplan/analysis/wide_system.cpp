@@ -109,33 +109,32 @@ WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int co
         }
   }
   outer[n] = at;
+  sys.byRow = sys.k;
   return sys;
 }
 
 long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r) {
   const int n = sys.n;
-  // r = rhs - K·u and |K|·|u| in one pass over the columns, each row's
-  // sums in column order (as a sparse product would form them).
-  thread_local std::vector<long double> bound;
-  bound.assign(static_cast<std::size_t>(n) + 1, 0.0L);
-  for (int i = 1; i <= n; ++i) r[i] = sys.rhs(i - 1);
-  const long double* values = sys.k.valuePtr();
-  const int* rows = sys.k.innerIndexPtr();
-  const int* starts = sys.k.outerIndexPtr();
-  for (int j = 0; j < n; ++j) {
-    const long double x = u[j + 1], size = std::fabs(x);
-    for (int k = starts[j]; k < starts[j + 1]; ++k) {
-      r[rows[k] + 1] -= values[k] * x;
-      bound[static_cast<std::size_t>(rows[k]) + 1] += std::fabs(values[k]) * size;
-    }
-  }
+  // r = rhs - K·u and |K|·|u|, row by row, each row's terms in column order
+  // (as a sparse product by columns forms them).
+  const long double* values = sys.byRow.valuePtr();
+  const int* columns = sys.byRow.innerIndexPtr();
+  const int* starts = sys.byRow.outerIndexPtr();
   long double worst = 0;
+  bool finite = true;
   for (int i = 1; i <= n; ++i) {
-    if (!std::isfinite(r[i])) return INFINITY;
-    const long double b = bound[static_cast<std::size_t>(i)] + std::fabs(sys.rhs(i - 1));
-    if (b > 0 && !sys.held[i]) worst = std::max(worst, std::fabs(r[i]) / b);
+    long double rest = sys.rhs(i - 1), bound = 0;
+    for (int k = starts[i - 1]; k < starts[i]; ++k) {
+      const long double x = u[columns[k] + 1];
+      rest -= values[k] * x;
+      bound += std::fabs(values[k]) * std::fabs(x);
+    }
+    r[i] = rest;
+    bound += std::fabs(sys.rhs(i - 1));
+    finite = finite && std::isfinite(rest);
+    if (bound > 0 && !sys.held[i]) worst = std::max(worst, std::fabs(rest) / bound);
   }
-  return worst;
+  return finite ? worst : INFINITY;
 }
 
 long double refineWith(const WideSystem& sys, WideVector& u, const Correction& correction, int maxSteps) {

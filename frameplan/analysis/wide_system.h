@@ -21,6 +21,7 @@ using WideColumn = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 struct WideSystem {
   int n = 0;
   WideSparse k;     // row and column i - 1 for equation i
+  Eigen::SparseMatrix<long double, Eigen::RowMajor> byRow;  // the same by rows, for the residual
   WideColumn rhs;   // the loads; the prescribed value at a held equation
   HeldEquations held{};
 };
