@@ -281,10 +281,13 @@ void pick(int16_t& result, float& X, float& Y, float& Z, uint8_t& key) {
     case ' ':
       result = 0;
       break;
-    case 'G':
     case 'K':
-    case 'g':
-    case 'k': {
+    case 'k':
+      // The point input has asked X and Y; a plane frame needs no more.
+      result = 0;
+      break;
+    case 'G':
+    case 'g': {
       result = 0;
       int16_t r = 0;
       InputReal(std::string("X = "), X, r);
