@@ -331,6 +331,19 @@ void showHelpScreen() {
   waitWholeKey();
 }
 
+namespace {
+
+// F1 anywhere: the help screen until a key, then the window as it was: the
+// picture with its axes icon and grid, then what the waiting routine shows
+// (the menu or prompt, the panel of a pick), as a repaint draws it.
+void helpOnRequest() {
+  showHelpScreen();
+  Redraw();
+  RepaintOverlays();
+}
+
+}  // namespace
+
 void schemePicture() {
   LayoutScreen();
   drawScheme();
@@ -485,6 +498,7 @@ int frameplanMain(int argc, char** argv) {
   WND_PAINT = windowRepaint;
   WID_GRAN = schemeExtents;
   WID_DELLAST = lastObjectDeleted;
+  WID_HELP = helpOnRequest;
   WND_ASKCLOSE = askCloseWithScheme;
   SetWorldWindow(0, -50, 1000, 1050);
   Redraw();

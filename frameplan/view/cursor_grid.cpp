@@ -388,6 +388,21 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       ShowPointPanel(x, y, z);
       continue;
     }
+    if (scan == DEV_SCAN_F1) {
+      // The help takes the whole screen; the repaint after it brings the
+      // picture back, and the cursor is drawn afresh.
+      cursor.toggle();
+      WID_HELP();
+      drawCursor = true;
+      continue;
+    }
+    if (scan == DEV_SCAN_WHEELUP || scan == DEV_SCAN_WHEELDOWN) {
+      // About the cursor: its point stays under it, and so under the mouse.
+      float wx, wy, wz, u, v;
+      UserToWorld(x, y, z, wx, wy, wz);
+      ViewProject(wx, wy, wz, u, v);
+      ZoomAbout(u, v, scan == DEV_SCAN_WHEELUP);
+    }
     // Zoom and pan as the view keys of the menus do: in the wider format,
     // zooming out stopping short of the float range (an infinite scale
     // would make every point under the mouse NaN), and the view kept in the

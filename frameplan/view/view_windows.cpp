@@ -81,6 +81,7 @@ void (*WID_RIS)() = MissingRis;
 void (*WID_DELLAST)() = MissingDelLast;
 void (*WID_DECOR)() = DrawDecorations;
 void (*WID_CTRLZ)() = NoCtrlZ;
+void (*WID_HELP)() = NoCtrlZ;
 void (*WID_GRAN)(float&, float&, float&, float&) = MissingGran;
 void (*WID_CURSOR)(float, float, float) = DrawCursorCross;
 
@@ -95,6 +96,7 @@ void ViewStart() {
   WID_DELLAST = MissingDelLast;
   WID_DECOR = DrawDecorations;
   WID_CTRLZ = NoCtrlZ;
+  WID_HELP = NoCtrlZ;
   WID_GRAN = MissingGran;
   WID_CURSOR = DrawCursorCross;
   ViewAngleSin = std::sin(ViewStep15);
