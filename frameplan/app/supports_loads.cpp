@@ -31,6 +31,7 @@ int16_t pickNode(const std::string& prompt) {
     int16_t result = 0;
     float x = 0, y = 0, z = 0;
     uint8_t key = 0;
+    pickFor(PickFor::node);
     pick(result, x, y, z, key);
     if (result < 1) return result;
     if (existingNode(result)) return result;

@@ -247,7 +247,10 @@ void ShowPointPanel(float x, float y, float z) {
   SelectViewInterior();
 }
 
+bool PointByClick = false;
+
 void GetPoint(float& x, float& y, float& z, uint8_t& key) {
+  PointByClick = false;
   SelectViewInterior();
   DEV_CAPTUREMOUSE(static_cast<int16_t>(ViewTop + ViewHeight));
   // A step worn down to nothing by "-" (or never set) would freeze the
@@ -294,6 +297,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       readPointer(mx, my, button);
       if (fresh.pressed(button)) {
         key = buttonKey(button);
+        PointByClick = button == 1;
         clickPause();
         clicked = true;
         break;
@@ -318,6 +322,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       int16_t mx = putX, my = putY;
       button = 0;
       readPointer(mx, my, button);
+      PointByClick = k == kBlank && button == 1 && fresh.pressed(button);
       if (button != 0 && (mx != putX || my != putY)) {
         cursor.toggle();
         ScreenToUser(clampI(mx, 1, ViewWidth), clampI(my, 1, ViewHeight), z, x, y, z);
