@@ -18,7 +18,7 @@ input_workdir
   echo "key Enter"
   # Hinged chain 3 -> 5 -> 7 (typed 'y'): elements (-3, 5) and (5, 7).
   echo "key 2"; value 5; value 7; echo "snap hinge.png"; echo "key y"
-  repeat 4 Left; echo "key Q"; repeat 2 Right; echo "key Q"; repeat 2 Right; echo "key Q"
+  repeat 4 Left; echo "key Q"; repeat 2 Right; echo "key Q"; echo "snap chain.png"; repeat 2 Right; echo "key Q"
   echo "key Enter"; echo "key Enter"
   # Tube 7 -> 1.
   echo "key 3"; value 20; value 10; echo "snap tube.png"
@@ -50,6 +50,8 @@ run_frameplan "$dir" script.txt
 [ -f "$dir/bars.RMA" ] || fail "bars.RMA was not written"
 # The hinge question on its three status lines.
 compare_golden "$dir/hinge.png" input_sections_hinge.png
+# The chain goes on: its key help and the section under the prompt.
+compare_golden "$dir/chain.png" input_sections_chain.png
 # The tube's computed section under the prompt for its first node.
 compare_golden "$dir/tube.png" input_sections_tube.png
 # After the refused bar the status lines ask for node 2 again.
