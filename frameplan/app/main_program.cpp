@@ -331,6 +331,19 @@ void showHelpScreen() {
   waitWholeKey();
 }
 
+namespace {
+
+// F1 anywhere: the help screen until a key, then the window as it was: the
+// picture with its axes icon and grid, then what the waiting routine shows
+// (the menu or prompt, the panel of a pick), as a repaint draws it.
+void helpOnRequest() {
+  showHelpScreen();
+  Redraw();
+  RepaintOverlays();
+}
+
+}  // namespace
+
 void schemePicture() {
   LayoutScreen();
   drawScheme();
@@ -411,6 +424,24 @@ void mainMenu(uint8_t& key) {
   }
 }
 
+namespace {
+
+// The scheme file named on the command line: the first argument that is
+// neither an option nor the value of --script or --size; empty when none.
+std::string startupSchemeArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--script" || a == "--size") {
+      ++i;
+      continue;
+    }
+    if (!a.empty() && a[0] != '-') return std::string(a);
+  }
+  return {};
+}
+
+}  // namespace
+
 int frameplanMain(int argc, char** argv) {
   int otherParams = 0;
   std::string error;
@@ -467,10 +498,15 @@ int frameplanMain(int argc, char** argv) {
   WND_PAINT = windowRepaint;
   WID_GRAN = schemeExtents;
   WID_DELLAST = lastObjectDeleted;
+  WID_HELP = helpOnRequest;
   WND_ASKCLOSE = askCloseWithScheme;
-  startEditHistory();
   SetWorldWindow(0, -50, 1000, 1050);
   Redraw();
+  // A scheme named at start-up is fitted to the window, as B does; it is
+  // the state the edit history starts from, not an edit.
+  const std::string startupScheme = startupSchemeArgument(argc, argv);
+  if (!startupScheme.empty() && loadStartupScheme(startupScheme)) Maximise();
+  startEditHistory();
   Redraw();
 
   for (;;) {

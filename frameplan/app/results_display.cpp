@@ -14,6 +14,8 @@
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/app/session.h"
 #include "frameplan/files/scheme_file.h"
+#include "frameplan/view/cursor_grid.h"
+#include "frameplan/view/view_transform.h"
 #include "frameplan/view/view_windows.h"
 
 namespace {
@@ -169,7 +171,17 @@ void queryLoop(bool nodes, uint8_t& key) {
       StatusLine(0, S("Элементов "_cp) + intText(session.scheme.elementCount(), 3) + S(" Укажите элемент - H "_cp));
     int16_t result = -1;
     float x = 0, y = 0, z = 0;
+    pickFor(nodes ? PickFor::nodeQuery : PickFor::elementQuery);
     pick(result, x, y, z, key);
+    if (result == 0 && key == ' ' && PointByClick) {
+      // A click picks what is nearest to it, as Q or H at the cursor
+      // would; one that finds nothing asks again.
+      float u = 0, v = 0;
+      ViewProject(x, y, z, u, v);
+      result = nodes ? nearestNode(u, v) : nearestElement(u, v);
+      key = nodes ? 'Q' : 'H';
+      if (result <= 0) continue;
+    }
     if (result <= 0) return;
     // The pick names a node after Q and an element after H; a number of the
     // other kind is no answer here, and the question is asked again.
