@@ -29,7 +29,7 @@ struct Run {
   // The loads of the case by equation number.
   WideVector load{};
   // The geometry of every element (index e), found once at the assembly.
-  std::vector<WideGeometry> geometry;
+  std::vector<WideGeometry> geometry{};
   // (A zero-length element has no forces; the assembly stops at one.)
   WideForces forces(int e, const WideVector& u) const {
     const WideGeometry& g = geometry[static_cast<std::size_t>(e)];
@@ -39,7 +39,7 @@ struct Run {
   // when `forcesKnown`: the refinement's last comparison leaves them for the
   // solution it settles on, and the results and the equilibrium check take
   // them from here.
-  std::vector<WideForces> knownForces;
+  std::vector<WideForces> knownForces{};
   WideVector forcesOf{};
   bool forcesKnown = false;
   static bool sameBits(int n, const WideVector& a, const WideVector& b) {

@@ -8,7 +8,6 @@ namespace {
 using ConstMap = Eigen::Map<const WideColumn>;
 using Map = Eigen::Map<WideColumn>;
 
-ConstMap view(const WideVector& v, int n) { return ConstMap(v.data() + 1, n); }
 Map view(WideVector& v, int n) { return Map(v.data() + 1, n); }
 
 }  // namespace
