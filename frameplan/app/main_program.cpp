@@ -15,6 +15,7 @@
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/app/edit_history.h"
 #include "frameplan/app/file_menu.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
@@ -469,6 +470,7 @@ int frameplanMain(int argc, char** argv) {
   WID_DELLAST = lastObjectDeleted;
   WND_ASKCLOSE = askCloseWithScheme;
   startEditHistory();
+  MENU_CORNER = shownResultsText;
   SetWorldWindow(0, -50, 1000, 1050);
   Redraw();
   Redraw();

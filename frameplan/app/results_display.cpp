@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "frameplan/figures/auto_scales.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/figures/scheme_figures.h"
@@ -187,7 +188,10 @@ void queryLoop(bool nodes, uint8_t& key) {
 
 void resultsMenu(uint8_t& key) {
   for (;;) {
-    menuItem(0, S("Результаты   L - подписи, A - масштабы"_cp));
+    // With more than one thing to show the title names the key that
+    // chooses it; the title row's end says what is shown.
+    menuItem(0, shownResultsText().empty() ? S("Результаты   L - подписи, A - масштабы"_cp)
+                                           : S("Результаты  C-показать L-подписи A-масштабы"_cp));
     menuItem(1, S("Эпюра N"_cp));
     menuItem(2, S("Эпюра Q"_cp));
     menuItem(3, S("Эпюра M"_cp));
@@ -229,6 +233,7 @@ void resultsMenu(uint8_t& key) {
         applyAutomaticScales();
         Redraw();
         break;
+      case 'C': case 'c': chooseShownResults(key); break;
       case '7': queryLoop(true, key); break;
       case '8': queryLoop(false, key); break;
       case '9': supportQuery(key); break;
