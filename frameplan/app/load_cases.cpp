@@ -1,10 +1,14 @@
 #include "frameplan/app/load_cases.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "frameplan/analysis/combinations.h"
+#include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_input.h"
+#include "frameplan/figures/auto_scales.h"
 #include "frameplan/app/session.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/files/scheme_file.h"
@@ -84,6 +88,15 @@ std::string shownResultsText() {
   return loadCaseText(s, shownCase());
 }
 
+std::string resultsTitle() {
+  std::string shown = shownResultsText();
+  if (shown.empty()) return S("Результаты   L - подписи, A - масштабы"_cp);
+  // The title's box holds about 45 characters on the smallest screen.
+  constexpr std::size_t kShown = 28;
+  if (shown.size() > kShown) shown.resize(kShown);
+  return S("Результаты: "_cp) + shown + S("  C, L, A"_cp);
+}
+
 void settleLoadCaseChoice() {
   session.display.currentLoadCase = shownCase();
   ResultsView& v = session.view;
@@ -100,6 +113,45 @@ std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r) {
     for (int32_t k = 1; k <= s.combinationCount(); ++k) all.push_back(combinationResults(s, r, k));
   }
   return all;
+}
+
+void applyShownScales() {
+  const ShownKind kind = shownKind();
+  if (kind == ShownKind::loadCase) {
+    applyAutomaticScales();
+    return;
+  }
+  const Scheme& s = session.scheme;
+  AutoScales a;
+  if (kind == ShownKind::combination) {
+    DisplaySettings d = session.display;
+    d.currentLoadCase = 1;
+    a = automaticScales(combinationScheme(s, session.view.combination), shownValues(), d);
+  } else {
+    // The smallest scale of any member fits the largest of them; a kind
+    // that no member shows keeps the scale it has.
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    DisplaySettings none = session.display;
+    none.currentLoadCase = 0;
+    none.forceScale = none.momentScale = none.displacementScale = none.supportSize = kNone;
+    a = {kNone, kNone, kNone, kNone};
+    for (const CaseResults& m : envelopeMembers(s, session.results)) {
+      const AutoScales b = automaticScales(s, m, none);
+      a.force = std::min(a.force, b.force);
+      a.moment = std::min(a.moment, b.moment);
+      a.displacement = std::min(a.displacement, b.displacement);
+      a.support = std::min(a.support, b.support);
+    }
+    const DisplaySettings& d = session.display;
+    if (std::isinf(a.force)) a.force = d.forceScale;
+    if (std::isinf(a.moment)) a.moment = d.momentScale;
+    if (std::isinf(a.displacement)) a.displacement = d.displacementScale;
+    if (std::isinf(a.support)) a.support = d.supportSize;
+  }
+  if (!session.scaleChoice.forceByHand) session.display.forceScale = a.force;
+  if (!session.scaleChoice.momentByHand) session.display.momentScale = a.moment;
+  if (!session.scaleChoice.displacementByHand) session.display.displacementScale = a.displacement;
+  if (!session.scaleChoice.supportByHand) session.display.supportSize = a.support;
 }
 
 void showCurrentLoadCase() {
@@ -129,6 +181,7 @@ void chooseCase(const std::string& prompt) {
   }
   session.display.currentLoadCase = number;
   session.view.kind = ShownKind::loadCase;
+  applyShownScales();
   Redraw();
 }
 
@@ -298,12 +351,14 @@ void chooseShownResults(uint8_t& key) {
       case '2':
         if (chooseCombination()) {
           session.view.kind = ShownKind::combination;
+          applyShownScales();
           Redraw();
           return;
         }
         break;
       case '3':
         session.view.kind = ShownKind::envelope;
+        applyShownScales();
         Redraw();
         return;
       default: return;

@@ -35,9 +35,19 @@ std::string loadCaseText(const Scheme& s, int32_t c);
 // something other than the current case is shown); empty otherwise.
 std::string shownResultsText();
 
+// The results menu's title: with more than one thing to show it names what
+// is shown and the key C that chooses it.
+std::string resultsTitle();
+
 // Keeps the current case and the combination shown within the scheme (an
 // undo or a deletion may have taken them away).
 void settleLoadCaseChoice();
+
+// The drawing scales chosen automatically for what is shown (those typed
+// by hand kept): for the current case as after an analysis, for a
+// combination from its loads and values, for the envelope so that the
+// largest of its members fits.
+void applyShownScales();
 
 // The picture goes back to the current case (the loads menu shows the
 // loads it edits), redrawn when it showed something else.

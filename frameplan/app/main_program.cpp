@@ -379,7 +379,7 @@ void mainMenu(uint8_t& key) {
         }
         StatusLine(0, S("Расчет..."_cp));
         analyseSession();
-        applyAutomaticScales();
+        applyShownScales();
         Redraw();
         // A mechanism's motion stays over the scheme until the next redraw.
         drawMechanism();

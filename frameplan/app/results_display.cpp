@@ -188,10 +188,8 @@ void queryLoop(bool nodes, uint8_t& key) {
 
 void resultsMenu(uint8_t& key) {
   for (;;) {
-    // With more than one thing to show the title names the key that
-    // chooses it; the title row's end says what is shown.
-    menuItem(0, shownResultsText().empty() ? S("Результаты   L - подписи, A - масштабы"_cp)
-                                           : S("Результаты  C-показать L-подписи A-масштабы"_cp));
+    // With more than one thing to show the title says what is shown.
+    menuItem(0, resultsTitle());
     menuItem(1, S("Эпюра N"_cp));
     menuItem(2, S("Эпюра Q"_cp));
     menuItem(3, S("Эпюра M"_cp));
@@ -230,7 +228,7 @@ void resultsMenu(uint8_t& key) {
         // Asked for in so many words: every scale is chosen again, also
         // those set by hand.
         session.scaleChoice = ScaleChoice{};
-        applyAutomaticScales();
+        applyShownScales();
         Redraw();
         break;
       case 'C': case 'c': chooseShownResults(key); break;

@@ -135,13 +135,14 @@ std::string (*MENU_CORNER)() = noCorner;
 
 namespace {
 
-// The corner text right-aligned before the arrows, clear of the title by
-// two characters; cut at its end where the row is too short for it.
-void drawCorner(std::size_t titleLength, int16_t arrows) {
+// The corner text right-aligned at the end of the title's box (the letter
+// buttons follow it), clear of the title by two characters; cut at its end
+// where the row is too short for it; not drawn when the title names it.
+void drawCorner(const std::string& title) {
   std::string text = MENU_CORNER();
-  if (text.empty() || CharWidth <= 0) return;
-  const long first = 70 + static_cast<long>(titleLength + 2) * CharWidth;
-  const long last = long{arrows} - CharWidth;
+  if (text.empty() || CharWidth <= 0 || title.find(text) != std::string::npos) return;
+  const long first = 70 + static_cast<long>(title.size() + 2) * CharWidth;
+  const long last = 2L * ColumnWidth - CharWidth;
   if (last <= first) return;
   const auto room = static_cast<std::size_t>((last - first) / CharWidth);
   if (text.size() > room) text.resize(room);
@@ -168,7 +169,7 @@ void DrawMenu() {
   chevron(c + a + d, 2 * a + d, c + a + 2 * d, h - d, c + 2 * a - d, 2 * a + d);       // down
   DrawText(MenuItems[0].substr(0, kMenuItemLength), 70, static_cast<int16_t>(LineHeight - 3),
            CharHeight, CharWidth);
-  drawCorner(MenuItems[0].substr(0, kMenuItemLength).size(), c);
+  drawCorner(MenuItems[0].substr(0, kMenuItemLength));
   for (int16_t i = 1; i <= std::min<int16_t>(MenuCount, 9); ++i) {
     int16_t left, top, right, bottom;
     if (!MENU_HOOKS.buttonRect(i, left, top, right, bottom)) continue;

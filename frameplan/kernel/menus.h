@@ -67,9 +67,10 @@ extern std::string MenuChosen;
 // A note shown once in place of the title of the next menu drawn, cleared
 // by the next key (what was undone, what was saved).
 extern std::string MenuNote;
-// The text every menu shows at the right end of its title row (what the
-// picture shows, when the program has more than one thing to show); empty
-// until the program fills the slot, and then nothing is drawn there.
+// The text every menu shows at the end of its title's box (what the picture
+// shows, when the program has more than one thing to show), unless the
+// title holds it already; empty until the program fills the slot, and then
+// nothing is drawn there.
 extern std::string (*MENU_CORNER)();
 
 void MenuSetItem(int16_t slot, std::string_view text);
