@@ -445,6 +445,73 @@ TEST(ElementFigure, AnElementNamingAMissingNodeIsNotDrawn) {
   EXPECT_EQ(shownLength(sc.s, 1), 0);
 }
 
+// The envelope of two members on a beam of 600 along X: A the parabola
+// M = x(600 - x)/2 of a uniform load, B the straight M = 100 x. They cross
+// at x = 400, so the upper curve follows A up to there and B beyond, the
+// lower one the other way round; every curve point is the true value of
+// the member, not a line between the ends.
+TEST(EnvelopeFigure, LargestAndSmallestCurvesOfEveryDiagram) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(600, 0);
+  sc.element(1, 2);
+  sc.d.momentScale = 1;
+  sc.d.forceScale = 1;
+  CaseResults a = sc.r, b = sc.r;
+  ElementForces& fa = a.elements[0];
+  fa.q1 = 300;
+  fa.q2 = -300;
+  fa.q = 0;
+  fa.m = 45000;
+  ElementForces& fb = b.elements[0];
+  fb.q = fb.q1 = fb.q2 = 100;
+  fb.m2 = 60000;
+  fb.m = 30000;
+  fb.n = fb.n1 = fb.n2 = -7;
+  DisplayList l;
+  envelopeFigure(l, sc.s, {a, b}, sc.d);
+  // Two curves each for M, Q and N, in their colours; nothing of the
+  // members' loads or displacements.
+  int colour = 15;
+  std::vector<std::pair<int, const DisplayItem*>> curves;
+  for (const DisplayItem& it : l.items) {
+    if (it.kind == ItemKind::colour) colour = it.colour;
+    if (it.kind == ItemKind::polyline && colour != 15 && colour != 13) curves.push_back({colour, &it});
+  }
+  ASSERT_EQ(curves.size(), 6u);
+  const int want[6] = {9, 9, 14, 14, 10, 10};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(curves[static_cast<std::size_t>(i)].first, want[i]);
+  // The left normal of the bar is +Y: an ordinate is the point's y. Point
+  // k of a curve is node i, then station k - 1 of 97 from x = 0 to 600.
+  auto y = [&](int curve, double x) {
+    const DisplayItem* it = curves[static_cast<std::size_t>(curve)].second;
+    const auto k = static_cast<uint32_t>(std::lrint(x / 600 * 96)) + 1;
+    EXPECT_NEAR(at(l, it, k).x, x, 1e-3);
+    return static_cast<double>(at(l, it, k).y);
+  };
+  auto A = [](double x) { return x * (600 - x) / 2; };
+  for (const double x : {0.0, 100.0, 300.0, 400.0, 500.0, 600.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(y(0, x), std::max(A(x), 100 * x), 0.01);
+    EXPECT_NEAR(y(1, x), std::min(A(x), 100 * x), 0.01);
+    EXPECT_NEAR(y(2, x), std::max(300 - x, 100.0), 1e-3);
+    EXPECT_NEAR(y(3, x), std::min(300 - x, 100.0), 1e-3);
+    EXPECT_NEAR(y(4, x), 0, 1e-6);
+    EXPECT_NEAR(y(5, x), -7, 1e-6);
+  }
+  // The other moment side mirrors both M curves.
+  sc.d.momentSide = -1;
+  DisplayList flipped;
+  envelopeFigure(flipped, sc.s, {a, b}, sc.d);
+  bool found = false;
+  for (const DisplayItem& it : flipped.items)
+    if (it.kind == ItemKind::polyline && it.count == 99 && !found) {
+      found = true;
+      EXPECT_NEAR(pointOf(flipped, it, 49).y, -45000, 0.01);
+    }
+  EXPECT_TRUE(found);
+}
+
 TEST(ShownValues, EndMomentsDifferByShearTimesLength) {
   Scene sc;
   sc.node(0, 0);
