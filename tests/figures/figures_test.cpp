@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frameplan/analysis/analyse.h"
+#include "frameplan/analysis/combinations.h"
 #include "frameplan/analysis/results.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/figures/auto_scales.h"
@@ -757,6 +758,76 @@ Results analysed(const Scheme& s) {
   Analysis a = analyse(s, AnalysisOptions{}, Progress{});
   destroyStore();
   return std::move(a.results);
+}
+
+// A combination is drawn as a scheme of one case with its factored loads
+// and its summed values: on the beam of the example in three cases, loaded
+// along its length in two of them, the M diagram of each combination is
+// the curve of the combined values at every point, and the load drawn is
+// the factored sum.
+TEST(CombinationFigure, ALoadedBarShowsTheCombinedCurve) {
+  SchemeRead read = readSchemeText(readAll(std::string(KALVORA_SOURCE_DIR) + "/examples/portal_cases.RMA"));
+  ASSERT_TRUE(read.ok);
+  const Scheme& s = read.scheme;
+  ASSERT_GE(s.combinationCount(), 1);
+  Results r;
+  {
+    Scratch dir;
+    ASSERT_TRUE(createStoreWithBlocks(380));
+    AnalysisOptions o;
+    o.allCases = true;
+    r = analyse(s, o, Progress{}).results;
+    destroyStore();
+  }
+  ASSERT_EQ(r.state, ResultsState::solved);
+  int checked = 0;
+  for (int32_t k = 1; k <= s.combinationCount(); ++k) {
+    SCOPED_TRACE(k);
+    const Scheme one = combinationScheme(s, k);
+    const CaseResults values = combinationResults(s, r, k);
+    for (int32_t e = 1; e <= s.elementCount(); ++e) {
+      const MemberLoad q = memberLoadOf(one, 1, e);
+      if (!loaded(q)) continue;
+      DisplaySettings d;
+      d.showAxialDiagram = d.showShearDiagram = 0;
+      d.momentScale = 1;
+      DisplayList l;
+      elementFigure(l, one, values, d, e);
+      const auto lines = diagramLines(l);
+      ASSERT_EQ(lines.size(), 1u);
+      ASSERT_EQ(lines[0]->count, 99u);
+      // Point k + 1 lies at x = L k / 96; its ordinate (along the bar's
+      // left normal) against M summed from the cases' own curves there.
+      const Node& a = s.node(refNode(s.element(e).start));
+      const Node& b = s.node(refNode(s.element(e).end));
+      const double L = std::hypot(double{b.x} - a.x, double{b.y} - a.y);
+      const double nx = -(double{b.y} - a.y) / L, ny = (double{b.x} - a.x) / L;
+      double largest = 0;
+      for (const uint32_t step : {12u, 24u, 48u, 72u}) {
+        const WorldPoint& p = at(l, lines[0], step + 1);
+        const double x = L * step / 96;
+        const double ordinate = (p.x - (a.x + (double{b.x} - a.x) * step / 96)) * nx +
+                                (p.y - (a.y + (double{b.y} - a.y) * step / 96)) * ny;
+        double m = 0;
+        for (int32_t c = 1; c <= s.caseCount(); ++c) {
+          // Case c's M at x from its own member load and end values.
+          const ElementForces& f = r.cases[static_cast<std::size_t>(c - 1)].elements[static_cast<std::size_t>(e - 1)];
+          const MemberLoad w = memberLoadOf(s, c, e);
+          const double dq = double{w.qy2} - w.qy1;
+          const double mc = f.m1 + f.q1 * x + w.qy1 * x * x / 2 + dq * x * x * x / (6 * L);
+          m += s.combinations[static_cast<std::size_t>(k - 1)].factors[static_cast<std::size_t>(c - 1)] * mc;
+        }
+        EXPECT_NEAR(ordinate, m, 1e-4 * std::max(1.0, std::fabs(m)));
+        largest = std::max(largest, std::fabs(m - (values.elements[static_cast<std::size_t>(e - 1)].m1 +
+                                                   (values.elements[static_cast<std::size_t>(e - 1)].m2 -
+                                                    values.elements[static_cast<std::size_t>(e - 1)].m1) * x / L)));
+      }
+      // Far from the straight line between the end moments.
+      EXPECT_GT(largest, 1.0);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // Every readable scheme with the values its file holds, and analysed where
