@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "frameplan/figures/auto_scales.h"
+#include "frameplan/app/envelope_tables.h"
 #include "frameplan/app/load_cases.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
@@ -152,6 +153,7 @@ void supportQuery(uint8_t& key) {
       else
         line = S("Угол поворота = "_cp) + fixedText(static_cast<double>(u * kDegrees), 10, 5) +
                S("   Момент = "_cp) + fixedText(r, 10, 2);
+      if (shownKind() == ShownKind::envelope) line = envelopeSupportLine(number, direction);
       StatusLine(1, line);
       key = DEV_READCMD();
       if (key == 0) key = DEV_READKEY();
@@ -176,10 +178,13 @@ void queryLoop(bool nodes, uint8_t& key) {
     // other kind is no answer here, and the question is asked again.
     const bool nodePicked = key == 'Q' || key == 'q';
     const bool elementPicked = key == 'H' || key == 'h';
+    // With the envelope shown the tables give its two bounds.
+    const bool envelope = shownKind() == ShownKind::envelope;
     if (nodes) {
-      if (nodePicked && result <= session.scheme.nodeCount()) nodeTable(result, key);
+      if (nodePicked && result <= session.scheme.nodeCount()) (envelope ? envelopeNodeTable : nodeTable)(result, key);
     } else {
-      if (elementPicked && result <= session.scheme.elementCount()) elementTable(result, key);
+      if (elementPicked && result <= session.scheme.elementCount())
+        (envelope ? envelopeElementTable : elementTable)(result, key);
     }
   }
 }

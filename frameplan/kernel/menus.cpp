@@ -136,17 +136,17 @@ std::string (*MENU_CORNER)() = noCorner;
 namespace {
 
 // The corner text right-aligned at the end of the title's box (the letter
-// buttons follow it), clear of the title by two characters; cut at its end
-// where the row is too short for it; not drawn when the title names it.
+// buttons follow it), clear of the title by two characters; not drawn
+// where the row is too short for the whole of it (a word cut short could
+// be read as another), nor when the title names it.
 void drawCorner(const std::string& title) {
-  std::string text = MENU_CORNER();
+  const std::string text = MENU_CORNER();
   if (text.empty() || CharWidth <= 0 || title.find(text) != std::string::npos) return;
   const long first = 70 + static_cast<long>(title.size() + 2) * CharWidth;
   const long last = 2L * ColumnWidth - CharWidth;
   if (last <= first) return;
   const auto room = static_cast<std::size_t>((last - first) / CharWidth);
-  if (text.size() > room) text.resize(room);
-  if (text.empty()) return;
+  if (text.size() > room) return;
   const long x = last - static_cast<long>(text.size()) * CharWidth;
   DrawText(text, sat16(x), static_cast<int16_t>(LineHeight - 3), CharHeight, CharWidth);
 }

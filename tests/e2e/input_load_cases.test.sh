@@ -50,6 +50,9 @@ save_named() { echo "key 4 1"; repeat 12 Backspace; printf 'text %s\nkey Enter\n
   echo "idle"; echo "snap combination1.png"
   echo "key C 3"                      # the envelope
   echo "idle"; echo "snap envelope.png"
+  echo "key 8 H"                      # the bar nearest the cursor: its bounds
+  echo "idle"; echo "snap envelope_element.png"
+  echo "key Esc Esc"
   echo "key C 1"; value 1             # case 1 again
   echo "idle"; echo "snap case1.png"
   echo "key Esc"
@@ -97,6 +100,7 @@ compare_golden combinations_menu.png load_cases_combinations.png
 compare_golden case2.png load_cases_case2.png
 compare_golden combination1.png load_cases_combination1.png
 compare_golden envelope.png load_cases_envelope.png
+compare_golden envelope_element.png load_cases_envelope_element.png
 for a in case2 combination1 envelope case1; do
   for b in case2 combination1 envelope case1; do
     [ "$a" \< "$b" ] && cmp -s "$a.png" "$b.png" && fail "$a and $b are the same picture"
