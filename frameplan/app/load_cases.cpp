@@ -9,6 +9,7 @@
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/figures/auto_scales.h"
+#include "frameplan/figures/scheme_figures.h"
 #include "frameplan/app/session.h"
 #include "frameplan/common/cp866.h"
 #include "frameplan/files/scheme_file.h"
@@ -113,6 +114,14 @@ std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r) {
     for (int32_t k = 1; k <= s.combinationCount(); ++k) all.push_back(combinationResults(s, r, k));
   }
   return all;
+}
+
+void shownEndMomentsNow(int32_t e, float& m1, float& m2) {
+  if (shownKind() == ShownKind::combination) {
+    shownEndMoments(combinationScheme(session.scheme, session.view.combination), shownValues(), 1, e, m1, m2);
+    return;
+  }
+  shownEndMoments(session.scheme, shownValues(), shownCase(), e, m1, m2);
 }
 
 void applyShownScales() {

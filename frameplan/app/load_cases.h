@@ -43,6 +43,11 @@ std::string resultsTitle();
 // undo or a deletion may have taken them away).
 void settleLoadCaseChoice();
 
+// End moments of element e as the element table shows them for what is
+// shown: a combination's from its own loads (a bar loaded in it has its
+// true end values, whatever the current case carries).
+void shownEndMomentsNow(int32_t e, float& m1, float& m2);
+
 // The drawing scales chosen automatically for what is shown (those typed
 // by hand kept): for the current case as after an analysis, for a
 // combination from its loads and values, for the envelope so that the

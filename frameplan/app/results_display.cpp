@@ -105,7 +105,7 @@ void elementTable(int16_t e, uint8_t& key) {
     const int j = std::abs(static_cast<int>(session.scheme.element(e).end));
     const float L = shownLength(session.scheme, e);
     float m1, m2;
-    shownEndMoments(session.scheme, shownValues(), shownCase(), e, m1, m2);
+    shownEndMomentsNow(e, m1, m2);
     menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + intText(i, 3) + intText(j, 3));
     menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2));
     menuItem(2, S("Площадь сечения "_cp) + fixedText(session.scheme.element(e).area, 8, 2));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frameplan/app/load_cases.h"
+#include "frameplan/app/session.h"
 #include "frameplan/common/cp866.h"
 
 namespace {
@@ -122,6 +123,48 @@ TEST(LoadCaseEdits, ACaseIsNamedByNumberAndName) {
   f.s.loadCase(2).name.clear();
   EXPECT_EQ(loadCaseText(f.s, 2), std::string("Загружение 2"_cp));
   EXPECT_EQ(loadCaseText(f.s, 7), std::string("Загружение 7"_cp));
+}
+
+}  // namespace
+
+namespace {
+
+// The element table of a combination: a bar unloaded in the current case
+// but loaded in the combination shows the combination's true end moments,
+// not the line through its mid-length value with the slope Q there.
+TEST(ShownCombination, EndMomentsOfABarLoadedInTheCombination) {
+  const Session saved = session;
+  session = Session{};
+  Scheme& s = session.scheme;
+  addNode(s, 0, 0);
+  addNode(s, 100, 0);
+  addElement(s, 1, 2, 10, 1000);
+  s.cases.resize(2);
+  fitLoadCases(s);
+  // Case 2: fixed-fixed under qy = -1: end moments -833.33, +416.67 at
+  // mid-length, the shear 50 to -50 (0 at mid-length).
+  addMemberLoad(s, 2, 1, 0, -1, 0, -1);
+  s.combinations = {Combination{{1, 2}}};
+  session.results.state = ResultsState::solved;
+  session.results.cases = {zeroResults(s), zeroResults(s)};
+  ElementForces& f = session.results.cases[1].elements[0];
+  f.m1 = f.m2 = -2500.0 / 3;
+  f.m = 1250.0 / 3;
+  f.q1 = 50;
+  f.q2 = -50;
+  session.display.currentLoadCase = 1;
+  session.view = ResultsView{ShownKind::combination, 1};
+  float m1 = 0, m2 = 0;
+  shownEndMomentsNow(1, m1, m2);
+  EXPECT_NEAR(m1, -5000.0 / 3, 1e-3);
+  EXPECT_NEAR(m2, -5000.0 / 3, 1e-3);
+  EXPECT_NEAR(shownValues().elements[0].m, 2500.0 / 3, 1e-3);
+  // The current case itself: no load, nothing.
+  session.view.kind = ShownKind::loadCase;
+  shownEndMomentsNow(1, m1, m2);
+  EXPECT_EQ(m1, 0);
+  EXPECT_EQ(m2, 0);
+  session = saved;
 }
 
 }  // namespace
