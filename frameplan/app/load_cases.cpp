@@ -106,16 +106,6 @@ void settleLoadCaseChoice() {
   if (v.combination < 1) v.combination = 1;
 }
 
-std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r) {
-  std::vector<CaseResults> all;
-  if (s.combinations.empty()) {
-    for (int32_t c = 1; c <= s.caseCount(); ++c) all.push_back(caseResultsFor(r, s, c));
-  } else {
-    for (int32_t k = 1; k <= s.combinationCount(); ++k) all.push_back(combinationResults(s, r, k));
-  }
-  return all;
-}
-
 void shownEndMomentsNow(int32_t e, float& m1, float& m2) {
   if (shownKind() == ShownKind::combination) {
     shownEndMoments(combinationScheme(session.scheme, session.view.combination), shownValues(), 1, e, m1, m2);

@@ -65,7 +65,3 @@ void loadCaseMenu(uint8_t& key);
 void combinationMenu(uint8_t& key);
 // Results menu key C: show a case, a combination or the envelope.
 void chooseShownResults(uint8_t& key);
-
-// The results the envelope is taken over: every combination, or every
-// case when there is none.
-std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r);

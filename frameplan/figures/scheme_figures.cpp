@@ -1,5 +1,7 @@
 #include "frameplan/figures/scheme_figures.h"
 
+#include "frameplan/analysis/combinations.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -418,6 +420,16 @@ void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& r, cons
   for (int32_t p = 1; p <= s.nodeCount(); ++p) nodeFigure(list, s, r, d, p);
   for (int32_t e = 1; e <= s.elementCount(); ++e) elementFigure(list, s, r, d, e);
   for (int32_t k = 1; k <= s.supportCount(); ++k) supportFigure(list, s, r, d, k);
+}
+
+std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r) {
+  std::vector<CaseResults> all;
+  if (s.combinations.empty()) {
+    for (int32_t c = 1; c <= s.caseCount(); ++c) all.push_back(caseResultsFor(r, s, c));
+  } else {
+    for (int32_t k = 1; k <= s.combinationCount(); ++k) all.push_back(combinationResults(s, r, k));
+  }
+  return all;
 }
 
 void envelopeFigure(DisplayList& list, const Scheme& s, const std::vector<CaseResults>& members,

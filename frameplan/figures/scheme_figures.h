@@ -44,6 +44,9 @@ void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
 // the members (curved where a member's diagram is).
 void envelopeFigure(DisplayList& list, const Scheme& s, const std::vector<CaseResults>& members,
                     const DisplaySettings& d);
+// The results the envelope is taken over: every combination's, or every
+// case's when there is none.
+std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r);
 
 // The motion of a mechanism the analysis found (nothing otherwise): the
 // bars in their moved places (12), the moving nodes marked, scaled so that

@@ -500,6 +500,26 @@ TEST(EnvelopeFigure, LargestAndSmallestCurvesOfEveryDiagram) {
     EXPECT_NEAR(y(4, x), 0, 1e-6);
     EXPECT_NEAR(y(5, x), -7, 1e-6);
   }
+  // The report picture draws the same curves in place of the diagrams.
+  const std::vector<CaseResults> members = {a, b};
+  ReportScene scene;
+  scene.scheme = &sc.s;
+  scene.shown = &a;
+  scene.settings = &sc.d;
+  scene.envelope = &members;
+  DisplayList report;
+  fitReportPicture(report, scene, 400, 300, false);
+  std::size_t reportCurves = 0;
+  colour = 15;
+  for (const DisplayItem& it : report.items) {
+    if (it.kind == ItemKind::colour) colour = it.colour;
+    if (it.kind == ItemKind::polyline && colour != 15 && colour != 13) {
+      ASSERT_EQ(it.count, 99u);
+      ++reportCurves;
+    }
+  }
+  EXPECT_EQ(reportCurves, 6u);
+
   // The other moment side mirrors both M curves.
   sc.d.momentSide = -1;
   DisplayList flipped;
