@@ -54,7 +54,7 @@ void shownEndMomentsNow(int32_t e, float& m1, float& m2);
 // largest of its members fits.
 void applyShownScales();
 
-// The picture goes back to the current case (the loads menu shows the
+// The picture goes back to the current case (the scheme menu shows the
 // loads it edits), redrawn when it showed something else.
 void showCurrentLoadCase();
 

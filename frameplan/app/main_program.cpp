@@ -367,6 +367,8 @@ void mainMenu(uint8_t& key) {
     }
     switch (key) {
       case '1':
+        // The scheme menu edits the current load case: the picture shows it.
+        showCurrentLoadCase();
         schemeMenu(key);
         notAnExit(key);
         if (!backKey(key)) return;

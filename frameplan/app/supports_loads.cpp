@@ -178,7 +178,6 @@ void loadMenu(uint8_t& key) {
     MenuSetItem(3, std::string("На стержни"_cp));
     MenuSetItem(4, std::string("Таблица нагрузок на стержни"_cp));
     MenuSetItem(5, std::string("Загружения"_cp));
-    showCurrentLoadCase();
     Menu(5, key);
     if (key == '1') {
       nodalLoads();
