@@ -99,7 +99,9 @@ std::string resultsTitle() {
 }
 
 void settleLoadCaseChoice() {
-  session.display.currentLoadCase = shownCase();
+  // A current case taken away by an undo leaves the last case current.
+  int32_t& c = session.display.currentLoadCase;
+  c = std::clamp(c, 1, std::max(1, session.scheme.caseCount()));
   ResultsView& v = session.view;
   if (v.kind == ShownKind::combination && shownKind() != ShownKind::combination) v.kind = ShownKind::loadCase;
   if (v.combination > session.scheme.combinationCount()) v.combination = std::max(1, session.scheme.combinationCount());
@@ -301,7 +303,7 @@ void combinationMenu(uint8_t& key) {
         const float f = s.combinations[static_cast<std::size_t>(k - 1)].factors.size() >= static_cast<std::size_t>(c)
                             ? s.combinations[static_cast<std::size_t>(k - 1)].factors[static_cast<std::size_t>(c - 1)]
                             : 0.0f;
-        std::string name = s.loadCase(c).name.substr(0, 16);
+        std::string name = s.loadCase(c).name.substr(0, 14);  // the item fits its box
         MenuSetItem(static_cast<int16_t>(4 + c), intText(c, 3) + " " + name + " " + fixedText(f, 8, 3));
         items = static_cast<int16_t>(4 + c);
       }

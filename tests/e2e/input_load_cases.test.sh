@@ -6,7 +6,8 @@
 # case 2, combination 1 and the envelope (pictured), the title row's end
 # naming each. Saved, loaded again and saved again: the two files are the
 # same to the byte, with both case blocks, the names and the combinations.
-# Ctrl-U in the cases menu takes a new case back.
+# Ctrl-U in the cases menu takes a new case back; deleting case 2 leaves
+# case 1 and the combinations with one factor each.
 source "$SRC/tests/e2e/lib.sh"
 source "$SRC/tests/e2e/input_check.sh"
 
@@ -65,12 +66,18 @@ save_named() { echo "key 4 1"; repeat 12 Backspace; printf 'text %s\nkey Enter\n
   echo "key Ctrl+U"
   echo "key Esc Esc Esc"
   save_named undone
+  # Case 2 made the current one (the load made it case 1) and deleted; an
+  # N first keeps it.
+  echo "key 1 8 5 1"; value 2
+  echo "key 5 N 5 Y"
+  echo "key Esc Esc Esc"
+  save_named deleted
   echo "key 4 3 0"
 } > "$dir/script.txt"
 
 run_frameplan "$dir" script.txt
 cd "$dir"
-for f in first second undone; do [ -f "$f.RMA" ] || fail "$f.RMA was not written"; done
+for f in first second undone deleted; do [ -f "$f.RMA" ] || fail "$f.RMA was not written"; done
 cmp -s first.RMA second.RMA || fail "the file loaded and saved again is not the file saved"
 cmp -s first.RMA undone.RMA || fail "Ctrl-U after a new case does not give the scheme before it"
 
@@ -83,6 +90,20 @@ grep -A4 -x ' Сочетания нагрузок' <<< "$text" > comb.txt
 printf '%s\n' ' Сочетания нагрузок' '     2     2' '     1     1.350     1.500' '     2     1.000    -1.000' \
   '===============================================' | cmp -s - comb.txt ||
   fail "combinations section: $(cat comb.txt)"
+
+# Without case 2: one case block, its factor gone from both combinations.
+rma_table deleted.RMA > d.txt
+expect_row d.txt C 0 0 4 3 5 1 1
+text=$(iconv -f CP866 -t UTF-8 deleted.RMA | tr -d '\r')
+grep -qx '     1 Постоянная' <<< "$text" || fail "case 1 lost its name"
+grep -q 'Ветер' <<< "$text" && fail "the deleted case is still named"
+grep -A4 -x ' Сочетания нагрузок' <<< "$text" > comb1.txt
+printf '%s\n' ' Сочетания нагрузок' '     2     1' '     1     1.350' '     2     1.000' \
+  '===============================================' | cmp -s - comb1.txt ||
+  fail "combinations after the deletion: $(cat comb1.txt)"
+# Case 1's rows are those of the file before.
+diff <(grep -v '^[CM]' d.txt) <(awk '/^C/ { next } { print } /^S 5 / { exit }' t.txt) > /dev/null ||
+  fail "case 1 changed with the deletion of case 2"
 
 # The batch reads the same cases: case 2's results are those of its load
 # alone, and combination 1 is the factored sum (of the factors as kept, 32-bit
