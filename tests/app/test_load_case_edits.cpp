@@ -168,3 +168,42 @@ TEST(ShownCombination, EndMomentsOfABarLoadedInTheCombination) {
 }
 
 }  // namespace
+
+namespace {
+
+// What is shown after the scheme lost cases or combinations (an undo, a
+// deletion): the last case that is left, and the case instead of a
+// combination that is no more.
+TEST(ShownChoice, SettlesWithinTheScheme) {
+  const Session saved = session;
+  session = Session{};
+  session.scheme.cases.resize(3);
+  fitLoadCases(session.scheme);
+  appendCombination(session.scheme);
+  session.display.currentLoadCase = 3;
+  session.view = ResultsView{ShownKind::combination, 1};
+  settleLoadCaseChoice();
+  EXPECT_EQ(session.display.currentLoadCase, 3);
+  EXPECT_EQ(shownKind(), ShownKind::combination);
+  EXPECT_EQ(shownResultsText(), std::string("Сочетание 1"_cp));
+
+  ASSERT_TRUE(removeLoadCase(session.scheme, session.results, 3));
+  ASSERT_TRUE(removeCombination(session.scheme, 1));
+  EXPECT_EQ(shownKind(), ShownKind::loadCase);
+  settleLoadCaseChoice();
+  EXPECT_EQ(session.display.currentLoadCase, 2);
+  EXPECT_EQ(session.view.kind, ShownKind::loadCase);
+  EXPECT_EQ(session.view.combination, 1);
+  EXPECT_EQ(shownResultsText(), std::string("Загружение 2"_cp));
+
+  // One case and nothing else to show: no text, the menus as ever.
+  ASSERT_TRUE(removeLoadCase(session.scheme, session.results, 2));
+  settleLoadCaseChoice();
+  EXPECT_EQ(session.display.currentLoadCase, 1);
+  EXPECT_EQ(shownResultsText(), "");
+  session.view.kind = ShownKind::envelope;
+  EXPECT_EQ(shownResultsText(), std::string("Огибающая"_cp));
+  session = saved;
+}
+
+}  // namespace
