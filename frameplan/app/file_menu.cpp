@@ -119,6 +119,8 @@ int loadPath(const std::string& path, std::string& message) {
     // The file's values stand now, without an analysis behind them.
     session.scheme = std::move(r.scheme);
     session.results = std::move(r.results);
+    session.display.currentLoadCase = 1;
+    session.view = ResultsView{};
     noteSchemeSaved();
     return 0;
   }

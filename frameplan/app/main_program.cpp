@@ -15,6 +15,7 @@
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/app/edit_history.h"
 #include "frameplan/app/file_menu.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
@@ -379,6 +380,8 @@ void mainMenu(uint8_t& key) {
     }
     switch (key) {
       case '1':
+        // The scheme menu edits the current load case: the picture shows it.
+        showCurrentLoadCase();
         schemeMenu(key);
         notAnExit(key);
         if (!backKey(key)) return;
@@ -391,7 +394,7 @@ void mainMenu(uint8_t& key) {
         }
         StatusLine(0, S("Расчет..."_cp));
         analyseSession();
-        applyAutomaticScales();
+        applyShownScales();
         Redraw();
         // A mechanism's motion stays over the scheme until the next redraw.
         drawMechanism();
@@ -500,6 +503,7 @@ int frameplanMain(int argc, char** argv) {
   WID_DELLAST = lastObjectDeleted;
   WID_HELP = helpOnRequest;
   WND_ASKCLOSE = askCloseWithScheme;
+  MENU_CORNER = shownResultsText;
   SetWorldWindow(0, -50, 1000, 1050);
   Redraw();
   // A scheme named at start-up is fitted to the window, as B does; it is

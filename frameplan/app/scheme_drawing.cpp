@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "frameplan/analysis/combinations.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/figures/readers.h"
@@ -45,25 +47,63 @@ struct SchemeList {
   Scheme scheme;
   CaseResults shown;
   DisplaySettings display;
+  ShownKind kind = ShownKind::loadCase;
+  std::vector<CaseResults> cases;  // every case's values, for the envelope
   LabelCell cell;
   DisplayList list;
 };
+
+// The figures of what is shown: the current load case; a combination as a
+// scheme of one case with its factored loads and its summed values (so
+// that a loaded bar's diagrams are the combined curves); or the envelope.
+void shownFigures(DisplayList& list, const LabelCell* cell) {
+  const Scheme& s = session.scheme;
+  const DisplaySettings& d = session.display;
+  switch (shownKind()) {
+    case ShownKind::loadCase:
+      schemeFigure(list, s, shownValues(), d);
+      if (cell) labelFigure(list, s, shownValues(), d, *cell);
+      return;
+    case ShownKind::combination: {
+      const Scheme one = combinationScheme(s, session.view.combination);
+      DisplaySettings dd = d;
+      dd.currentLoadCase = 1;
+      schemeFigure(list, one, shownValues(), dd);
+      if (cell) labelFigure(list, one, shownValues(), dd, *cell);
+      return;
+    }
+    case ShownKind::envelope: {
+      envelopeFigure(list, s, envelopeMembers(s, session.results), d);
+      if (cell) {
+        // Node and element numbers only: an end value would be one of two.
+        DisplaySettings plain = d;
+        plain.showAxialDiagram = plain.showShearDiagram = plain.showMomentDiagram = 0;
+        plain.currentLoadCase = 0;
+        labelFigure(list, s, zeroResults(s), plain, *cell);
+      }
+      return;
+    }
+  }
+}
 
 const DisplayList& schemeList(const LabelCell& cell) {
   static SchemeList kept;
   const Scheme& s = session.scheme;
   const CaseResults& shown = shownValues();
   const DisplaySettings& d = session.display;
+  const ShownKind kind = shownKind();
   // Compared field by field: a value that is not equal to itself (NaN)
   // builds the list anew each time.
-  if (kept.built && kept.display == d && kept.cell == cell && kept.scheme == s && kept.shown == shown)
+  if (kept.built && kept.display == d && kept.cell == cell && kept.kind == kind && kept.scheme == s &&
+      kept.shown == shown && (kind != ShownKind::envelope || kept.cases == session.results.cases))
     return kept.list;
   clearList(kept.list);
-  schemeFigure(kept.list, s, shown, d);
-  if (d.labelsShown != 0) labelFigure(kept.list, s, shown, d, cell);
+  shownFigures(kept.list, d.labelsShown != 0 ? &cell : nullptr);
   kept.scheme = s;
   kept.shown = shown;
   kept.display = d;
+  kept.kind = kind;
+  if (kind == ShownKind::envelope) kept.cases = session.results.cases;
   kept.cell = cell;
   kept.built = true;
   return kept.list;
@@ -78,6 +118,7 @@ const GlyphTable& strokeFontTable() {
 }
 
 void settleDisplayScales() {
+  settleLoadCaseChoice();
   DisplaySettings& d = session.display;
   const Scheme& s = session.scheme;
   if (s.nodeCount() > 0 || s.supportCount() > 0) {
@@ -128,8 +169,9 @@ void drawMechanism() {
 }
 
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
+  settleLoadCaseChoice();
   DisplayList& list = scratchList();
-  schemeFigure(list, session.scheme, shownValues(), session.display);
+  shownFigures(list, nullptr);
   const Extents x = figureExtents(list, ViewProject);
   umin = x.umin;
   vmin = x.vmin;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/member_load_input.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_editing.h"
@@ -196,7 +197,8 @@ void loadMenu(uint8_t& key) {
     MenuSetItem(2, std::string("Распределенная"_cp));
     MenuSetItem(3, std::string("На стержни"_cp));
     MenuSetItem(4, std::string("Таблица нагрузок на стержни"_cp));
-    Menu(4, key);
+    MenuSetItem(5, std::string("Загружения"_cp));
+    Menu(5, key);
     if (key == '1') {
       nodalLoads();
     } else if (key == '2') {
@@ -208,6 +210,8 @@ void loadMenu(uint8_t& key) {
       barLoadInput();
     } else if (key == '4') {
       memberLoadTable();
+    } else if (key == '5') {
+      loadCaseMenu(key);
     } else {
       return;
     }
