@@ -200,7 +200,10 @@ Json analysisKey(const Results& r, const char* outcome, bool have, double residu
 
 }  // namespace
 
-std::string resultsJson(const Scheme& scheme, const Results& r, const char* outcome) {
+namespace {
+
+// The whole JSON document; `file`, when given, is its first key.
+Json resultsDoc(const Scheme& scheme, const Results& r, const char* outcome, const std::string* file) {
   const bool have = r.state == ResultsState::solved && std::strcmp(outcome, "solved") == 0;
   const Diagnostics& d = r.diagnostics;
   // The residual of case c; that of the whole analysis when it solved one case.
@@ -209,6 +212,7 @@ std::string resultsJson(const Scheme& scheme, const Results& r, const char* outc
                                                           : d.equilibriumResidual;
   };
   Json doc;
+  if (file) doc["file"] = *file;
   doc["title"] = cp866::toUtf8(scheme.title);
   // The top-level keys are those of load case 1.
   putTables(doc, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
@@ -254,6 +258,41 @@ std::string resultsJson(const Scheme& scheme, const Results& r, const char* outc
     envelope[key] = std::move(j);
   }
   doc["envelope"] = std::move(envelope);
-  // Invalid bytes in a text are replaced, never thrown about.
-  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return doc;
+}
+
+// Invalid bytes in a text are replaced, never thrown about.
+std::string dumped(const Json& doc, bool oneLine) {
+  return doc.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string resultsJson(const Scheme& scheme, const Results& r, const char* outcome) {
+  return dumped(resultsDoc(scheme, r, outcome, nullptr), false);
+}
+
+std::string resultsJsonLine(const std::string& file, const Scheme& scheme, const Results& r, const char* outcome) {
+  return dumped(resultsDoc(scheme, r, outcome, &file), true);
+}
+
+std::string refusalJson(const std::string* file, const char* outcome, const std::string& message) {
+  Json doc;
+  if (file) doc["file"] = *file;
+  doc["title"] = nullptr;
+  doc["nodes"] = nullptr;
+  doc["elements"] = nullptr;
+  doc["supports"] = nullptr;
+  Json a;
+  a["outcome"] = outcome;
+  a["message"] = message;
+  a["equilibrium_residual"] = nullptr;
+  a["condition"] = nullptr;
+  a["held_rotations"] = Json::array();
+  a["mechanism"] = Json::array();
+  doc["analysis"] = std::move(a);
+  doc["cases"] = Json::array();
+  doc["combinations"] = Json::array();
+  doc["envelope"] = nullptr;
+  return dumped(doc, file != nullptr);
 }
