@@ -31,7 +31,9 @@ namespace {
 const char kHelp[] =
     "Usage: frameplan [OPTION]...\n"
     "       frameplan --analyse IN.RMA [-o OUT.RMA|-] [--json FILE|-]\n"
-    "                 [--plot FILE.svg|FILE.png [--diagrams LETTERS] [--size WxH]] [-v]\n"
+    "                 [--plot FILE.svg|FILE.png [--diagrams LETTERS] [--size WxH]]\n"
+    "                 [--case K|--combination K] [-v]\n"
+    "       frameplan --analyse A.RMA B.RMA ...|- [--json-lines FILE|-] [-o DIR/] [-v]\n"
     "Plane frame analysis by the finite element method (Kalvora, version 2.1).\n"
     "\n"
     "Without these options frameplan opens its window; any other parameter\n"
@@ -50,8 +52,18 @@ const char kHelp[] =
     "      --diagrams LETTERS with --plot: N axial force, Q shear force, M moment,\n"
     "                         D deformed line (default M)\n"
     "      --size WxH         with --plot: picture size in pixels (default 1200x900)\n"
-    "      --case K           with --plot: draw load case K (default 1)\n"
-    "      --combination K    with --plot: draw combination K of the load cases\n"
+    "      --case K           report and draw load case K alone (default: the report\n"
+    "                         holds every case, the picture case 1)\n"
+    "      --combination K    report and draw combination K of the load cases\n"
+    "      --envelope         (no report or picture of the envelope: it is under\n"
+    "                         \"envelope\" in the JSON)\n"
+    "\n"
+    "Many schemes in one process: the files after --analyse, or with '--analyse -'\n"
+    "one name per line of standard input; a file that fails is reported and\n"
+    "skipped, and the exit status is the worst of all.\n"
+    "      --json-lines FILE  one line of JSON per scheme, naming its file ('-' for\n"
+    "                         standard output, a line as each scheme is done)\n"
+    "  -o DIR/                the report of each scheme into DIR, named as its input\n"
     "  -v, --verbose          with --analyse: also show the progress messages\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
@@ -449,7 +461,8 @@ int prepareMany(BatchOptions& o, const std::vector<std::string>& more) {
       if (stop > at) o.inputs.emplace_back(text, at, stop - at);
       at = end + 1;
     }
-    if (o.inputs.empty()) return usage("--analyse -: no file names on standard input");
+    // An empty list (a study split over more processes than it has
+    // schemes) is nothing to do, not a fault.
   }
   // Every input by device and inode, to know it under any name.
   std::map<std::pair<dev_t, ino_t>, std::size_t> known;
