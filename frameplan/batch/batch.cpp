@@ -523,6 +523,7 @@ int runBatch(const BatchOptions& o) {
   int worst = kOk;
   for (const std::string& input : o.inputs) {
     noticePrefix = printableName(input) + ": ";
+    lastStatus.clear();  // nothing of the scheme before
     std::string report;
     if (o.reportDir) report = o.report + baseName(input);
     const int code = runScheme(o, input, report, o.jsonLines.empty() ? nullptr : &lines);
