@@ -22,7 +22,11 @@ schemes=${KALVORA_STUDY_SCHEMES:-2000}
 rounds=${KALVORA_STUDY_ROUNDS:-3}
 jobs=${KALVORA_STUDY_JOBS:-$(nproc)}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kalvora-study.XXXXXX")
+# The files in memory where the system has a tmpfs (/dev/shm): the reports'
+# fsync would otherwise time the disk, shared with whatever else runs.
+base=${TMPDIR:-/tmp}
+[ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] && base=/dev/shm
+work=$(mktemp -d "$base/kalvora-study.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/study"
 python3 - tests/fuzz/corpus/rma/big_100_nodes.RMA "$work/study" "$schemes" <<'PY'
