@@ -121,6 +121,15 @@ for table in "30000 1 1:30000 nodes" "2 30000 1:30000 elements" "2 1 30000:30000
   [ "$(jq -r .analysis.outcome out.txt)" = too_large ] || fail "$words: JSON $(cat out.txt)"
   [ "$(jq -r .nodes out.txt)" = null ] || fail "$words: tables in the JSON"
 done
+# The combinations' count is in a section after the closing line.
+python3 - <<'PY'
+d = open("portal_cases.RMA", "rb").read()
+assert d.count(b"     2     3\r\n") == 1
+open("combs.RMA", "wb").write(d.replace(b"     2     3\r\n", b" 30000     3\r\n"))
+PY
+run "$FRAMEPLAN" --analyse combs.RMA --json -
+[ $rc -eq 3 ] && [ "$(jq -r .analysis.outcome out.txt)" = too_large ] || fail "30000 combinations: exit $rc"
+grep -qE "^frameplan: combs.RMA: scheme too large: 30000 combinations, at most [0-9]+$" err.txt || fail "$(cat err.txt)"
 run "$FRAMEPLAN" --analyse cantilever.RMA big.RMA --json-lines -
 [ $rc -eq 3 ] || fail "too large among many: exit $rc"
 [ "$(jq -r '[.file, .analysis.outcome] | join(" ")' out.txt | tr '\n' ,)" = "cantilever.RMA solved,big.RMA too_large," ] ||
