@@ -297,7 +297,12 @@ int runScheme(const BatchOptions& o, const std::string& input, const std::string
   }
   if (!read.ok) {
     const std::string where = shown + ":" + std::to_string(read.line) + ": ";
-    if (read.tooLarge == CapacityFault::none) return refused("malformed", where + cp866::toUtf8(read.message), false);
+    if (read.tooLarge == CapacityFault::none) {
+      const int code = refused("malformed", where + cp866::toUtf8(read.message), false);
+      // Among many, also said in English.
+      if (o.many) std::fprintf(stderr, "frameplan: %s: not a scheme file that can be read; skipped\n", shown.c_str());
+      return code;
+    }
     // The reader's words, then the limit in English.
     std::fprintf(stderr, "frameplan: %s%s\n", where.c_str(), cp866::toUtf8(read.message).c_str());
     const char* what = nullptr;

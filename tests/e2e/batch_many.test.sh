@@ -43,6 +43,7 @@ run "$FRAMEPLAN" --analyse cantilever.RMA bad.RMA portal_hinge.RMA missing.RMA m
   "with space/truss one.RMA" --json-lines -
 [ $rc -eq 3 ] || fail "several files: exit $rc, expected 3: $(cat err.txt)"
 grep -q "^frameplan: bad.RMA:3: " err.txt || fail "the malformed file is not named: $(cat err.txt)"
+grep -q "^frameplan: bad.RMA: not a scheme file that can be read; skipped$" err.txt || fail "no English line: $(cat err.txt)"
 grep -q "^frameplan: cannot open missing.RMA: No such file" err.txt || fail "the missing file: $(cat err.txt)"
 grep -q "^frameplan: mechanism.RMA: the frame is a mechanism" err.txt || fail "the mechanism: $(cat err.txt)"
 grep -q "^frameplan: mechanism.RMA: Система не имеет решения" err.txt || fail "the window's message unnamed: $(cat err.txt)"
