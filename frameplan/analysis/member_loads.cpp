@@ -183,6 +183,36 @@ WideEnds memberEndForces(const Scheme& s, int32_t c, int e, const WideForces& u)
   return ends;
 }
 
+namespace {
+
+// A bar without a member load: what fromCurve gives for its straight lines
+// (stations at the ends and the middle, the extremes at its ends), with
+// the mid values of the end forces, without evaluating the curve.
+ElementForces unloadedResults(Wide L, const WideForces& u, const WideEnds& ends) {
+  ElementForces f;
+  f.n1 = static_cast<double>(ends.n1);
+  f.q1 = static_cast<double>(ends.q1);
+  f.m1 = static_cast<double>(ends.m1);
+  f.n2 = static_cast<double>(ends.n2);
+  f.q2 = static_cast<double>(ends.q2);
+  f.m2 = static_cast<double>(ends.m2);
+  f.n = static_cast<double>(u.n);
+  f.q = static_cast<double>(u.q);
+  f.m = static_cast<double>(u.m);
+  const double half = static_cast<double>(L / 2);
+  f.stations = {Station{0, f.n1, f.q1, f.m1}, Station{half, f.n, f.q, f.m},
+                Station{static_cast<double>(L), f.n2, f.q2, f.m2}};
+  f.mMax = f.mMin = Extreme{0, f.m1};
+  if (f.m2 > f.mMax.value) f.mMax = Extreme{static_cast<double>(L), f.m2};
+  if (f.m2 < f.mMin.value) f.mMin = Extreme{static_cast<double>(L), f.m2};
+  // A station whose place rounds to the middle's shows the mid values.
+  for (Station& st : f.stations)
+    if (st.x == half) st = Station{st.x, f.n, f.q, f.m};
+  return f;
+}
+
+}  // namespace
+
 ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces& u) {
   Wide L = 0;
   lengthOf(s, e, L);
@@ -203,6 +233,7 @@ ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces
     return f;
   }
   k.w = Intensity(memberLoadOf(s, c, e));
+  if (!loaded(k.w)) return unloadedResults(length, u, ends);
   k.n1 = ends.n1;
   k.q1 = ends.q1;
   k.m1 = ends.m1;
