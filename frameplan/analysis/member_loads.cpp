@@ -52,18 +52,24 @@ std::vector<Wide> zeroShear(const Curve& c) {
   return inside;
 }
 
-ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
+// The end values and the mid values n, q, m of a bar's results.
+ElementForces endsAndMiddle(const WideEnds& ends, Wide n, Wide q, Wide m) {
   ElementForces f;
-  const Wide half = c.L / 2;
-  f.n = static_cast<double>(c.n(half));
-  f.q = static_cast<double>(c.q(half));
-  f.m = static_cast<double>(c.m(half));
+  f.n = static_cast<double>(n);
+  f.q = static_cast<double>(q);
+  f.m = static_cast<double>(m);
   f.n1 = static_cast<double>(ends.n1);
   f.q1 = static_cast<double>(ends.q1);
   f.m1 = static_cast<double>(ends.m1);
   f.n2 = static_cast<double>(ends.n2);
   f.q2 = static_cast<double>(ends.q2);
   f.m2 = static_cast<double>(ends.m2);
+  return f;
+}
+
+ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
+  const Wide half = c.L / 2;
+  ElementForces f = endsAndMiddle(ends, c.n(half), c.q(half), c.m(half));
   const std::vector<Wide> extremes = zeroShear(c);
   // At most the ends, the middle, two extremes and 19 points between.
   std::array<Wide, 32> xs;
@@ -185,20 +191,12 @@ WideEnds memberEndForces(const Scheme& s, int32_t c, int e, const WideForces& u)
 
 namespace {
 
-// A bar without a member load: what fromCurve gives for its straight lines
-// (stations at the ends and the middle, the extremes at its ends), with
-// the mid values of the end forces, without evaluating the curve.
+// A bar without a member load keeps the mid values of the end forces as
+// they were: its stations at the ends and the middle, its extremes at its
+// ends (what fromCurve gives for its straight lines, without evaluating
+// the curve).
 ElementForces unloadedResults(Wide L, const WideForces& u, const WideEnds& ends) {
-  ElementForces f;
-  f.n1 = static_cast<double>(ends.n1);
-  f.q1 = static_cast<double>(ends.q1);
-  f.m1 = static_cast<double>(ends.m1);
-  f.n2 = static_cast<double>(ends.n2);
-  f.q2 = static_cast<double>(ends.q2);
-  f.m2 = static_cast<double>(ends.m2);
-  f.n = static_cast<double>(u.n);
-  f.q = static_cast<double>(u.q);
-  f.m = static_cast<double>(u.m);
+  ElementForces f = endsAndMiddle(ends, u.n, u.q, u.m);
   const double half = static_cast<double>(L / 2);
   f.stations = {Station{0, f.n1, f.q1, f.m1}, Station{half, f.n, f.q, f.m},
                 Station{static_cast<double>(L), f.n2, f.q2, f.m2}};
@@ -237,16 +235,7 @@ ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces
   k.n1 = ends.n1;
   k.q1 = ends.q1;
   k.m1 = ends.m1;
-  ElementForces f = fromCurve(k, ends);
-  // An unloaded bar keeps the mid values of the end forces as they were.
-  if (!loaded(k.w)) {
-    f.n = static_cast<double>(u.n);
-    f.q = static_cast<double>(u.q);
-    f.m = static_cast<double>(u.m);
-    for (Station& st : f.stations)
-      if (st.x == static_cast<double>(k.L / 2)) st = Station{st.x, f.n, f.q, f.m};
-  }
-  return f;
+  return fromCurve(k, ends);
 }
 
 ElementForces elementResultsFromMid(const Scheme& s, int32_t c, int e, double n, double q, double m) {
