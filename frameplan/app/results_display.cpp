@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "frameplan/figures/auto_scales.h"
+#include "frameplan/app/envelope_tables.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/figures/scheme_figures.h"
@@ -14,6 +16,8 @@
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/app/session.h"
 #include "frameplan/files/scheme_file.h"
+#include "frameplan/view/cursor_grid.h"
+#include "frameplan/view/view_transform.h"
 #include "frameplan/view/view_windows.h"
 
 namespace {
@@ -154,7 +158,7 @@ void elementTable(int16_t e, uint8_t& key) {
     const int j = std::abs(static_cast<int>(session.scheme.element(e).end));
     const float L = shownLength(session.scheme, e);
     float m1, m2;
-    shownEndMoments(session.scheme, shownValues(), shownCase(), e, m1, m2);
+    shownEndMomentsNow(e, m1, m2);
     menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + endNodesText(i, j) + pageTitle(e, count));
     menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2));
     menuItem(2, S("Площадь сечения "_cp) + fixedText(session.scheme.element(e).area, 8, 2));
@@ -204,6 +208,7 @@ void supportQuery(uint8_t& key) {
       else
         line = S("Угол поворота = "_cp) + fixedText(static_cast<double>(u * kDegrees), 10, 5) +
                S("   Момент = "_cp) + fixedText(r, 10, 2);
+      if (shownKind() == ShownKind::envelope) line = envelopeSupportLine(number, direction);
       StatusLine(1, line);
       key = DEV_READCMD();
       if (key == 0) key = DEV_READKEY();
@@ -222,16 +227,29 @@ void queryLoop(bool nodes, uint8_t& key) {
       StatusLine(0, S("Элементов "_cp) + intText(session.scheme.elementCount(), 3) + S(" Укажите элемент - H "_cp));
     int16_t result = -1;
     float x = 0, y = 0, z = 0;
+    pickFor(nodes ? PickFor::nodeQuery : PickFor::elementQuery);
     pick(result, x, y, z, key);
+    if (result == 0 && key == ' ' && PointByClick) {
+      // A click picks what is nearest to it, as Q or H at the cursor
+      // would; one that finds nothing asks again.
+      float u = 0, v = 0;
+      ViewProject(x, y, z, u, v);
+      result = nodes ? nearestNode(u, v) : nearestElement(u, v);
+      key = nodes ? 'Q' : 'H';
+      if (result <= 0) continue;
+    }
     if (result <= 0) return;
     // The pick names a node after Q and an element after H; a number of the
     // other kind is no answer here, and the question is asked again.
     const bool nodePicked = key == 'Q' || key == 'q';
     const bool elementPicked = key == 'H' || key == 'h';
+    // With the envelope shown the tables give its two bounds.
+    const bool envelope = shownKind() == ShownKind::envelope;
     if (nodes) {
-      if (nodePicked && result <= session.scheme.nodeCount()) nodeTable(result, key);
+      if (nodePicked && result <= session.scheme.nodeCount()) (envelope ? envelopeNodeTable : nodeTable)(result, key);
     } else {
-      if (elementPicked && result <= session.scheme.elementCount()) elementTable(result, key);
+      if (elementPicked && result <= session.scheme.elementCount())
+        (envelope ? envelopeElementTable : elementTable)(result, key);
     }
   }
 }
@@ -240,7 +258,8 @@ void queryLoop(bool nodes, uint8_t& key) {
 
 void resultsMenu(uint8_t& key) {
   for (;;) {
-    menuItem(0, S("Результаты   L - подписи, A - масштабы"_cp));
+    // With more than one thing to show the title says what is shown.
+    menuItem(0, resultsTitle());
     menuItem(1, S("Эпюра N"_cp));
     menuItem(2, S("Эпюра Q"_cp));
     menuItem(3, S("Эпюра M"_cp));
@@ -279,9 +298,10 @@ void resultsMenu(uint8_t& key) {
         // Asked for in so many words: every scale is chosen again, also
         // those set by hand.
         session.scaleChoice = ScaleChoice{};
-        applyAutomaticScales();
+        applyShownScales();
         Redraw();
         break;
+      case 'C': case 'c': chooseShownResults(key); break;
       case '7': queryLoop(true, key); break;
       case '8': queryLoop(false, key); break;
       case '9': supportQuery(key); break;

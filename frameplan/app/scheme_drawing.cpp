@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "frameplan/analysis/combinations.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
 #include "frameplan/device/surface.h"
@@ -88,6 +90,8 @@ struct SchemeList {
   Scheme scheme;
   CaseResults shown;
   DisplaySettings display;
+  ShownKind kind = ShownKind::loadCase;
+  std::vector<CaseResults> cases;  // every case's values, for the envelope
   LabelCell cell;
   DisplayList list;
   uint64_t generation = 0;      // counts the lists built
@@ -97,21 +101,66 @@ struct SchemeList {
 
 SchemeList kept;
 
+// The figures of what is shown: the current load case; a combination as a
+// scheme of one case with its factored loads and its summed values (so
+// that a loaded bar's diagrams are the combined curves); or the envelope.
+// figureItems, when given, takes the number of items of the figures, the
+// labels left out.
+void shownFigures(DisplayList& list, const LabelCell* cell, std::size_t* figureItems = nullptr) {
+  const Scheme& s = session.scheme;
+  const DisplaySettings& d = session.display;
+  switch (shownKind()) {
+    case ShownKind::loadCase:
+      schemeFigure(list, s, shownValues(), d);
+      if (figureItems) *figureItems = list.items.size();
+      if (cell) labelFigure(list, s, shownValues(), d, *cell);
+      return;
+    case ShownKind::combination: {
+      const Scheme one = combinationScheme(s, session.view.combination);
+      DisplaySettings dd = d;
+      dd.currentLoadCase = 1;
+      schemeFigure(list, one, shownValues(), dd);
+      if (figureItems) *figureItems = list.items.size();
+      if (cell) labelFigure(list, one, shownValues(), dd, *cell);
+      return;
+    }
+    case ShownKind::envelope: {
+      envelopeFigure(list, s, envelopeMembers(s, session.results), d);
+      if (figureItems) *figureItems = list.items.size();
+      if (cell) {
+        // Node and element numbers only: an end value would be one of two.
+        DisplaySettings plain = d;
+        plain.showAxialDiagram = plain.showShearDiagram = plain.showMomentDiagram = 0;
+        plain.currentLoadCase = 0;
+        labelFigure(list, s, zeroResults(s), plain, *cell);
+      }
+      return;
+    }
+  }
+}
+
+// Whether the kept list shows what would be shown now, its labels aside.
+bool keptFiguresCurrent() {
+  const ShownKind kind = shownKind();
+  // Compared field by field: a value that is not equal to itself (NaN)
+  // builds the list anew each time.
+  return kept.built && kept.display == session.display && kept.kind == kind && kept.scheme == session.scheme &&
+         kept.shown == shownValues() && (kind != ShownKind::envelope || kept.cases == session.results.cases);
+}
+
 const DisplayList& schemeList(const LabelCell& cell) {
   const Scheme& s = session.scheme;
   const CaseResults& shown = shownValues();
   const DisplaySettings& d = session.display;
-  // Compared field by field: a value that is not equal to itself (NaN)
-  // builds the list anew each time.
-  if (kept.built && kept.display == d && kept.cell == cell && kept.scheme == s && kept.shown == shown)
-    return kept.list;
+  const ShownKind kind = shownKind();
+  if (keptFiguresCurrent() && kept.cell == cell) return kept.list;
   clearList(kept.list);
-  schemeFigure(kept.list, s, shown, d);
-  kept.figureItems = kept.list.items.size();
-  if (d.labelsShown != 0) labelFigure(kept.list, s, shown, d, cell);
+  shownFigures(kept.list, d.labelsShown != 0 ? &cell : nullptr, &kept.figureItems);
   kept.scheme = s;
   kept.shown = shown;
   kept.display = d;
+  kept.kind = kind;
+  if (kind == ShownKind::envelope) kept.cases = session.results.cases;
   kept.cell = cell;
   kept.runs = itemRuns(kept.list);
   ++kept.generation;
@@ -244,6 +293,7 @@ const GlyphTable& strokeFontTable() {
 }
 
 void settleDisplayScales() {
+  settleLoadCaseChoice();
   DisplaySettings& d = session.display;
   const Scheme& s = session.scheme;
   if (s.nodeCount() > 0 || s.supportCount() > 0) {
@@ -294,17 +344,15 @@ void drawMechanism() {
 }
 
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
-  // The figures of the picture on the screen when it shows the scheme as
-  // it is (a fit right after a drawing); else built for the purpose.
-  const CaseResults& shown = shownValues();
-  const bool current = kept.built && kept.display == session.display && kept.scheme == session.scheme &&
-                       kept.shown == shown;
+  settleLoadCaseChoice();
+  // The figures of the picture on the screen when it shows what is shown
+  // now (a fit right after a drawing); else built for the purpose.
   Extents x;
-  if (current) {
+  if (keptFiguresCurrent()) {
     x = figureExtents(kept.list, ViewProject, kept.figureItems);
   } else {
     DisplayList& list = scratchList();
-    schemeFigure(list, session.scheme, shown, session.display);
+    shownFigures(list, nullptr);
     x = figureExtents(list, ViewProject);
   }
   umin = x.umin;

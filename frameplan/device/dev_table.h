@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <string>
 
+// Scan codes queued after a 0 beyond the cursor and paging keys: F1 (the
+// key help) and one notch of the mouse wheel, away from the user (zoom in)
+// or towards the user (zoom out), about the pointer's last position.
+inline constexpr uint8_t DEV_SCAN_F1 = 59;
+inline constexpr uint8_t DEV_SCAN_WHEELUP = 200;
+inline constexpr uint8_t DEV_SCAN_WHEELDOWN = 201;
+
 struct DevTable {
   uint8_t (*readKey)();                    // DEV_READKEY: waits for the next key code
   uint8_t (*readCmd)();                    // DEV_READCMD: DEV_READKEY folded by DEV_FOLDKEY

@@ -43,7 +43,14 @@ void xmlText(std::string& out, const std::string& utf8) {
 
 PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t width, int16_t height, bool deformed) {
   clearList(list);
-  schemeFigure(list, *sc.scheme, *sc.shown, *sc.settings);
+  DisplaySettings labelled = *sc.settings;
+  if (sc.envelope) {
+    envelopeFigure(list, *sc.scheme, *sc.envelope, *sc.settings);
+    labelled.showAxialDiagram = labelled.showShearDiagram = labelled.showMomentDiagram = 0;
+    labelled.currentLoadCase = 0;  // no load of a case beside the bars
+  } else {
+    schemeFigure(list, *sc.scheme, *sc.shown, *sc.settings);
+  }
   if (sc.results) mechanismFigure(list, *sc.scheme, *sc.results);
   const ListMark figures = markOf(list);
   const double w = width, h = height;
@@ -53,7 +60,7 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
   LabelCell cell = cellOf(0);  // no labels in the first round
   for (int round = 0; round < 4; ++round) {
     cutTo(list, figures);
-    labelFigure(list, *sc.scheme, *sc.shown, *sc.settings, cell);
+    labelFigure(list, *sc.scheme, *sc.shown, labelled, cell);
     const PaperBounds b = paperBounds(list, deformed, sc.font);
     const double spanX = b.any ? b.xmax - b.xmin : 0, spanY = b.any ? b.ymax - b.ymin : 0;
     double next = 1;
@@ -68,7 +75,7 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
     cell = cellOf(c);
   }
   cutTo(list, figures);
-  labelFigure(list, *sc.scheme, *sc.shown, *sc.settings, cell);
+  labelFigure(list, *sc.scheme, *sc.shown, labelled, cell);
   PaperView view;
   view.scale = s;
   view.left = w / 2 - s * cx;

@@ -1,5 +1,7 @@
 #include "frameplan/figures/scheme_figures.h"
 
+#include "frameplan/analysis/combinations.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -312,6 +314,36 @@ void diagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, const D
   addColour(list, 15);
 }
 
+// The envelope of the diagrams of element e over the results `members`:
+// for every diagram switched on two curves, the largest and the smallest
+// ordinate over the members at each point, each member's N, Q and M taken
+// along the bar from its own end values (exact under its member load).
+void envelopeDiagrams(DisplayList& list, const Scheme& sc, const std::vector<CaseResults>& members,
+                      const DisplaySettings& d, int32_t e) {
+  const Frame f = frameOf(sc, e);
+  if (!f.valid || members.empty()) return;
+  std::vector<Along> along;
+  const ElementForces none;
+  for (const CaseResults& m : members) {
+    const ElementForces* ef = elementForcesOf(m, e);
+    along.push_back(alongOf(ef ? *ef : none, f.L));
+  }
+  auto both = [&](int colour, Wide k, Wide (*at)(const Along&, Wide)) {
+    addColour(list, colour);
+    for (const bool largest : {true, false})
+      curve(list, sc, f, k, [&](Wide x) {
+        Wide v = at(along.front(), x);
+        for (const Along& a : along) v = largest ? std::max(v, at(a, x)) : std::min(v, at(a, x));
+        return v;
+      });
+  };
+  const Wide fs = orOne(d.forceScale);
+  if (d.showMomentDiagram > 0) both(9, static_cast<Wide>(d.momentScale) * d.momentSide, momentAt);
+  if (d.showShearDiagram > 0) both(14, fs, shearAt);
+  if (d.showAxialDiagram > 0) both(10, fs, axialAt);
+  addColour(list, 15);
+}
+
 }  // namespace
 
 void nodeFigure(DisplayList& list, const Scheme& s, const CaseResults&, const DisplaySettings& d, int32_t p) {
@@ -423,6 +455,29 @@ void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& r, cons
   for (int32_t e = 1; e <= s.elementCount(); ++e)
     elementFigureWith(list, s, r, d, e, loads[static_cast<std::size_t>(e)], loadLength);
   for (int32_t k = 1; k <= s.supportCount(); ++k) supportFigure(list, s, r, d, k);
+}
+
+std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r) {
+  std::vector<CaseResults> all;
+  if (s.combinations.empty()) {
+    for (int32_t c = 1; c <= s.caseCount(); ++c) all.push_back(caseResultsFor(r, s, c));
+  } else {
+    for (int32_t k = 1; k <= s.combinationCount(); ++k) all.push_back(combinationResults(s, r, k));
+  }
+  return all;
+}
+
+void envelopeFigure(DisplayList& list, const Scheme& s, const std::vector<CaseResults>& members,
+                    const DisplaySettings& d) {
+  Scheme bare = s;
+  bare.cases.assign(1, LoadCase{});
+  bare.combinations.clear();
+  fitLoadCases(bare);
+  DisplaySettings plain = d;
+  plain.currentLoadCase = 1;
+  plain.showAxialDiagram = plain.showShearDiagram = plain.showMomentDiagram = 0;
+  schemeFigure(list, bare, zeroResults(s), plain);
+  for (int32_t e = 1; e <= s.elementCount(); ++e) envelopeDiagrams(list, s, members, d, e);
 }
 
 void mechanismFigure(DisplayList& list, const Scheme& s, const Results& res) {

@@ -37,6 +37,17 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
 void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
                   const DisplaySettings& d);
 
+// The envelope of the results `members` (the combinations, or the load
+// cases): the frame, its hinges and supports without loads, reactions or
+// deformed line, and for every diagram switched on two curves along every
+// bar in the diagram's colour, the largest and the smallest ordinate over
+// the members (curved where a member's diagram is).
+void envelopeFigure(DisplayList& list, const Scheme& s, const std::vector<CaseResults>& members,
+                    const DisplaySettings& d);
+// The results the envelope is taken over: every combination's, or every
+// case's when there is none.
+std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r);
+
 // The motion of a mechanism the analysis found (nothing otherwise): the
 // bars in their moved places (12), the moving nodes marked, scaled so that
 // the largest motion is a tenth of the scheme's larger extent; then 15.

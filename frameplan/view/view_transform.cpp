@@ -373,7 +373,39 @@ void RecallView(int16_t kind, int16_t n) {
   }
 }
 
+void ZoomAbout(float u, float v, bool in) {
+  const Wide s0x = ViewScaleX, s0y = ViewScaleY;
+  if (in) {
+    if (!(ViewScaleX > 0.000001f)) return;
+    ViewScaleX = static_cast<float>(s0x / 1.5L);
+    ViewScaleY = static_cast<float>(s0y / 1.5L);
+  } else {
+    if (!(ViewScaleX < kLargestScale && ViewScaleY < kLargestScale)) return;
+    ViewScaleX = static_cast<float>(s0x * 1.5L);
+    ViewScaleY = static_cast<float>(s0y * 1.5L);
+  }
+  // The point's distance from the centre, in pixels, stays the same.
+  const float cu = static_cast<float>(u - (static_cast<Wide>(u) - ViewCentreU) * ViewScaleX / s0x);
+  const float cv = static_cast<float>(v - (static_cast<Wide>(v) - ViewCentreV) * ViewScaleY / s0y);
+  if (std::isfinite(cu) && std::isfinite(cv)) {
+    ViewCentreU = cu;
+    ViewCentreV = cv;
+  }
+}
+
 void ViewScanKey(uint8_t scan) {
+  if (scan == DEV_SCAN_F1) {
+    WID_HELP();
+    return;
+  }
+  if (scan == DEV_SCAN_WHEELUP || scan == DEV_SCAN_WHEELDOWN) {
+    // The pointer's place in the client area, in the view's own pixels.
+    int16_t mx = 0, my = 0, button = 0;
+    DEV_MOUSESTATE(mx, my, button);
+    float u = 0, v = 0;
+    ScreenToWorld(static_cast<int16_t>(mx - ViewLeft - Border), static_cast<int16_t>(my - ViewTop - Border), u, v);
+    ZoomAbout(u, v, scan == DEV_SCAN_WHEELUP);
+  }
   const double s = ViewAngleSin, c = ViewAngleCos;
   auto pan = [](uint8_t dir) {
     switch (dir) {

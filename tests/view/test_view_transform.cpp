@@ -185,6 +185,68 @@ TEST_F(ViewTransform, ZoomOutStaysFinite) {
   EXPECT_TRUE(std::isfinite(u) && std::isfinite(v));
 }
 
+int16_t pointerX = 0, pointerY = 0;
+
+TEST_F(ViewTransform, TheWheelZoomsAboutThePointerWhichKeepsItsPoint) {
+  // The pointer's client position, as the device reports it.
+  DEV_TABLE.mouseState = [](int16_t& x, int16_t& y, int16_t& b) {
+    x = pointerX;
+    y = pointerY;
+    b = 0;
+  };
+  SetWorldWindow(0, -50, 1000, 1050);
+  struct Case {
+    int16_t x, y;  // pointer, client pixels
+    uint8_t scan;
+    double factor;  // new scale / old scale
+  };
+  const Case cases[] = {{100, 80, DEV_SCAN_WHEELUP, 1 / 1.5}, {500, 300, DEV_SCAN_WHEELDOWN, 1.5},
+                        {ViewLeft + Border + ViewCentreX, ViewTop + Border + ViewCentreY, DEV_SCAN_WHEELUP, 1 / 1.5},
+                        {3, 400, DEV_SCAN_WHEELUP, 1 / 1.5}};
+  for (const Case& c : cases) {
+    pointerX = c.x;
+    pointerY = c.y;
+    const int16_t sx = static_cast<int16_t>(c.x - ViewLeft - Border), sy = static_cast<int16_t>(c.y - ViewTop - Border);
+    float u0, v0;
+    ScreenToWorld(sx, sy, u0, v0);
+    const float scale = ViewScaleX;
+    const int before = redraws;
+    ViewScanKey(c.scan);
+    EXPECT_NEAR(ViewScaleX / scale, c.factor, 1e-6) << c.x;
+    EXPECT_EQ(redraws, before + 1);
+    // The point under the pointer is under it still: it maps to the same pixel.
+    int16_t px, py;
+    WorldToScreen(u0, v0, px, py);
+    EXPECT_EQ(px, sx) << c.x;
+    EXPECT_EQ(py, sy) << c.y;
+    float u1, v1;
+    ScreenToWorld(sx, sy, u1, v1);
+    EXPECT_NEAR(u1, u0, 1e-3 * scale) << c.x;
+    EXPECT_NEAR(v1, v0, 1e-3 * scale) << c.y;
+  }
+  // Away from the centre the centre moves; PgUp, by contrast, keeps it.
+  pointerX = 100;
+  pointerY = 80;
+  const float cu = ViewCentreU;
+  ViewScanKey(DEV_SCAN_WHEELUP);
+  EXPECT_NE(ViewCentreU, cu);
+  const float cu2 = ViewCentreU;
+  ViewScanKey(73);
+  EXPECT_EQ(ViewCentreU, cu2);
+}
+
+TEST_F(ViewTransform, TheWheelStopsAtTheZoomLimits) {
+  DEV_TABLE.mouseState = [](int16_t& x, int16_t& y, int16_t& b) { x = 50, y = 60, b = 0; };
+  ViewScaleX = ViewScaleY = 0.000001f;
+  const float cu = ViewCentreU, cv = ViewCentreV;
+  ViewScanKey(DEV_SCAN_WHEELUP);
+  EXPECT_EQ(ViewScaleX, 0.000001f);
+  EXPECT_EQ(ViewCentreU, cu);
+  EXPECT_EQ(ViewCentreV, cv);
+  for (int i = 0; i < 300; ++i) ViewScanKey(DEV_SCAN_WHEELDOWN);
+  EXPECT_TRUE(std::isfinite(ViewScaleX) && std::isfinite(ViewCentreU) && std::isfinite(ViewCentreV));
+}
+
 struct PanCase {
   int16_t mode;
   uint8_t scan;
