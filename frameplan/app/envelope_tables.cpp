@@ -36,15 +36,18 @@ void overBar(const ElementForces& hi, const ElementForces& lo, Of of, double& to
 void envelopeNodeTable(int16_t n, uint8_t& key) {
   if (n < 1 || n > session.scheme.nodeCount()) return;
   const Envelope env = envelopeOf(session.scheme, session.results);
-  const auto& hi = env.max.displacements[static_cast<std::size_t>(n - 1)];
-  const auto& lo = env.min.displacements[static_cast<std::size_t>(n - 1)];
+  const int32_t count = session.scheme.nodeCount();
   for (;;) {
+    const auto& hi = env.max.displacements[static_cast<std::size_t>(n - 1)];
+    const auto& lo = env.min.displacements[static_cast<std::size_t>(n - 1)];
     highlightNode(n);
     MenuSetItem(0, S("Узел "_cp) + intText(n, 3) + S("   огибающая"_cp));
     MenuSetItem(1, S("Смещение по X"_cp) + bounds(hi[0], lo[0], 9, 4));
     MenuSetItem(2, S("Смещение по Y"_cp) + bounds(hi[1], lo[1], 9, 4));
     MenuSetItem(3, S("Угол поворота"_cp) + bounds(hi[2] * kDegrees, lo[2] * kDegrees, 9, 4));
+    showPageKeys(n, count, "узел"_cp);
     Menu(3, key);
+    if (turnPage(key, n, count, "Номер узла ="_cp, "Нет узла с номером "_cp)) continue;
     if (key < '1' || key > '3') return;
   }
 }
@@ -52,23 +55,25 @@ void envelopeNodeTable(int16_t n, uint8_t& key) {
 void envelopeElementTable(int16_t e, uint8_t& key) {
   if (e < 1 || e > session.scheme.elementCount()) return;
   const Envelope env = envelopeOf(session.scheme, session.results);
-  const ElementForces& hi = env.max.elements[static_cast<std::size_t>(e - 1)];
-  const ElementForces& lo = env.min.elements[static_cast<std::size_t>(e - 1)];
-  double nTop, nBottom, qTop, qBottom;
-  overBar(hi, lo, [](const Station& s) { return s.n; }, nTop, nBottom);
-  overBar(hi, lo, [](const Station& s) { return s.q; }, qTop, qBottom);
-  const int i = std::abs(session.scheme.element(e).start), j = std::abs(session.scheme.element(e).end);
+  const int32_t count = session.scheme.elementCount();
   for (;;) {
+    const ElementForces& hi = env.max.elements[static_cast<std::size_t>(e - 1)];
+    const ElementForces& lo = env.min.elements[static_cast<std::size_t>(e - 1)];
+    double nTop, nBottom, qTop, qBottom;
+    overBar(hi, lo, [](const Station& s) { return s.n; }, nTop, nBottom);
+    overBar(hi, lo, [](const Station& s) { return s.q; }, qTop, qBottom);
+    const int i = std::abs(session.scheme.element(e).start), j = std::abs(session.scheme.element(e).end);
     highlightElement(e);
-    MenuSetItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + intText(i, 3) + intText(j, 3) +
-                       S("   огибающая"_cp));
+    MenuSetItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + endNodesText(i, j) + S("   огибающая"_cp));
     MenuSetItem(1, S("N"_cp) + bounds(nTop, nBottom, 10, 2));
     MenuSetItem(2, S("Q"_cp) + bounds(qTop, qBottom, 10, 2));
     MenuSetItem(3, S("M max "_cp) + fixedText(static_cast<float>(hi.mMax.value), 10, 2) + " x=" +
                        fixedText(static_cast<float>(hi.mMax.x), 1, 1) + S(" min "_cp) +
                        fixedText(static_cast<float>(lo.mMin.value), 10, 2) + " x=" +
                        fixedText(static_cast<float>(lo.mMin.x), 1, 1));
+    showPageKeys(e, count, "элемент"_cp);
     Menu(3, key);
+    if (turnPage(key, e, count, "Номер элемента ="_cp, "Нет элемента с номером "_cp)) continue;
     if (key < '1' || key > '3') return;
   }
 }

@@ -64,28 +64,17 @@ void flash(void (*draw)(int16_t), int16_t item) {
   DEV_SETXOR(0);
 }
 
-// A table of more rows than the original program held (100 nodes, 100
-// elements) also turns its pages: '+' the next row, '-' the one before
-// (round from the last to the first), N a row by its number. A smaller
-// table shows and does what it always has.
 constexpr int32_t kPlainRows = 100;
-
 bool pagedTable(int32_t count) { return count > kPlainRows; }
 
-// The title of a paged table gains the place of its row, and status line
-// 1 the keys that turn it.
-std::string pageTitle(int32_t row, int32_t count) {
-  return pagedTable(count) ? S("   ("_cp) + intText(row, 1) + S(" из "_cp) + intText(count, 1) + S(")"_cp) : S(""_cp);
-}
+}  // namespace
 
-void showPageKeys(int32_t count, std::string_view what) {
+void showPageKeys(int32_t row, int32_t count, std::string_view what) {
   if (pagedTable(count))
-    StatusLine(1, S("+ следующий, - предыдущий, N - "_cp) + S(what) + S(" по номеру"_cp));
+    StatusLine(1, intText(row, 1) + S(" из "_cp) + intText(count, 1) + S("   + следующий, - предыдущий, N - "_cp) +
+                      S(what) + S(" по номеру"_cp));
 }
 
-// Turns the page of a paged table of `count` rows for `key`; false when
-// the key is not one of its keys (or the table is not paged). A number
-// beyond the table is refused with `none` and the number.
 bool turnPage(uint8_t key, int16_t& row, int32_t count, std::string_view prompt, std::string_view none) {
   if (!pagedTable(count)) return false;
   switch (key) {
@@ -107,11 +96,7 @@ bool turnPage(uint8_t key, int16_t& row, int32_t count, std::string_view prompt,
   }
 }
 
-// The two end nodes of an element's title, "  1  2": with a number of
-// four digits or more they keep a blank between them.
 std::string endNodesText(int i, int j) { return intText(i, 3) + (j >= 1000 ? S(" ") : S("")) + intText(j, 3); }
-
-}  // namespace
 
 void highlightNode(int16_t n) { flash(drawNode, n); }
 void highlightElement(int16_t e) { flash(drawElement, e); }
@@ -122,7 +107,7 @@ void nodeTable(int16_t n, uint8_t& key) {
   for (;;) {
     const int32_t count = session.scheme.nodeCount();
     highlightNode(n);
-    menuItem(0, S("Узел "_cp) + intText(n, 3) + pageTitle(n, count));
+    menuItem(0, S("Узел "_cp) + intText(n, 3));
     menuItem(1, S("Координата X= "_cp) + fixedText(session.scheme.node(n).x, 6, 1));
     menuItem(2, S("Координата Y= "_cp) + fixedText(session.scheme.node(n).y, 6, 1));
     menuItem(3, S("Координата Z= "_cp) + fixedText(0.0f, 6, 1));
@@ -133,7 +118,7 @@ void nodeTable(int16_t n, uint8_t& key) {
     menuItem(8, S("Смещение по Y= "_cp) + fixedText(displacementAt(n, 2), 6, 3));
     menuItem(9, S("Угол поворота= "_cp) +
                     fixedText(static_cast<double>(displacementAt(n, 3) * kDegrees), 6, 3));
-    showPageKeys(count, "узел"_cp);
+    showPageKeys(n, count, "узел"_cp);
     Menu(9, key);
     if (turnPage(key, n, count, "Номер узла ="_cp, "Нет узла с номером "_cp)) continue;
     int16_t result = 0;
@@ -159,7 +144,7 @@ void elementTable(int16_t e, uint8_t& key) {
     const float L = shownLength(session.scheme, e);
     float m1, m2;
     shownEndMomentsNow(e, m1, m2);
-    menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + endNodesText(i, j) + pageTitle(e, count));
+    menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + endNodesText(i, j));
     menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2));
     menuItem(2, S("Площадь сечения "_cp) + fixedText(session.scheme.element(e).area, 8, 2));
     menuItem(3, S("Момент инерции  "_cp) + fixedText(session.scheme.element(e).inertia, 8, 2));
@@ -170,7 +155,7 @@ void elementTable(int16_t e, uint8_t& key) {
     const int material = materialOf(session.scheme.element(e));
     const float modulus = modulusOf(session.scheme, session.scheme.element(e));
     menuItem(7, S("Материал "_cp) + intText(material, 3) + S("  E="_cp) + scaleText(modulus, 10, 1));
-    showPageKeys(count, "элемент"_cp);
+    showPageKeys(e, count, "элемент"_cp);
     Menu(7, key);
     if (turnPage(key, e, count, "Номер элемента ="_cp, "Нет элемента с номером "_cp)) continue;
     int16_t result = 0;

@@ -1,6 +1,6 @@
 // The node and element tables of a scheme of thousands of rows: '+', '-'
-// and N turn their pages; a table of at most 100 rows shows and does what
-// it always has. Driven with keys through the device table, the titles
+// and N turn their pages (the title shows the row reached); a table of at
+// most 100 rows shows and does what it always has. Driven with keys through the device table, the titles
 // read as each table is shown.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frameplan/app/envelope_tables.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/session.h"
 #include "frameplan/common/cp866.h"
@@ -79,14 +80,10 @@ TEST_F(LargeTables, TheNodeTableTurnsItsPagesRoundAndByNumber) {
   uint8_t key = 0;
   nodeTable(1, key);
   EXPECT_EQ(key, 27);
-  const std::string node = cp("Узел "_cp), of = cp(" из "_cp);
-  const std::vector<std::string> expected = {
-      node + "  1   (1" + of + "5000)",       node + "  2   (2" + of + "5000)",
-      node + "  3   (3" + of + "5000)",       node + "  2   (2" + of + "5000)",
-      node + "  1   (1" + of + "5000)",       node + "5000   (5000" + of + "5000)",
-      node + "4321   (4321" + of + "5000)",   node + "4321   (4321" + of + "5000)",
-      node + "4322   (4322" + of + "5000)",
-  };
+  const std::string node = cp("Узел "_cp);
+  const std::vector<std::string> expected = {node + "  1",  node + "  2",  node + "  3",
+                                             node + "  2",  node + "  1",  node + "5000",
+                                             node + "4321", node + "4321", node + "4322"};
   EXPECT_EQ(titles, expected);
 }
 
@@ -98,18 +95,36 @@ TEST_F(LargeTables, TheElementTableTurnsItsPagesAndKeepsItsEndNodesApart) {
   uint8_t key = 0;
   elementTable(1, key);
   EXPECT_EQ(key, 27);
-  const std::string title = cp("Элемент "_cp), ends = cp("   Узлы "_cp), of = cp(" из "_cp);
+  const std::string title = cp("Элемент "_cp), ends = cp("   Узлы "_cp);
   const std::vector<std::string> expected = {
-      title + "  1" + ends + "  1  2   (1" + of + "1999)",
-      title + "1999" + ends + "1999 2000   (1999" + of + "1999)",
-      title + "1234" + ends + "1234 1235   (1234" + of + "1999)",
-      title + "1235" + ends + "1235 1236   (1235" + of + "1999)",
+      title + "  1" + ends + "  1  2",
+      title + "1999" + ends + "1999 2000",
+      title + "1234" + ends + "1234 1235",
+      title + "1235" + ends + "1235 1236",
   };
   EXPECT_EQ(titles, expected);
 }
 
-// At 100 rows the tables are those of old: no place in the title, and
-// '+', '-' and N leave the table as every other key does.
+// The envelope's tables turn their pages as the tables of a case do.
+TEST_F(LargeTables, TheEnvelopeTablesTurnTheirPages) {
+  chain(300);
+  const std::string env = cp("   огибающая"_cp);
+  keys = {'-', '+', '+'};
+  uint8_t key = 0;
+  envelopeNodeTable(1, key);
+  EXPECT_EQ(key, 27);
+  EXPECT_EQ(titles, (std::vector<std::string>{cp("Узел   1"_cp) + env, cp("Узел 300"_cp) + env,
+                                              cp("Узел   1"_cp) + env, cp("Узел   2"_cp) + env}));
+  titles.clear();
+  keys = {'N'};
+  type("299");
+  envelopeElementTable(7, key);
+  EXPECT_EQ(titles, (std::vector<std::string>{cp("Элемент   7   Узлы   7  8"_cp) + env,
+                                              cp("Элемент 299   Узлы 299300"_cp) + env}));
+}
+
+// At 100 rows the tables are those of old: '+', '-' and N leave the
+// table as every other key does.
 TEST_F(LargeTables, ATableOfAHundredRowsIsNotPaged) {
   chain(101);  // 101 nodes, 100 elements
   for (uint8_t leaving : {'+', '-', 'N'}) {
