@@ -27,10 +27,10 @@ void elementTable(int16_t e, uint8_t& key);
 void supportQuery(uint8_t& key);
 
 
-// A table of more rows than the original program held (100 nodes, 100
-// elements) also turns its pages: '+' the next row, '-' the one before
-// (round from the last to the first), N a row by its number. A smaller
-// table shows and does what it always has.
+// A node or element table of more than 100 rows also turns its pages:
+// '+' the next row, '-' the one before (round from the last to the
+// first), N a row by its number. A table of 100 rows or fewer shows and
+// does what it always has.
 // Status line 1 of a paged table: the place of its row ("5 из 900") and
 // the keys that turn it (`what` the row's kind). The title stays as it is.
 void showPageKeys(int32_t row, int32_t count, std::string_view what);
