@@ -196,7 +196,7 @@ TEST_F(ViewTransform, TheWheelZoomsAboutThePointerWhichKeepsItsPoint) {
   };
   SetWorldWindow(0, -50, 1000, 1050);
   struct Case {
-    int16_t x, y;  // pointer, client pixels
+    int x, y;  // pointer, client pixels
     uint8_t scan;
     double factor;  // new scale / old scale
   };
