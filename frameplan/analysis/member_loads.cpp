@@ -1,6 +1,7 @@
 #include "frameplan/analysis/member_loads.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "frameplan/analysis/element_stiffness.h"
@@ -51,36 +52,50 @@ std::vector<Wide> zeroShear(const Curve& c) {
   return inside;
 }
 
-ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
+// The end values and the mid values n, q, m of a bar's results.
+ElementForces endsAndMiddle(const WideEnds& ends, Wide n, Wide q, Wide m) {
   ElementForces f;
-  const Wide half = c.L / 2;
-  f.n = static_cast<double>(c.n(half));
-  f.q = static_cast<double>(c.q(half));
-  f.m = static_cast<double>(c.m(half));
+  f.n = static_cast<double>(n);
+  f.q = static_cast<double>(q);
+  f.m = static_cast<double>(m);
   f.n1 = static_cast<double>(ends.n1);
   f.q1 = static_cast<double>(ends.q1);
   f.m1 = static_cast<double>(ends.m1);
   f.n2 = static_cast<double>(ends.n2);
   f.q2 = static_cast<double>(ends.q2);
   f.m2 = static_cast<double>(ends.m2);
-  std::vector<Wide> xs = {0, half, c.L};
+  return f;
+}
+
+ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
+  const Wide half = c.L / 2;
+  ElementForces f = endsAndMiddle(ends, c.n(half), c.q(half), c.m(half));
   const std::vector<Wide> extremes = zeroShear(c);
-  xs.insert(xs.end(), extremes.begin(), extremes.end());
+  // At most the ends, the middle, two extremes and 19 points between.
+  std::array<Wide, 32> xs;
+  std::size_t count = 0;
+  for (Wide x : {Wide{0}, half, c.L}) xs[count++] = x;
+  for (Wide x : extremes) xs[count++] = x;
   if (loaded(c.w))
-    for (int k = 1; k < 20; ++k) xs.push_back(c.L * k / 20);
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  std::vector<bool> extreme;
-  for (Wide x : xs) {
-    extreme.push_back(x == 0 || x == c.L || std::find(extremes.begin(), extremes.end(), x) != extremes.end());
-    Station s{static_cast<double>(x), static_cast<double>(c.n(x)), static_cast<double>(c.q(x)),
-              static_cast<double>(c.m(x))};
+    for (int k = 1; k < 20; ++k) xs[count++] = c.L * k / 20;
+  std::sort(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(count));
+  count = static_cast<std::size_t>(std::unique(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(count)) - xs.begin());
+  std::array<bool, 32> extreme{};
+  f.stations.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Wide x = xs[k];
+    extreme[k] = x == 0 || x == c.L || std::find(extremes.begin(), extremes.end(), x) != extremes.end();
     // The ends as the end forces give them (the same values, without the
-    // rounding of the way along the bar).
-    if (x == 0) s = Station{0, f.n1, f.q1, f.m1};
-    if (x == c.L) s = Station{static_cast<double>(c.L), f.n2, f.q2, f.m2};
-    if (x == half) s = Station{static_cast<double>(half), f.n, f.q, f.m};
-    f.stations.push_back(s);
+    // rounding of the way along the bar); the middle as above.
+    if (x == half)
+      f.stations.push_back(Station{static_cast<double>(half), f.n, f.q, f.m});
+    else if (x == c.L)
+      f.stations.push_back(Station{static_cast<double>(c.L), f.n2, f.q2, f.m2});
+    else if (x == 0)
+      f.stations.push_back(Station{0, f.n1, f.q1, f.m1});
+    else
+      f.stations.push_back(Station{static_cast<double>(x), static_cast<double>(c.n(x)), static_cast<double>(c.q(x)),
+                                   static_cast<double>(c.m(x))});
   }
   f.mMax = f.mMin = Extreme{0, f.m1};
   for (std::size_t k = 0; k < f.stations.size(); ++k) {
@@ -174,10 +189,39 @@ WideEnds memberEndForces(const Scheme& s, int32_t c, int e, const WideForces& u)
   return ends;
 }
 
+namespace {
+
+// A bar without a member load keeps the mid values of the end forces as
+// they were: its stations at the ends and the middle, its extremes at its
+// ends (what fromCurve gives for its straight lines, without evaluating
+// the curve).
+ElementForces unloadedResults(Wide L, const WideForces& u, const WideEnds& ends) {
+  ElementForces f = endsAndMiddle(ends, u.n, u.q, u.m);
+  const double half = static_cast<double>(L / 2);
+  f.stations = {Station{0, f.n1, f.q1, f.m1}, Station{half, f.n, f.q, f.m},
+                Station{static_cast<double>(L), f.n2, f.q2, f.m2}};
+  f.mMax = f.mMin = Extreme{0, f.m1};
+  if (f.m2 > f.mMax.value) f.mMax = Extreme{static_cast<double>(L), f.m2};
+  if (f.m2 < f.mMin.value) f.mMin = Extreme{static_cast<double>(L), f.m2};
+  // A station whose place rounds to the middle's shows the mid values.
+  for (Station& st : f.stations)
+    if (st.x == half) st = Station{st.x, f.n, f.q, f.m};
+  return f;
+}
+
+}  // namespace
+
 ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces& u) {
+  Wide L = 0;
+  lengthOf(s, e, L);
+  return elementResults(s, c, e, u, L);
+}
+
+ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces& u, long double length) {
   Curve k;
   const WideEnds ends = memberEndForces(s, c, e, u);
-  if (!lengthOf(s, e, k.L)) {
+  k.L = length;
+  if (!(length > 0)) {
     ElementForces f;
     f.n = f.n1 = f.n2 = static_cast<double>(u.n);
     f.q = f.q1 = f.q2 = static_cast<double>(u.q);
@@ -187,19 +231,11 @@ ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces
     return f;
   }
   k.w = Intensity(memberLoadOf(s, c, e));
+  if (!loaded(k.w)) return unloadedResults(length, u, ends);
   k.n1 = ends.n1;
   k.q1 = ends.q1;
   k.m1 = ends.m1;
-  ElementForces f = fromCurve(k, ends);
-  // An unloaded bar keeps the mid values of the end forces as they were.
-  if (!loaded(k.w)) {
-    f.n = static_cast<double>(u.n);
-    f.q = static_cast<double>(u.q);
-    f.m = static_cast<double>(u.m);
-    for (Station& st : f.stations)
-      if (st.x == static_cast<double>(k.L / 2)) st = Station{st.x, f.n, f.q, f.m};
-  }
-  return f;
+  return fromCurve(k, ends);
 }
 
 ElementForces elementResultsFromMid(const Scheme& s, int32_t c, int e, double n, double q, double m) {

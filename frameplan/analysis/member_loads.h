@@ -34,6 +34,8 @@ WideEnds memberEndForces(const Scheme& s, int32_t c, int e, const WideForces& fr
 // from the start values and the load, N, Q, M along the bar exactly (M
 // cubic under a linear load), its extremes and stations.
 ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces& fromU);
+// The same with the element's length already found (0: a zero-length one).
+ElementForces elementResults(const Scheme& s, int32_t c, int e, const WideForces& fromU, long double length);
 
 // The same from N, Q and M at mid-length (as a file holds them) and the
 // load of the bar; a hinged end's moment is zero.

@@ -120,6 +120,8 @@ int loadPath(const std::string& path, std::string& message) {
     // The file's values stand now, without an analysis behind them.
     session.scheme = std::move(r.scheme);
     session.results = std::move(r.results);
+    session.display.currentLoadCase = 1;
+    session.view = ResultsView{};
     noteSchemeSaved();
     return 0;
   }
@@ -202,6 +204,28 @@ bool schemeChangedSinceSaved() { return !(session.scheme == savedScheme); }
 
 int loadSchemeFile(const std::string& name, std::string& message) {
   return loadPath(name + ".RMA", message);
+}
+
+bool loadStartupScheme(const std::string& argument) {
+  // NAME.RMA or NAME; the name offered by the save is the one without it.
+  std::string name = argument, path = argument;
+  const auto rma = [](const std::string& n) {
+    return n.size() > 4 && (n.compare(n.size() - 4, 4, ".RMA") == 0 || n.compare(n.size() - 4, 4, ".rma") == 0);
+  };
+  if (rma(name))
+    name.erase(name.size() - 4);
+  else
+    path += ".RMA";
+  std::string message;
+  const int r = loadPath(path, message);
+  if (r == 1) return false;  // no such file: a parameter like any other
+  if (r != 0) {
+    reportAndWait(S("Файл "_cp) + cp866::fromUtf8(path) + S(" не прочитан, "_cp) + message);
+    return false;
+  }
+  schemeFileName = cp866::fromUtf8(name);
+  applyAutomaticScales();
+  return true;
 }
 
 std::string plotterFileName(const std::string& typed) {

@@ -33,6 +33,13 @@ bool saveSchemeDialogue();
 // (nothing said, scheme unchanged), 2 when it is malformed (`message` holds
 // the reader's message; the scheme in memory is unchanged).
 int loadSchemeFile(const std::string& name, std::string& message);
+// The scheme named on the command line of the window program (UTF-8, with
+// or without .RMA): loaded with scales chosen for it, and its name becomes
+// the name the save offers. A parameter that names no file that can be
+// opened is passed over (it only skips the help screen, as any parameter);
+// a malformed file is said on the status line with a key wait, and the
+// scheme stays empty. Returns whether it was loaded.
+bool loadStartupScheme(const std::string& argument);
 
 // The plotter file name as typed, its last part cut to 8 characters (a
 // directory in front of it is kept).

@@ -15,6 +15,7 @@
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/app/edit_history.h"
 #include "frameplan/app/file_menu.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/results_display.h"
 #include "frameplan/app/safe_file.h"
 #include "frameplan/app/scheme_drawing.h"
@@ -331,6 +332,19 @@ void showHelpScreen() {
   waitWholeKey();
 }
 
+namespace {
+
+// F1 anywhere: the help screen until a key, then the window as it was: the
+// picture with its axes icon and grid, then what the waiting routine shows
+// (the menu or prompt, the panel of a pick), as a repaint draws it.
+void helpOnRequest() {
+  showHelpScreen();
+  Redraw();
+  RepaintOverlays();
+}
+
+}  // namespace
+
 void schemePicture() {
   LayoutScreen();
   drawScheme();
@@ -366,6 +380,8 @@ void mainMenu(uint8_t& key) {
     }
     switch (key) {
       case '1':
+        // The scheme menu edits the current load case: the picture shows it.
+        showCurrentLoadCase();
         schemeMenu(key);
         notAnExit(key);
         if (!backKey(key)) return;
@@ -378,7 +394,7 @@ void mainMenu(uint8_t& key) {
         }
         StatusLine(0, S("Расчет..."_cp));
         analyseSession();
-        applyAutomaticScales();
+        applyShownScales();
         Redraw();
         // A mechanism's motion stays over the scheme until the next redraw.
         drawMechanism();
@@ -410,6 +426,24 @@ void mainMenu(uint8_t& key) {
     if (key == 26) key = 0;
   }
 }
+
+namespace {
+
+// The scheme file named on the command line: the first argument that is
+// neither an option nor the value of --script or --size; empty when none.
+std::string startupSchemeArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--script" || a == "--size") {
+      ++i;
+      continue;
+    }
+    if (!a.empty() && a[0] != '-') return std::string(a);
+  }
+  return {};
+}
+
+}  // namespace
 
 int frameplanMain(int argc, char** argv) {
   int otherParams = 0;
@@ -467,10 +501,16 @@ int frameplanMain(int argc, char** argv) {
   WND_PAINT = windowRepaint;
   WID_GRAN = schemeExtents;
   WID_DELLAST = lastObjectDeleted;
+  WID_HELP = helpOnRequest;
   WND_ASKCLOSE = askCloseWithScheme;
-  startEditHistory();
+  MENU_CORNER = shownResultsText;
   SetWorldWindow(0, -50, 1000, 1050);
   Redraw();
+  // A scheme named at start-up is fitted to the window, as B does; it is
+  // the state the edit history starts from, not an edit.
+  const std::string startupScheme = startupSchemeArgument(argc, argv);
+  if (!startupScheme.empty() && loadStartupScheme(startupScheme)) Maximise();
+  startEditHistory();
   Redraw();
 
   for (;;) {

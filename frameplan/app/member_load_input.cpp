@@ -112,6 +112,7 @@ void barLoadInput() {
     int16_t e = 0;
     float x = 0, y = 0, z = 0;
     uint8_t key = 0;
+    pickFor(PickFor::element);
     pick(e, x, y, z, key);
     if (e < 1) return;
     // Only an element picked with H is an answer; a node from Q is not.

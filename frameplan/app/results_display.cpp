@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "frameplan/figures/auto_scales.h"
+#include "frameplan/app/envelope_tables.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_input.h"
 #include "frameplan/figures/scheme_figures.h"
@@ -15,6 +17,8 @@
 #include "frameplan/app/session.h"
 #include "frameplan/figures/units.h"
 #include "frameplan/files/scheme_file.h"
+#include "frameplan/view/cursor_grid.h"
+#include "frameplan/view/view_transform.h"
 #include "frameplan/view/view_windows.h"
 
 namespace {
@@ -65,15 +69,48 @@ void flash(void (*draw)(int16_t), int16_t item) {
   DEV_SETXOR(0);
 }
 
+constexpr int32_t kPlainRows = 100;
+bool pagedTable(int32_t count) { return count > kPlainRows; }
+
 }  // namespace
+
+void showPageKeys(int32_t row, int32_t count, std::string_view what) {
+  if (pagedTable(count))
+    StatusLine(1, intText(row, 1) + S(" из "_cp) + intText(count, 1) + S("   + следующий, - предыдущий, N - "_cp) +
+                      S(what) + S(" по номеру"_cp));
+}
+
+bool turnPage(uint8_t key, int16_t& row, int32_t count, std::string_view prompt, std::string_view none) {
+  if (!pagedTable(count)) return false;
+  switch (key) {
+    case '+': row = static_cast<int16_t>(row < count ? row + 1 : 1); return true;
+    case '-': row = static_cast<int16_t>(row > 1 ? row - 1 : count); return true;
+    case 'N':
+    case 'n': {
+      int16_t number = row, result = 0;
+      InputInt(prompt, number, result);
+      if (result == 1) {
+        if (number >= 1 && number <= count)
+          row = number;
+        else
+          refuseInput(S(none) + intText(number, 1));
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+std::string endNodesText(int i, int j) { return intText(i, 3) + (j >= 1000 ? S(" ") : S("")) + intText(j, 3); }
 
 void highlightNode(int16_t n) { flash(drawNode, n); }
 void highlightElement(int16_t e) { flash(drawElement, e); }
 void highlightSupport(int16_t s) { flash(drawSupport, s); }
 
 void nodeTable(int16_t n, uint8_t& key) {
-  if (n < 1 || n > kCapacity.nodes) return;
+  if (n < 1 || n > session.scheme.nodeCount()) return;
   for (;;) {
+    const int32_t count = session.scheme.nodeCount();
     highlightNode(n);
     menuItem(0, S("Узел "_cp) + intText(n, 3));
     const Scheme& sc = session.scheme;
@@ -87,7 +124,9 @@ void nodeTable(int16_t n, uint8_t& key) {
     menuItem(8, S("Смещение по Y= "_cp) + fixedText(displacementAt(n, 2), 6, 3) + unitSuffix(sc, Quantity::length));
     menuItem(9, S("Угол поворота= "_cp) +
                     fixedText(static_cast<double>(displacementAt(n, 3) * kDegrees), 6, 3));
+    showPageKeys(n, count, "узел"_cp);
     Menu(9, key);
+    if (turnPage(key, n, count, "Номер узла ="_cp, "Нет узла с номером "_cp)) continue;
     int16_t result = 0;
     switch (key) {
       case '1': InputReal(S("Координата X"_cp), session.scheme.node(n).x, result); break;
@@ -102,15 +141,16 @@ void nodeTable(int16_t n, uint8_t& key) {
 }
 
 void elementTable(int16_t e, uint8_t& key) {
-  if (e < 1 || e > kCapacity.elements) return;
+  if (e < 1 || e > session.scheme.elementCount()) return;
   for (;;) {
+    const int32_t count = session.scheme.elementCount();
     highlightElement(e);
     const int i = std::abs(static_cast<int>(session.scheme.element(e).start));
     const int j = std::abs(static_cast<int>(session.scheme.element(e).end));
     const float L = shownLength(session.scheme, e);
     float m1, m2;
-    shownEndMoments(session.scheme, shownValues(), shownCase(), e, m1, m2);
-    menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + intText(i, 3) + intText(j, 3));
+    shownEndMomentsNow(e, m1, m2);
+    menuItem(0, S("Элемент "_cp) + intText(e, 3) + S("   Узлы "_cp) + endNodesText(i, j));
     const Scheme& sc = session.scheme;
     menuItem(1, S("Длина           "_cp) + fixedText(L, 8, 2) + unitSuffix(sc, Quantity::length));
     menuItem(2, S("Площадь сечения "_cp) + fixedText(session.scheme.element(e).area, 8, 2));
@@ -124,7 +164,9 @@ void elementTable(int16_t e, uint8_t& key) {
     const int material = materialOf(session.scheme.element(e));
     const float modulus = modulusOf(session.scheme, session.scheme.element(e));
     menuItem(7, S("Материал "_cp) + intText(material, 3) + S("  E="_cp) + scaleText(modulus, 10, 1));
+    showPageKeys(e, count, "элемент"_cp);
     Menu(7, key);
+    if (turnPage(key, e, count, "Номер элемента ="_cp, "Нет элемента с номером "_cp)) continue;
     int16_t result = 0;
     switch (key) {
       case '1': case '4': case '5': case '6': case '7': break;
@@ -143,7 +185,7 @@ void supportQuery(uint8_t& key) {
   int16_t number = session.scheme.supportCount();
   for (;;) {
     InputInt(S("Опор "_cp) + intText(session.scheme.supportCount(), 3) + S(" Номер опоры ="_cp), number, result);
-    if (number >= 1 && number <= session.scheme.supportCount() && number <= kCapacity.supports) {
+    if (number >= 1 && number <= session.scheme.supportCount()) {
       highlightSupport(number);
       const int d = supportDof(session.scheme.support(number));
       const int node = (d + 2) / 3;
@@ -162,6 +204,7 @@ void supportQuery(uint8_t& key) {
       else
         line = S("Угол поворота = "_cp) + fixedText(static_cast<double>(u * kDegrees), 10, 5) +
                S("   Момент = "_cp) + fixedText(r, 10, 2) + unitSuffix(session.scheme, Quantity::moment);
+      if (shownKind() == ShownKind::envelope) line = envelopeSupportLine(number, direction);
       StatusLine(1, line);
       key = DEV_READCMD();
       if (key == 0) key = DEV_READKEY();
@@ -180,16 +223,29 @@ void queryLoop(bool nodes, uint8_t& key) {
       StatusLine(0, S("Элементов "_cp) + intText(session.scheme.elementCount(), 3) + S(" Укажите элемент - H "_cp));
     int16_t result = -1;
     float x = 0, y = 0, z = 0;
+    pickFor(nodes ? PickFor::nodeQuery : PickFor::elementQuery);
     pick(result, x, y, z, key);
+    if (result == 0 && key == ' ' && PointByClick) {
+      // A click picks what is nearest to it, as Q or H at the cursor
+      // would; one that finds nothing asks again.
+      float u = 0, v = 0;
+      ViewProject(x, y, z, u, v);
+      result = nodes ? nearestNode(u, v) : nearestElement(u, v);
+      key = nodes ? 'Q' : 'H';
+      if (result <= 0) continue;
+    }
     if (result <= 0) return;
     // The pick names a node after Q and an element after H; a number of the
     // other kind is no answer here, and the question is asked again.
     const bool nodePicked = key == 'Q' || key == 'q';
     const bool elementPicked = key == 'H' || key == 'h';
+    // With the envelope shown the tables give its two bounds.
+    const bool envelope = shownKind() == ShownKind::envelope;
     if (nodes) {
-      if (nodePicked && result <= session.scheme.nodeCount()) nodeTable(result, key);
+      if (nodePicked && result <= session.scheme.nodeCount()) (envelope ? envelopeNodeTable : nodeTable)(result, key);
     } else {
-      if (elementPicked && result <= session.scheme.elementCount()) elementTable(result, key);
+      if (elementPicked && result <= session.scheme.elementCount())
+        (envelope ? envelopeElementTable : elementTable)(result, key);
     }
   }
 }
@@ -198,7 +254,8 @@ void queryLoop(bool nodes, uint8_t& key) {
 
 void resultsMenu(uint8_t& key) {
   for (;;) {
-    menuItem(0, S("Результаты   L - подписи, A - масштабы"_cp));
+    // With more than one thing to show the title says what is shown.
+    menuItem(0, resultsTitle());
     menuItem(1, S("Эпюра N"_cp));
     menuItem(2, S("Эпюра Q"_cp));
     menuItem(3, S("Эпюра M"_cp));
@@ -241,9 +298,10 @@ void resultsMenu(uint8_t& key) {
         // Asked for in so many words: every scale is chosen again, also
         // those set by hand.
         session.scaleChoice = ScaleChoice{};
-        applyAutomaticScales();
+        applyShownScales();
         Redraw();
         break;
+      case 'C': case 'c': chooseShownResults(key); break;
       case '7': queryLoop(true, key); break;
       case '8': queryLoop(false, key); break;
       case '9': supportQuery(key); break;

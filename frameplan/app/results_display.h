@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 
 
@@ -25,6 +26,22 @@ void elementTable(int16_t e, uint8_t& key);
 // Support query: support size, then support numbers until cancelled.
 void supportQuery(uint8_t& key);
 
+
+// A node or element table of more than 100 rows also turns its pages:
+// '+' the next row, '-' the one before (round from the last to the
+// first), N a row by its number. A table of 100 rows or fewer shows and
+// does what it always has.
+// Status line 1 of a paged table: the place of its row ("5 из 900") and
+// the keys that turn it (`what` the row's kind). The title stays as it is.
+void showPageKeys(int32_t row, int32_t count, std::string_view what);
+// Turns the page of a paged table of `count` rows for `key`; false when
+// the key is not one of its keys (or the table is not paged). N asks the
+// number with `prompt`; one beyond the table is refused with `none` and
+// the number.
+bool turnPage(uint8_t key, int16_t& row, int32_t count, std::string_view prompt, std::string_view none);
+// The two end nodes of an element's title, "  1  2": with a number of
+// four digits or more they keep a blank between them.
+std::string endNodesText(int i, int j);
 
 // Flashes one item in XOR mode so the user sees which one a table shows.
 void highlightNode(int16_t n);

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "frameplan/analysis/combinations.h"
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
+#include "frameplan/device/surface.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/scheme_figures.h"
 #include "frameplan/kernel/drawing_state.h"
@@ -26,7 +29,41 @@ ScreenOptions screenOptions() {
   return o;
 }
 
-constexpr ScreenDevice kScreen{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR};
+// Whether something in the world box lo..hi can reach a pixel the device
+// draws in the current view: the box's corners mapped as the screen maps
+// points, widened by eight pixels (a node mark, the whole pixels of an
+// arrow) and by what the float rounding of a far point can move it. Near
+// the ends of the screen mapping's range (where it holds points) it is
+// taken as showing.
+bool mayShowOnScreen(const WorldPoint& lo, const WorldPoint& hi) {
+  int32_t left, top, right, bottom;
+  if (!DEV_DRAWABLEBOX(left, top, right, bottom)) return true;
+  using Wide = long double;
+  const Wide sx = ViewScaleX, sy = ViewScaleY;
+  if (!(sx > 0) || !(sy > 0) || !std::isfinite(static_cast<double>(sx)) || !std::isfinite(static_cast<double>(sy)))
+    return true;
+  Wide umin = 0, umax = 0, vmin = 0, vmax = 0, far = 0;
+  for (int k = 0; k < 8; ++k) {
+    const Wide x = k & 1 ? hi.x : lo.x, y = k & 2 ? hi.y : lo.y, z = k & 4 ? hi.z : lo.z;
+    const Wide u = ViewRotation[0][0] * x + ViewRotation[0][1] * y + ViewRotation[0][2] * z;
+    const Wide v = ViewRotation[1][0] * x + ViewRotation[1][1] * y + ViewRotation[1][2] * z;
+    umin = k == 0 ? u : std::min(umin, u);
+    umax = k == 0 ? u : std::max(umax, u);
+    vmin = k == 0 ? v : std::min(vmin, v);
+    vmax = k == 0 ? v : std::max(vmax, v);
+    far = std::max({far, std::fabs(u), std::fabs(v)});
+  }
+  far += std::max(std::fabs(static_cast<Wide>(ViewCentreU)), std::fabs(static_cast<Wide>(ViewCentreV)));
+  // Pixels: x to the right, y down; the float rounding of a coordinate is
+  // less than 2^-23 of it.
+  const Wide slackX = 8 + far / 1048576 / sx, slackY = 8 + far / 1048576 / sy;
+  const Wide x0 = ViewCentreX + (umin - ViewCentreU) / sx - slackX, x1 = ViewCentreX + (umax - ViewCentreU) / sx + slackX;
+  const Wide y0 = ViewCentreY - (vmax - ViewCentreV) / sy - slackY, y1 = ViewCentreY - (vmin - ViewCentreV) / sy + slackY;
+  if (!(std::fabs(x0) < 30000 && std::fabs(x1) < 30000 && std::fabs(y0) < 30000 && std::fabs(y1) < 30000)) return true;
+  return x1 >= left && x0 < right && y1 >= top && y0 < bottom;
+}
+
+constexpr ScreenDevice kScreen{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR, mayShowOnScreen};
 
 // One list, reused: a redraw appends thousands of points.
 DisplayList& scratchList() {
@@ -35,7 +72,13 @@ DisplayList& scratchList() {
   return list;
 }
 
-void show(const DisplayList& list) { drawOnScreen(list, kScreen, screenOptions()); }
+void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr) {
+  ScreenOptions o = screenOptions();
+  o.runs = runs;
+  DevDrawingState st;
+  o.plainPen = DEV_DRAWINGSTATE(st) && st.writeMode == 0 && st.lineStyle == 0;
+  drawOnScreen(list, kScreen, o);
+}
 
 // ---- the scheme's list, kept between drawings --------------------------------
 
@@ -48,45 +91,254 @@ struct SchemeList {
   Scheme scheme;
   CaseResults shown;
   DisplaySettings display;
+  ShownKind kind = ShownKind::loadCase;
+  std::vector<CaseResults> cases;  // every case's values, for the envelope
   LabelCell cell;
   DisplayList list;
+  uint64_t generation = 0;      // counts the lists built
+  std::size_t figureItems = 0;  // the scheme's figures, before the labels
+  std::vector<ItemRun> runs;    // of the list, for passing over what is outside the window
 };
 
-// The shortest load or reaction arrow with labels shown, in label heights.
+SchemeList kept;
+
+// The figures of what is shown: the current load case; a combination as a
+// scheme of one case with its factored loads and its summed values (so
+// that a loaded bar's diagrams are the combined curves); or the envelope.
+// figureItems, when given, takes the number of items of the figures, the
+// labels left out.
+// With labels shown, load arrows no shorter than their values can be read
+// beside: this many label heights.
 constexpr float kLeastArrowCells = 2.5f;
 
-// The settings the scheme is drawn with: the session's, and with labels
-// shown load arrows no shorter than their values can be read beside.
-DisplaySettings drawnSettings(const LabelCell& cell) {
+void shownFigures(DisplayList& list, const LabelCell* cell, std::size_t* figureItems = nullptr) {
+  const Scheme& s = session.scheme;
   DisplaySettings d = session.display;
-  if (d.labelsShown != 0) d.leastArrow = cell.charHeight * kLeastArrowCells;
-  return d;
+  if (cell && d.labelsShown != 0) d.leastArrow = cell->charHeight * kLeastArrowCells;
+  switch (shownKind()) {
+    case ShownKind::loadCase:
+      schemeFigure(list, s, shownValues(), d);
+      if (figureItems) *figureItems = list.items.size();
+      if (cell) labelFigure(list, s, shownValues(), d, *cell);
+      return;
+    case ShownKind::combination: {
+      const Scheme one = combinationScheme(s, session.view.combination);
+      DisplaySettings dd = d;
+      dd.currentLoadCase = 1;
+      schemeFigure(list, one, shownValues(), dd);
+      if (figureItems) *figureItems = list.items.size();
+      if (cell) labelFigure(list, one, shownValues(), dd, *cell);
+      return;
+    }
+    case ShownKind::envelope: {
+      envelopeFigure(list, s, envelopeMembers(s, session.results), d);
+      if (figureItems) *figureItems = list.items.size();
+      if (cell) {
+        // Node and element numbers only: an end value would be one of two.
+        DisplaySettings plain = d;
+        plain.showAxialDiagram = plain.showShearDiagram = plain.showMomentDiagram = 0;
+        plain.currentLoadCase = 0;
+        labelFigure(list, s, zeroResults(s), plain, *cell);
+      }
+      return;
+    }
+  }
+}
+
+// Whether the kept list shows what would be shown now, its labels aside.
+bool keptFiguresCurrent() {
+  const ShownKind kind = shownKind();
+  // Compared field by field: a value that is not equal to itself (NaN)
+  // builds the list anew each time.
+  return kept.built && kept.display == session.display && kept.kind == kind && kept.scheme == session.scheme &&
+         kept.shown == shownValues() && (kind != ShownKind::envelope || kept.cases == session.results.cases);
 }
 
 const DisplayList& schemeList(const LabelCell& cell) {
-  static SchemeList kept;
   const Scheme& s = session.scheme;
   const CaseResults& shown = shownValues();
-  const DisplaySettings d = drawnSettings(cell);
-  // Compared field by field: a value that is not equal to itself (NaN)
-  // builds the list anew each time.
-  if (kept.built && kept.display == d && kept.cell == cell && kept.scheme == s && kept.shown == shown)
-    return kept.list;
+  const DisplaySettings& d = session.display;
+  const ShownKind kind = shownKind();
+  if (keptFiguresCurrent() && kept.cell == cell) return kept.list;
   clearList(kept.list);
-  schemeFigure(kept.list, s, shown, d);
-  if (d.labelsShown != 0) labelFigure(kept.list, s, shown, d, cell);
+  shownFigures(kept.list, d.labelsShown != 0 ? &cell : nullptr, &kept.figureItems);
   kept.scheme = s;
   kept.shown = shown;
   kept.display = d;
+  kept.kind = kind;
+  if (kind == ShownKind::envelope) kept.cases = session.results.cases;
   kept.cell = cell;
+  kept.runs = itemRuns(kept.list);
+  ++kept.generation;
   kept.built = true;
   return kept.list;
 }
 
+// ---- the picture of a large scheme, kept ------------------------------------
+
+// A drawing of a large scheme on the same pixels as the last one (a window
+// repaint, a menu closed over an unchanged view) puts back the pixels that
+// drawing left instead of drawing every line again. It is exactly the same
+// picture: the same list, view, palette and device state, and the same
+// pixels under it, give the same pixels after it; the pen is left where
+// that drawing left it. Small schemes are drawn as always.
+constexpr std::size_t kKeptPictureFrom = 100000;  // points of the list
+
+struct ViewKey {
+  double rotation[3][3] = {};
+  float scaleX = 0, scaleY = 0, centreU = 0, centreV = 0;
+  int16_t centreX = 0, centreY = 0;
+
+  bool operator==(const ViewKey&) const = default;
+};
+
+ViewKey viewNow() {
+  ViewKey k;
+  std::memcpy(k.rotation, ViewRotation, sizeof k.rotation);
+  k.scaleX = ViewScaleX;
+  k.scaleY = ViewScaleY;
+  k.centreU = ViewCentreU;
+  k.centreV = ViewCentreV;
+  k.centreX = ViewCentreX;
+  k.centreY = ViewCentreY;
+  return k;
+}
+
+struct KeptPicture {
+  bool valid = false;
+  uint64_t generation = 0;
+  ViewKey view;
+  DevDrawingState before, after;
+  int16_t width = 0, height = 0;
+  std::vector<uint8_t> palette;
+  std::vector<uint8_t> under, over;  // the drawable rectangle's rows
+  bool changed = false;              // the drawing wrote a pixel
+};
+KeptPicture picture;
+
+// The rows of the rectangle the device can draw in, one after the other.
+struct Rows {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  std::size_t bytes() const { return static_cast<std::size_t>(right - left) * 3 * static_cast<std::size_t>(bottom - top); }
+};
+Rows drawableRows(const DevDrawingState& st) {
+  Rows r{std::max<int32_t>(st.clipLeft, 0), std::max<int32_t>(st.clipTop, 0),
+         std::min<int32_t>(st.clipRight, SCREEN_SURFACE.width), std::min<int32_t>(st.clipBottom, SCREEN_SURFACE.height)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+uint8_t* rowAt(const Rows& r, int32_t y) {
+  return &SCREEN_SURFACE.rgb[(static_cast<std::size_t>(y) * SCREEN_SURFACE.width + r.left) * 3];
+}
+void copyOut(const Rows& r, std::vector<uint8_t>& to) {
+  to.resize(r.bytes());
+  const std::size_t row = static_cast<std::size_t>(r.right - r.left) * 3;
+  for (int32_t y = r.top; y < r.bottom; ++y) std::memcpy(&to[static_cast<std::size_t>(y - r.top) * row], rowAt(r, y), row);
+}
+bool sameAs(const Rows& r, const std::vector<uint8_t>& kept) {
+  if (kept.size() != r.bytes()) return false;
+  const std::size_t row = static_cast<std::size_t>(r.right - r.left) * 3;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    if (std::memcmp(&kept[static_cast<std::size_t>(y - r.top) * row], rowAt(r, y), row) != 0) return false;
+  return true;
+}
+void copyIn(const Rows& r, const std::vector<uint8_t>& from) {
+  const std::size_t row = static_cast<std::size_t>(r.right - r.left) * 3;
+  for (int32_t y = r.top; y < r.bottom; ++y) std::memcpy(rowAt(r, y), &from[static_cast<std::size_t>(y - r.top) * row], row);
+}
+
+std::vector<uint8_t> paletteNow() {
+  std::vector<uint8_t> p(sizeof DEV_PALETTE);
+  std::memcpy(p.data(), DEV_PALETTE, p.size());
+  return p;
+}
+
+void showScheme(const DisplayList& list) {
+  DevDrawingState st;
+  if (list.points.size() < kKeptPictureFrom || !DEV_DRAWINGSTATE(st)) {
+    picture.valid = false;
+    show(list, &kept.runs);
+    return;
+  }
+  const Rows rows = drawableRows(st);
+  const ViewKey view = viewNow();
+  if (picture.valid && picture.generation == kept.generation && picture.view == view && picture.before == st &&
+      picture.width == SCREEN_SURFACE.width && picture.height == SCREEN_SURFACE.height &&
+      picture.palette == paletteNow() && sameAs(rows, picture.under)) {
+    copyIn(rows, picture.over);
+    if (picture.changed) SCREEN_SURFACE.changed = true;
+    DEV_SETCOLOR(picture.after.colour);
+    DEV_MOVETO(picture.after.x, picture.after.y);
+    return;
+  }
+  picture.valid = false;
+  copyOut(rows, picture.under);
+  const bool wasChanged = SCREEN_SURFACE.changed;
+  SCREEN_SURFACE.changed = false;
+  show(list, &kept.runs);
+  picture.changed = SCREEN_SURFACE.changed;
+  SCREEN_SURFACE.changed = wasChanged || picture.changed;
+  copyOut(rows, picture.over);
+  if (!DEV_DRAWINGSTATE(picture.after)) return;
+  picture.generation = kept.generation;
+  picture.view = view;
+  picture.before = st;
+  picture.width = SCREEN_SURFACE.width;
+  picture.height = SCREEN_SURFACE.height;
+  picture.palette = paletteNow();
+  picture.valid = true;
+}
+
+}  // namespace
+
+const GlyphTable& strokeFontTable() {
+  static GlyphTable table;
+  table = StrokeFontGlyphs();
+  return table;
+}
+
+void settleDisplayScales() {
+  settleLoadCaseChoice();
+  DisplaySettings& d = session.display;
+  const Scheme& s = session.scheme;
+  if (s.nodeCount() > 0 || s.supportCount() > 0) {
+    if (d.forceScale == 0) d.forceScale = 1;
+  }
+  if (s.elementCount() > 0 && d.displacementScale == 0) d.displacementScale = 1;
+  if ((s.elementCount() > 0 || s.supportCount() > 0) && d.supportSize == 0) d.supportSize = 2;
+}
+
+void drawNode(int16_t p) {
+  if (!session.scheme.hasNode(p)) return;
+  settleDisplayScales();
+  DisplayList& list = scratchList();
+  nodeFigure(list, session.scheme, shownValues(), session.display, p);
+  show(list);
+}
+
+void drawElement(int16_t e) {
+  if (e < 1 || e > session.scheme.elementCount()) return;
+  settleDisplayScales();
+  DisplayList& list = scratchList();
+  elementFigure(list, session.scheme, shownValues(), session.display, e);
+  show(list);
+}
+
+void drawSupport(int16_t s) {
+  if (s < 1 || s > session.scheme.supportCount()) return;
+  settleDisplayScales();
+  DisplayList& list = scratchList();
+  supportFigure(list, session.scheme, shownValues(), session.display, s);
+  show(list);
+}
+
+namespace {
+
 // The character cell of the status lines in world units of the view, and
 // with `clipped` the part of the plane the view shows (with a margin), so
 // that a zoomed-in view of a large scheme labels only what it shows. In a
-// turned view the labels are placed everywhere.
+// turned view the labels are placed everywhere. The axes icon is kept free.
 LabelCell labelCell(bool clipped) {
   if (session.display.labelsShown == 0) return LabelCell{};
   LabelCell cell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
@@ -125,50 +377,15 @@ LabelCell labelCell(bool clipped) {
 
 }  // namespace
 
-const GlyphTable& strokeFontTable() {
-  static GlyphTable table;
-  table = StrokeFontGlyphs();
-  return table;
-}
-
-void settleDisplayScales() {
-  DisplaySettings& d = session.display;
-  const Scheme& s = session.scheme;
-  if (s.nodeCount() > 0 || s.supportCount() > 0) {
-    if (d.forceScale == 0) d.forceScale = 1;
-  }
-  if (s.elementCount() > 0 && d.displacementScale == 0) d.displacementScale = 1;
-  if ((s.elementCount() > 0 || s.supportCount() > 0) && d.supportSize == 0) d.supportSize = 2;
-}
-
-void drawNode(int16_t p) {
-  if (!session.scheme.hasNode(p)) return;
-  settleDisplayScales();
-  DisplayList& list = scratchList();
-  nodeFigure(list, session.scheme, shownValues(), session.display, p);
-  show(list);
-}
-
-void drawElement(int16_t e) {
-  if (e < 1 || e > session.scheme.elementCount()) return;
-  settleDisplayScales();
-  DisplayList& list = scratchList();
-  elementFigure(list, session.scheme, shownValues(), session.display, e);
-  show(list);
-}
-
-void drawSupport(int16_t s) {
-  if (s < 1 || s > session.scheme.supportCount()) return;
-  settleDisplayScales();
-  DisplayList& list = scratchList();
-  supportFigure(list, session.scheme, shownValues(), session.display, s);
-  show(list);
-}
-
 void drawScheme() {
   settleDisplayScales();
-  // The character cell of the status lines, in world units of the view.
-  show(schemeList(labelCell(true)));
+  showScheme(schemeList(labelCell(true)));
+}
+
+void windowSchemeList(DisplayList& list) {
+  clearList(list);
+  const LabelCell cell = labelCell(true);
+  shownFigures(list, session.display.labelsShown != 0 ? &cell : nullptr);
 }
 
 void drawMechanism() {
@@ -178,9 +395,17 @@ void drawMechanism() {
 }
 
 void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
-  DisplayList& list = scratchList();
-  schemeFigure(list, session.scheme, shownValues(), session.display);
-  Extents x = figureExtents(list, ViewProject);
+  settleLoadCaseChoice();
+  // The figures of the picture on the screen when it shows what is shown
+  // now (a fit right after a drawing); else built for the purpose.
+  Extents x;
+  if (keptFiguresCurrent()) {
+    x = figureExtents(kept.list, ViewProject, kept.figureItems);
+  } else {
+    DisplayList& list = scratchList();
+    shownFigures(list, nullptr);
+    x = figureExtents(list, ViewProject);
+  }
   if (session.display.labelsShown != 0) {
     // The labels too, at the size they will have in the fitted view: the
     // scale of the box so far, then once more of the box with its labels.
@@ -189,13 +414,11 @@ void schemeExtents(float& umin, float& vmin, float& umax, float& vmax) {
       const long double perPixel =
           std::max((static_cast<long double>(x.umax) - x.umin) / w, (static_cast<long double>(x.vmax) - x.vmin) / h);
       if (!(perPixel > 0) || !std::isfinite(static_cast<double>(perPixel))) break;
-      LabelCell cell{static_cast<float>(CharHeight * perPixel), static_cast<float>(CharWidth * perPixel)};
-      const DisplaySettings d = drawnSettings(cell);
-      clearList(list);
-      schemeFigure(list, session.scheme, shownValues(), d);
-      labelFigure(list, session.scheme, shownValues(), d, cell);
-      const Extents figures = figureExtents(list, ViewProject);
-      Extents with = figures;
+      const LabelCell cell{static_cast<float>(CharHeight * perPixel), static_cast<float>(CharWidth * perPixel)};
+      DisplayList& list = scratchList();
+      std::size_t figures = 0;
+      shownFigures(list, &cell, &figures);
+      Extents with = figureExtents(list, ViewProject, figures);
       for (const TextItem& t : list.texts) {
         const long double x0 = t.x0, y0 = t.y0, x1 = t.x0 + t.w * static_cast<long double>(t.text.size()),
                           y1 = t.y0 + t.h;

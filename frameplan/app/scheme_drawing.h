@@ -10,6 +10,9 @@
 // All nodes, then all elements, then all support records, then the labels
 // when they are shown.
 void drawScheme();
+// The list drawScheme draws now (the figures of what is shown and, with
+// labels shown, their labels as the view places them), built afresh.
+void windowSchemeList(DisplayList& list);
 // One item each; the input routines call them right after a change.
 void drawNode(int16_t p);
 void drawElement(int16_t e);

@@ -28,10 +28,11 @@ struct Picked {
 
 // Writes the prompt on status line 0 and runs the frame pick. When the pick
 // ends on an element (H) the point is the cursor position.
-Picked pickWith(const std::string& prompt) {
+Picked pickWith(const std::string& prompt, PickFor what = PickFor::point) {
   StatusLine(0, prompt);
   Picked p{};
   uint8_t key = 0;
+  pickFor(what);
   pick(p.result, p.x, p.y, p.z, key);
   return p;
 }
@@ -39,7 +40,7 @@ Picked pickWith(const std::string& prompt) {
 // A node for an editing step: the node number, or 0 when the operation ends.
 int16_t pickEditNode(const std::string& prompt) {
   for (;;) {
-    const Picked p = pickWith(prompt);
+    const Picked p = pickWith(prompt, PickFor::node);
     if (p.result < 1) return 0;
     if (existingNode(p.result)) return p.result;
   }
@@ -157,6 +158,7 @@ void assignMaterial() {
     StatusLine(0, prompt);
     Picked p{};
     uint8_t key = 0;
+    pickFor(PickFor::element);
     pick(p.result, p.x, p.y, p.z, key);
     if (key == 'A' || key == 'a') {
       if (session.scheme.elementCount() < 1 || !materialForUse()) return;
@@ -197,6 +199,7 @@ int16_t pickEditElement(const std::string& prompt) {
     StatusLine(0, prompt);
     Picked p{};
     uint8_t key = 0;
+    pickFor(PickFor::element);
     pick(p.result, p.x, p.y, p.z, key);
     if (p.result < 1) return 0;
     if ((key == 'H' || key == 'h') && p.result <= session.scheme.elementCount()) return p.result;
@@ -243,6 +246,7 @@ void deleteLoads() {
     StatusLine(0, std::string("Удалить нагрузку. Узел - Q, стержень - H :"_cp));
     Picked p{};
     uint8_t key = 0;
+    pickFor(PickFor::nodeOrElement);
     pick(p.result, p.x, p.y, p.z, key);
     if (p.result < 1) return;
     bool any = false;

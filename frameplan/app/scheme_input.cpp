@@ -4,6 +4,7 @@
 #include <limits>
 #include <numbers>
 
+#include "frameplan/app/results_display.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_editing.h"
 #include "frameplan/app/supports_loads.h"
@@ -263,7 +264,49 @@ int16_t nearestElement(float u, float v) {
   return found;
 }
 
+namespace {
+bool pickHelpSaid = false;  // pickFor was called for the next pick
+}  // namespace
+
+void pickFor(PickFor what) {
+  pickHelpSaid = true;
+  switch (what) {
+    case PickFor::point:
+      PointHelp[0] = "Пробел-позиция, E-узел сетки, K-координаты, D-смещение"_cp;
+      PointHelp[1] = "Q-ближайший узел, Enter-конец, Esc-отмена"_cp;
+      break;
+    case PickFor::chainNode:
+      PointHelp[0] = "( Q - существующий, Пробел - создать новый)"_cp;
+      PointHelp[1] = "E-узел сетки, K-координаты, D-смещение, Enter-конец"_cp;
+      break;
+    case PickFor::node:
+      PointHelp[0] = "Q-ближайший узел"_cp;
+      PointHelp[1] = "Enter-конец, Esc-отмена"_cp;
+      break;
+    case PickFor::element:
+      PointHelp[0] = "H-ближайший стержень"_cp;
+      PointHelp[1] = "Enter-конец, Esc-отмена"_cp;
+      break;
+    case PickFor::nodeOrElement:
+      PointHelp[0] = "Q-ближайший узел, H-ближайший стержень"_cp;
+      PointHelp[1] = "Enter-конец, Esc-отмена"_cp;
+      break;
+    case PickFor::nodeQuery:
+      PointHelp[0] = "Q, левая кнопка мыши - ближайший узел"_cp;
+      PointHelp[1] = "Пробел, Enter - конец, Esc - отмена"_cp;
+      break;
+    case PickFor::elementQuery:
+      PointHelp[0] = "H, левая кнопка мыши - ближайший стержень"_cp;
+      PointHelp[1] = "Пробел, Enter - конец, Esc - отмена"_cp;
+      break;
+  }
+}
+
 void pick(int16_t& result, float& X, float& Y, float& Z, uint8_t& key) {
+  // Without a word from the caller, a point is asked for; the word holds
+  // for this pick only.
+  if (!pickHelpSaid) pickFor(PickFor::point);
+  pickHelpSaid = false;
   result = -1;
   // The point input starts its cursor at LastPoint and hands the point back
   // there, so the next input starts where this one ended.
@@ -281,10 +324,13 @@ void pick(int16_t& result, float& X, float& Y, float& Z, uint8_t& key) {
     case ' ':
       result = 0;
       break;
-    case 'G':
     case 'K':
-    case 'g':
-    case 'k': {
+    case 'k':
+      // The point input has asked X and Y; a plane frame needs no more.
+      result = 0;
+      break;
+    case 'G':
+    case 'g': {
       result = 0;
       int16_t r = 0;
       InputReal(std::string("X = "), X, r);
@@ -319,6 +365,10 @@ void pick(int16_t& result, float& X, float& Y, float& Z, uint8_t& key) {
 }
 
 void barChain(float A, float I, bool hinge) {
+  // The section every bar of the call gets, under the prompts (the shapes
+  // compute it from their dimensions).
+  const std::string section = std::string("Площадь сечения A = "_cp) + scaleText(A, 0, 2) +
+                              std::string(", момент инерции I = "_cp) + scaleText(I, 0, 2);
   for (;;) {
     // With the element table full no bar can be made: refuse before the
     // first node is asked for, so that no stray start node is left behind.
@@ -327,6 +377,7 @@ void barChain(float A, float I, bool hinge) {
       return;
     }
     StatusLine(0, std::string("Стержень. Узел 1 ( Q - существующий, Пробел - создать новый) :"_cp));
+    StatusLine(3, section);
     int16_t result = 0;
     float x = 0, y = 0, z = 0;
     uint8_t key = 0;
@@ -343,15 +394,16 @@ void barChain(float A, float I, bool hinge) {
     // The prompt for the next node; shown again after a refusal, whose
     // message has taken the status lines.
     bool chainStarted = false;
-    const auto promptNext = [&chainStarted] {
+    const auto promptNext = [&chainStarted, &section] {
       if (!chainStarted) {
         StatusLine(0, std::string("Стержень. Узел 2 ( Q - существующий, Пробел - создать новый) :"_cp));
-        return;
+      } else {
+        // The point input writes "( Q - существующий, Пробел - создать
+        // новый)" on line 1 as its key help.
+        StatusLine(0, std::string("Продолжение цепочки стержней. Следующий узел :"_cp));
+        pickFor(PickFor::chainNode);
       }
-      StatusLine(0, std::string("Продолжение цепочки стержней. Следующий узел :"_cp));
-      // The point input writes its key help on lines 1 and 2; the hint goes
-      // on the free fourth line so that it stays readable.
-      StatusLine(3, std::string("( Q - существующий, Пробел - создать новый)"_cp));
+      StatusLine(3, section);
     };
     for (;;) {
       promptNext();

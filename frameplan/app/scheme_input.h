@@ -30,6 +30,20 @@ void schemeMenu(uint8_t& key);
 // key returns the key that ended the point input.
 void pick(int16_t& result, float& X, float& Y, float& Z, uint8_t& key);
 
+// What the next pick is for; its key help names the keys that answer it.
+// Each pick goes back to points afterwards, so a caller that asks for a
+// node or an element says so before every pick.
+enum class PickFor : uint8_t {
+  point,          // a point: the cursor, a grid node, typed coordinates, an offset, a node (Q)
+  chainNode,      // the next node of a chain of bars: an existing one (Q) or a new one
+  node,           // a node (Q)
+  element,        // an element (H)
+  nodeOrElement,  // a node (Q) or an element (H)
+  nodeQuery,      // the results' node query: Q or the left button
+  elementQuery,   // the results' element query: H or the left button
+};
+void pickFor(PickFor what);
+
 // Nearest node / element to a view-plane point (u, v) among the model's
 // nodes and elements, by the pick's rules (the later of two equally near
 // candidates wins; an element must be at least as near as node 1).

@@ -18,18 +18,33 @@ struct ScaleChoice {
   bool supportByHand = false;
 };
 
+// What the picture and the results menu show: the current load case
+// (display.currentLoadCase), a combination of the cases, or the envelope.
+enum class ShownKind : uint8_t { loadCase, combination, envelope };
+struct ResultsView {
+  ShownKind kind = ShownKind::loadCase;
+  int32_t combination = 1;  // the combination shown and edited
+
+  bool operator==(const ResultsView&) const = default;
+};
+
 struct Session {
   Scheme scheme = startingScheme();
   Results results;
   DisplaySettings display;
   ScaleChoice scaleChoice;
+  ResultsView view;
 };
 
 extern Session session;
 
-// The values shown for the current load case, with a row for every item of
-// the scheme (zeros for an item added since the last analysis).
+// The values shown, with a row for every item of the scheme (zeros for an
+// item added since the last analysis): those of the current load case, or
+// of the combination shown (with the envelope shown: the current case's).
 const CaseResults& shownValues();
+// What is shown, a combination that is no more (an undo, a deletion) taken
+// as the current load case.
+ShownKind shownKind();
 // The load case shown and edited (the display's, or 1 beyond the cases).
 int32_t shownCase();
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frameplan/app/load_cases.h"
 #include "frameplan/app/member_load_input.h"
 #include "frameplan/app/scheme_drawing.h"
 #include "frameplan/app/scheme_editing.h"
@@ -31,6 +32,7 @@ int16_t pickNode(const std::string& prompt) {
     int16_t result = 0;
     float x = 0, y = 0, z = 0;
     uint8_t key = 0;
+    pickFor(PickFor::node);
     pick(result, x, y, z, key);
     if (result < 1) return result;
     if (existingNode(result)) return result;
@@ -144,6 +146,25 @@ bool addSupport(int16_t node, int16_t direction) {
   return true;
 }
 
+bool addFixedBase(int16_t node) {
+  int16_t missing[3] = {};
+  int32_t count = 0;
+  for (int16_t d = 1; d <= 3; ++d)
+    if (supportRecordOf(session.scheme, node, d) == 0) missing[count++] = d;
+  if (count == 0) {
+    refuseInput(std::string("Узел "_cp) + std::to_string(node) +
+                std::string(" уже закреплен по X, по Y и по углу поворота - опора не добавлена"_cp));
+    return false;
+  }
+  // All or nothing: half a fixed base would be a different support.
+  if (session.scheme.supportCount() + count > kCapacity.supports) {
+    refuseInput(fullSupportsText());
+    return false;
+  }
+  for (int32_t i = 0; i < count; ++i) addSupport(node, missing[i]);
+  return true;
+}
+
 void resetSupportLoadInputs() {
   rememberedDirection = 0;
   loadX = loadY = loadM = 0;
@@ -160,12 +181,12 @@ void supportInput() {
       refuseInput(fullSupportsText());
       return;
     }
-    if (rememberedDirection < 1 || rememberedDirection > 3) rememberedDirection = 1;
+    if (rememberedDirection < 1 || rememberedDirection > 4) rememberedDirection = 1;
     int16_t r = 0;
-    InputInt(std::string("Опора. 1 - по X, 2 - по Y, 3 - по углу поворота :"_cp), rememberedDirection,
-             r);
-    if (r < 0 || rememberedDirection < 1 || rememberedDirection > 3) return;
-    if (!addSupport(node, rememberedDirection)) return;
+    InputInt(std::string("Опора. 1 - по X, 2 - по Y, 3 - по углу поворота, 4 - заделка :"_cp),
+             rememberedDirection, r);
+    if (r < 0 || rememberedDirection < 1 || rememberedDirection > 4) return;
+    if (rememberedDirection == 4 ? !addFixedBase(node) : !addSupport(node, rememberedDirection)) return;
   }
 }
 
@@ -176,7 +197,8 @@ void loadMenu(uint8_t& key) {
     MenuSetItem(2, std::string("Распределенная"_cp));
     MenuSetItem(3, std::string("На стержни"_cp));
     MenuSetItem(4, std::string("Таблица нагрузок на стержни"_cp));
-    Menu(4, key);
+    MenuSetItem(5, std::string("Загружения"_cp));
+    Menu(5, key);
     if (key == '1') {
       nodalLoads();
     } else if (key == '2') {
@@ -188,6 +210,8 @@ void loadMenu(uint8_t& key) {
       barLoadInput();
     } else if (key == '4') {
       memberLoadTable();
+    } else if (key == '5') {
+      loadCaseMenu(key);
     } else {
       return;
     }

@@ -25,6 +25,13 @@ void setNodalLoad(int16_t p, float px, float py, float mz);
 // node is already held in that direction or the support table is full. Returns whether it was added.
 bool addSupport(int16_t node, int16_t direction);
 
+// A fixed base at node: the records of the directions 1, 2 and 3 that the
+// node does not hold yet, in that order. Refused with a message and a key
+// wait, with nothing added, when the node holds all three already or the
+// support table has no room for all that are missing. Returns whether any
+// record was added.
+bool addFixedBase(int16_t node);
+
 // Resets the values remembered while the scheme menu runs (support
 // direction, nodal load values, distributed load intensity) to zero.
 void resetSupportLoadInputs();

@@ -9,8 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frameplan/analysis/analyse.h"
 #include "frameplan/analysis/combinations.h"
@@ -27,7 +31,9 @@ namespace {
 const char kHelp[] =
     "Usage: frameplan [OPTION]...\n"
     "       frameplan --analyse IN.RMA [-o OUT.RMA|-] [--json FILE|-]\n"
-    "                 [--plot FILE.svg|FILE.png [--diagrams LETTERS] [--size WxH]] [-v]\n"
+    "                 [--plot FILE.svg|FILE.png [--diagrams LETTERS] [--size WxH]]\n"
+    "                 [--case K|--combination K] [-v]\n"
+    "       frameplan --analyse A.RMA B.RMA ...|- [--json-lines FILE|-] [-o DIR/] [-v]\n"
     "Plane frame analysis by the finite element method (Kalvora, version 2.1).\n"
     "\n"
     "Without these options frameplan opens its window; any other parameter\n"
@@ -46,8 +52,18 @@ const char kHelp[] =
     "      --diagrams LETTERS with --plot: N axial force, Q shear force, M moment,\n"
     "                         D deformed line (default M)\n"
     "      --size WxH         with --plot: picture size in pixels (default 1200x900)\n"
-    "      --case K           with --plot: draw load case K (default 1)\n"
-    "      --combination K    with --plot: draw combination K of the load cases\n"
+    "      --case K           report and draw load case K alone (default: the report\n"
+    "                         holds every case, the picture case 1)\n"
+    "      --combination K    report and draw combination K of the load cases\n"
+    "      --envelope         (no report or picture of the envelope: it is under\n"
+    "                         \"envelope\" in the JSON)\n"
+    "\n"
+    "Many schemes in one process: the files after --analyse, or with '--analyse -'\n"
+    "one name per line of standard input; a file that fails is reported and\n"
+    "skipped, and the exit status is the worst of all.\n"
+    "      --json-lines FILE  one line of JSON per scheme, naming its file ('-' for\n"
+    "                         standard output, a line as each scheme is done)\n"
+    "  -o DIR/                the report of each scheme into DIR, named as its input\n"
     "  -v, --verbose          with --analyse: also show the progress messages\n"
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
@@ -67,6 +83,8 @@ enum Exit { kOk = 0, kAnalysisFailed = 1, kUsage = 2, kBadInput = 3, kNoOutput =
 
 bool verbose = false;
 std::string lastStatus;  // UTF-8
+// Before the window's messages when many schemes are analysed: "NAME: ".
+std::string noticePrefix;
 
 std::string trimmed(std::string s) {
   std::size_t b = s.find_first_not_of(' ');
@@ -78,11 +96,12 @@ std::string trimmed(std::string s) {
 // every message the window program would wait on always.
 void batchStatusLine(int16_t /*line*/, const std::string& cp866Text) {
   lastStatus = trimmed(cp866::toUtf8(cp866Text));
-  if (verbose) std::fprintf(stderr, "frameplan: %s\n", lastStatus.c_str());
+  if (verbose) std::fprintf(stderr, "frameplan: %s%s\n", noticePrefix.c_str(), lastStatus.c_str());
 }
 
 uint8_t batchWaitKey() {
-  if (!verbose && !lastStatus.empty()) std::fprintf(stderr, "frameplan: %s\n", lastStatus.c_str());
+  if (!verbose && !lastStatus.empty())
+    std::fprintf(stderr, "frameplan: %s%s\n", noticePrefix.c_str(), lastStatus.c_str());
   lastStatus.clear();
   return 13;
 }
@@ -124,13 +143,52 @@ std::string mechanismMotion(const Diagnostics& found) {
 
 struct BatchOptions {
   std::string input;
+  std::vector<std::string> inputs;  // several schemes (or the names read from standard input)
+  bool many = false;                // --analyse - , several files, --json-lines or -o DIR/
   std::string report;  // -o: a file, "-" for standard output, empty for none
+  bool reportDir = false;  // -o DIR/: one report per scheme in DIR
   std::string json;    // --json: a file or "-"
+  std::string jsonLines;  // --json-lines: a file or "-"
   std::string plot;    // --plot: FILE.svg or FILE.png
   bool plotSvgFile = true;
   PlotOptions picture;
-  int32_t combination = 0;  // --combination: drawn instead of a case
+  bool caseChosen = false;  // --case given
+  int32_t combination = 0;  // --combination: drawn and reported instead of a case
 };
+
+// The JSON lines of many schemes: on standard output one line as soon as
+// its scheme is done, into a file all of them at the end.
+struct JsonLines {
+  bool toStdout = false;
+  bool failed = false;  // standard output could not be written
+  std::string kept;
+  void put(const std::string& line) {
+    if (!toStdout) {
+      kept += line;
+      return;
+    }
+    if (failed) return;
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "frameplan: cannot write the JSON lines to standard output: %s\n", std::strerror(errno));
+      failed = true;
+    }
+  }
+};
+
+// The name of a table too large for the program, and its limit.
+void capacityWords(CapacityFault f, const char*& what, long& limit) {
+  switch (f) {
+    case CapacityFault::nodes: what = "nodes"; limit = kCapacity.nodes; return;
+    case CapacityFault::elements: what = "elements"; limit = kCapacity.elements; return;
+    case CapacityFault::supports: what = "support records"; limit = kCapacity.supports; return;
+    case CapacityFault::materials: what = "materials"; limit = kCapacity.materials; return;
+    case CapacityFault::loadCases: what = "load cases"; limit = kCapacity.loadCases; return;
+    case CapacityFault::combinations: what = "combinations"; limit = kCapacity.combinations; return;
+    case CapacityFault::none: break;
+  }
+  what = "entries";
+  limit = 0;
+}
 
 // Every output replaces an earlier file only when it was written completely.
 bool writeOutput(const std::string& path, const std::string& bytes, const char* what) {
@@ -188,53 +246,99 @@ bool readRegularInput(const std::string& path, std::string& bytes, const char*& 
   return true;
 }
 
-int runBatch(const BatchOptions& o) {
-  // The input's name as messages show it (bytes that are not UTF-8 escaped).
-  const std::string shown = printableName(o.input);
-  struct stat st;
-  if (stat(o.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "frameplan: cannot open %s: it is a directory\n", shown.c_str());
-    return kBadInput;
+// What the report shows: the whole scheme with every case, one case alone
+// (--case), or a combination as the one case of its summed loads and
+// results (--combination). Each is a scheme file of its own that reads back
+// and analyses to the same results.
+std::string reportOf(const BatchOptions& o, const Scheme& scheme, const Results& results) {
+  if (!o.caseChosen && o.combination == 0) return schemeText(scheme.title, scheme, results);
+  Scheme one = o.combination > 0 ? combinationScheme(scheme, o.combination) : scheme;
+  Results values;
+  values.state = results.state;
+  values.diagnostics = results.diagnostics;
+  if (o.combination > 0) {
+    values.cases = {combinationResults(scheme, results, o.combination)};
+  } else {
+    one.cases = {scheme.loadCase(o.picture.loadCase)};
+    one.combinations.clear();
+    values.cases = {caseResultsFor(results, scheme, o.picture.loadCase)};
   }
+  return schemeText(one.title, one, values);
+}
+
+// One scheme: read, analysed, its outputs written. `reportPath` is where
+// its report goes (empty for none); `lines`, when given, takes its JSON line
+// (a file that gives no scheme gets a line too). The exit code of the scheme.
+int runScheme(const BatchOptions& o, const std::string& input, const std::string& reportPath, JsonLines* lines) {
+  // The input's name as messages show it (bytes that are not UTF-8 escaped).
+  const std::string shown = printableName(input);
+  // A file that gives no scheme: said on standard error, and in the JSON.
+  auto refused = [&](const char* outcome, const std::string& message, bool jsonToo) {
+    std::fprintf(stderr, "frameplan: %s\n", message.c_str());
+    if (lines) lines->put(refusalJson(&shown, outcome, message));
+    if (jsonToo && !o.json.empty() && !writeOutput(o.json, refusalJson(nullptr, outcome, message), "JSON"))
+      return static_cast<int>(kNoOutput);
+    return static_cast<int>(kBadInput);
+  };
+  struct stat st;
+  if (stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return refused("unreadable", "cannot open " + shown + ": it is a directory", false);
   std::string bytes;
   SchemeRead read;
   const char* failed = nullptr;
-  if (readRegularInput(o.input, bytes, failed)) {
+  if (readRegularInput(input, bytes, failed)) {
     read = readSchemeText(bytes);
   } else if (failed) {
-    std::fprintf(stderr, "frameplan: cannot %s %s: %s\n", failed, shown.c_str(), std::strerror(errno));
-    return kBadInput;
+    return refused("unreadable", std::string("cannot ") + failed + " " + shown + ": " + std::strerror(errno), false);
   } else {
-    std::ifstream in(o.input, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "frameplan: cannot open %s: %s\n", shown.c_str(), std::strerror(errno));
-      return kBadInput;
-    }
+    std::ifstream in(input, std::ios::binary);
+    if (!in) return refused("unreadable", "cannot open " + shown + ": " + std::strerror(errno), false);
     read = readScheme(in);
   }
   if (!read.ok) {
-    std::fprintf(stderr, "frameplan: %s:%d: %s\n", shown.c_str(), read.line,
-                 cp866::toUtf8(read.message).c_str());
-    return kBadInput;
+    const std::string where = shown + ":" + std::to_string(read.line) + ": ";
+    if (read.tooLarge == CapacityFault::none) {
+      const int code = refused("malformed", where + cp866::toUtf8(read.message), false);
+      // Among many, also said in English.
+      if (o.many) std::fprintf(stderr, "frameplan: %s: not a scheme file that can be read; skipped\n", shown.c_str());
+      return code;
+    }
+    // The reader's words, then the limit in English.
+    std::fprintf(stderr, "frameplan: %s%s\n", where.c_str(), cp866::toUtf8(read.message).c_str());
+    const char* what = nullptr;
+    long limit = 0;
+    capacityWords(read.tooLarge, what, limit);
+    return refused("too_large", shown + ": scheme too large: " + std::to_string(read.count) + " " + what +
+                                    ", at most " + std::to_string(limit),
+                   true);
   }
   if (!read.note.empty())
     std::fprintf(stderr, "frameplan: %s: %s\n", shown.c_str(), cp866::toUtf8(read.note).c_str());
   Scheme scheme = std::move(read.scheme);
-  if (o.picture.loadCase > scheme.caseCount() || o.combination > scheme.combinationCount()) {
+  // A case or combination the scheme lacks: a single run stops here; of
+  // many, the scheme still gets its JSON line, only its report is refused.
+  const bool beyond = o.picture.loadCase > scheme.caseCount() || o.combination > scheme.combinationCount();
+  if (beyond) {
     std::fprintf(stderr, "frameplan: %s: %s %d: the scheme has %d %s\n", shown.c_str(),
                  o.combination > 0 ? "--combination" : "--case", o.combination > 0 ? o.combination : o.picture.loadCase,
                  o.combination > 0 ? scheme.combinationCount() : scheme.caseCount(),
                  o.combination > 0 ? "combinations" : "load cases");
-    return kUsage;
+    if (!lines) return kUsage;
   }
   // The results the file carries belong to its last analysis, not this one.
   Results results;
 
-  createStoreWithFileOnDemand();
-  if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
+  // Many schemes share one store, made before the first.
   struct StoreGuard {
-    ~StoreGuard() { destroyStore(); }
-  } guard;
+    bool own;
+    ~StoreGuard() {
+      if (own) destroyStore();
+    }
+  } guard{!o.many};
+  if (!o.many) {
+    createStoreWithFileOnDemand();
+    if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
+  }
 
   AnalysisOutcome outcome = AnalysisOutcome::schemeError;
   const bool tooManyNodes = scheme.nodeCount() > maxNodes();
@@ -271,12 +375,13 @@ int runBatch(const BatchOptions& o) {
         std::string nodes;
         for (std::size_t k = 0; k < found.heldRotations.size(); ++k)
           nodes += (k > 0 ? ", " : "") + std::to_string(found.heldRotations[k]);
-        std::fprintf(stderr, "frameplan: held rotations (no rigid bar end): node%s %s\n",
+        std::fprintf(stderr, "frameplan: %sheld rotations (no rigid bar end): node%s %s\n", noticePrefix.c_str(),
                      found.heldRotations.size() > 1 ? "s" : "", nodes.c_str());
       }
-      std::fprintf(stderr, "frameplan: equilibrium: largest residual %.1e of the largest load\n",
-                   found.equilibriumResidual);
-      std::fprintf(stderr, "frameplan: condition: estimate %.1e (1-norm, unit diagonal)\n", found.condition);
+      std::fprintf(stderr, "frameplan: %sequilibrium: largest residual %.1e of the largest load\n",
+                   noticePrefix.c_str(), found.equilibriumResidual);
+      std::fprintf(stderr, "frameplan: %scondition: estimate %.1e (1-norm, unit diagonal)\n", noticePrefix.c_str(),
+                   found.condition);
     }
   }
   const bool solved = !tooManyNodes && outcome == AnalysisOutcome::solved;
@@ -284,11 +389,12 @@ int runBatch(const BatchOptions& o) {
   bool written = true;
   // The report only of a solved scheme; the JSON and the picture also tell
   // what failed.
-  if (solved && !o.report.empty()) {
+  if (solved && !beyond && !reportPath.empty()) {
     // For a text stream: UTF-8 with the line ends of the system.
-    const std::string report = schemeText(scheme.title, scheme, results);
-    written &= writeOutput(o.report, o.report == "-" ? cp866::toUtf8(report, true) : report, "report");
+    const std::string report = reportOf(o, scheme, results);
+    written &= writeOutput(reportPath, reportPath == "-" ? cp866::toUtf8(report, true) : report, "report");
   }
+  if (lines) lines->put(resultsJsonLine(shown, scheme, results, outcomeKey(results, tooManyNodes)));
   if (!o.json.empty()) written &= writeOutput(o.json, resultsJson(scheme, results, outcomeKey(results, tooManyNodes)), "JSON");
   if (!o.plot.empty()) {
     // A combination is drawn as the one case of its summed loads and results.
@@ -312,7 +418,129 @@ int runBatch(const BatchOptions& o) {
     if (!bytes.empty()) written &= writeOutput(o.plot, bytes, "picture");
   }
   if (!written) return kNoOutput;
+  if (beyond) return kUsage;
   return solved ? kOk : kAnalysisFailed;
+}
+
+// The last part of a file name ("" for a name ending in '/').
+std::string baseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The schemes of a run of many: the names on the command line, or one per
+// line of standard input (a CR before the LF taken off, empty lines
+// skipped). Before anything is analysed, every output is checked: none may
+// be an input, and the reports in DIR/ are named after their inputs, each
+// name once. -1 when all is well, else the exit code (said on stderr).
+int prepareMany(BatchOptions& o, const std::vector<std::string>& more) {
+  if (o.input != "-") {
+    o.inputs.reserve(more.size() + 1);
+    o.inputs.push_back(o.input);
+    o.inputs.insert(o.inputs.end(), more.begin(), more.end());
+  } else {
+    if (!more.empty()) return usage("--analyse - reads the file names from standard input; give no file besides");
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        std::fprintf(stderr, "frameplan: cannot read the file names from standard input: %s\n", std::strerror(errno));
+        return kBadInput;
+      }
+      if (got == 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    long lineNo = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::size_t stop = end;
+      if (stop > at && text[stop - 1] == '\r') --stop;
+      ++lineNo;
+      if (stop - at > PATH_MAX) {
+        std::fprintf(stderr, "frameplan: standard input:%ld: a line longer than a file name can be\n", lineNo);
+        return kBadInput;
+      }
+      if (stop > at) o.inputs.emplace_back(text, at, stop - at);
+      at = end + 1;
+    }
+    // An empty list (a study split over more processes than it has
+    // schemes) is nothing to do, not a fault.
+  }
+  // Every input by device and inode, to know it under any name.
+  std::map<std::pair<dev_t, ino_t>, std::size_t> known;
+  for (std::size_t k = 0; k < o.inputs.size(); ++k) {
+    struct stat st {};
+    if (::stat(o.inputs[k].c_str(), &st) == 0) known.emplace(std::pair{st.st_dev, st.st_ino}, k);
+  }
+  auto inputAt = [&known, &o](const struct stat& st) -> const std::string* {
+    const auto it = known.find(std::pair{st.st_dev, st.st_ino});
+    return it == known.end() ? nullptr : &o.inputs[it->second];
+  };
+  auto isInput = [&](const std::string& output, const std::string& shown) {
+    struct stat st {};
+    const bool out = output == "-" ? ::fstat(STDOUT_FILENO, &st) == 0 : ::stat(output.c_str(), &st) == 0;
+    const std::string* input = out ? inputAt(st) : nullptr;
+    if (input) usage((shown + " is the input file " + printableName(*input) + "; nothing is written").c_str());
+    return input != nullptr;
+  };
+  if (!o.jsonLines.empty() &&
+      isInput(o.jsonLines, o.jsonLines == "-" ? "standard output" : "--json-lines " + printableName(o.jsonLines)))
+    return kUsage;
+  if (o.reportDir) {
+    struct stat st {};
+    const int err = ::stat(o.report.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (err != 0) {
+      std::fprintf(stderr, "frameplan: cannot write into %s: %s\n", printableName(o.report).c_str(),
+                   std::strerror(err));
+      return kNoOutput;
+    }
+    std::map<std::string, std::size_t> named;
+    for (std::size_t k = 0; k < o.inputs.size(); ++k) {
+      const std::string base = baseName(o.inputs[k]);
+      if (base.empty() || base == "." || base == "..")
+        return usage(("no report name in " + printableName(o.report) + " for " + printableName(o.inputs[k])).c_str());
+      const auto [it, fresh] = named.emplace(base, k);
+      if (!fresh)
+        return usage((printableName(o.inputs[it->second]) + " and " + printableName(o.inputs[k]) +
+                      " would both be reported as " + printableName(o.report + base) + "; nothing is written")
+                         .c_str());
+      const std::string target = o.report + base;
+      if (isInput(target, "-o " + printableName(target))) return kUsage;
+      if (!o.jsonLines.empty() && o.jsonLines != "-" && baseName(o.jsonLines) == base &&
+          sameTarget(o.jsonLines, target))
+        return usage(("--json-lines " + printableName(o.jsonLines) + " and -o " + printableName(target) +
+                      " are one file; give each output a file of its own")
+                         .c_str());
+    }
+  }
+  return -1;
+}
+
+int runBatch(const BatchOptions& o) {
+  if (!o.many) return runScheme(o, o.input, o.report, nullptr);
+  JsonLines lines;
+  lines.toStdout = o.jsonLines == "-";
+  createStoreWithFileOnDemand();
+  if (!store.blocksWarning.empty()) std::fprintf(stderr, "frameplan: %s\n", store.blocksWarning.c_str());
+  int worst = kOk;
+  for (const std::string& input : o.inputs) {
+    noticePrefix = printableName(input) + ": ";
+    lastStatus.clear();  // nothing of the scheme before
+    std::string report;
+    if (o.reportDir) report = o.report + baseName(input);
+    const int code = runScheme(o, input, report, o.jsonLines.empty() ? nullptr : &lines);
+    worst = std::max(worst, code);
+    if (lines.failed) break;  // nobody reads on
+  }
+  noticePrefix.clear();
+  destroyStore();
+  if (lines.failed) return kNoOutput;
+  if (!o.jsonLines.empty() && !lines.toStdout && !writeOutput(o.jsonLines, lines.kept, "JSON lines"))
+    return kNoOutput;
+  return worst;
 }
 
 bool parseSize(const char* text, int16_t& w, int16_t& h) {
@@ -344,7 +572,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--analyse", 0}, {"--analyze", 0}, {"-o", 1},     {"--output", 1},
     {"--json", 2},    {"--plot", 3},    {"--diagrams", 4}, {"--size", 5},
-    {"--case", 6},    {"--combination", 7},
+    {"--case", 6},    {"--combination", 7}, {"--json-lines", 8},
 };
 
 }  // namespace
@@ -376,8 +604,10 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
       batch = true;
   if (!batch) return false;
 
-  std::string value[8];
-  bool given[8] = {};
+  std::string value[9];
+  bool given[9] = {};
+  bool envelope = false;
+  std::vector<std::string> more;  // further schemes after the first
   verbose = false;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -416,6 +646,10 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
       given[found->slot] = true;
     } else if (is(a, "-v") || is(a, "--verbose")) {
       verbose = true;
+    } else if (is(a, "--envelope")) {
+      envelope = true;
+    } else if (a[0] != '-' && a[0] != 0) {
+      more.push_back(a);
     } else {
       exitCode = usage((std::string("unknown option with --analyse: ") + printableName(a)).c_str());
       return true;
@@ -459,12 +693,46 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
     exitCode = usage(("bad --size \"" + printableName(value[5]) + "\" (WxH with 16..4096 each expected)").c_str());
     return true;
   }
-  if ((given[6] || given[7]) && !given[3]) {
-    exitCode = usage(given[6] ? "--case is only used with --plot" : "--combination is only used with --plot");
+  o.jsonLines = value[8];
+  o.reportDir = given[1] && o.report.back() == '/';
+  o.many = !more.empty() || o.input == "-" || given[8] || o.reportDir;
+  if (given[8] && o.jsonLines.empty()) {
+    exitCode = usage("--json-lines needs a file name, or - for standard output");
     return true;
   }
-  if (given[6] && given[7]) {
-    exitCode = usage("--case and --combination cannot both be drawn");
+  if (o.many) {
+    const char* wrong = nullptr;
+    if (given[2]) wrong = "--json writes one scheme; for many give --json-lines FILE or --json-lines -";
+    else if (given[3]) wrong = "--plot draws one scheme; give one input file";
+    else if (given[1] && !o.reportDir) wrong = "-o with many schemes needs a directory ending in '/' (-o DIR/)";
+    else if (!given[1] && !given[8]) wrong = "many schemes need --json-lines FILE|- or -o DIR/";
+    if (wrong) {
+      exitCode = usage(wrong);
+      return true;
+    }
+  }
+  // What -o and --plot show; the JSON always holds every case, combination
+  // and the envelope.
+  const bool shows = given[3] || given[1] || (!given[2] && !given[8]);
+  if ((given[6] || given[7] || envelope) && !shows) {
+    exitCode = usage((std::string(given[6] ? "--case" : given[7] ? "--combination" : "--envelope") +
+                      " chooses what -o and --plot show; the JSON always holds every case, combination "
+                      "and the envelope")
+                         .c_str());
+    return true;
+  }
+  if (int(given[6]) + int(given[7]) + int(envelope) > 1) {
+    exitCode = usage("choose one of --case, --combination and --envelope");
+    return true;
+  }
+  if (envelope && given[3]) {
+    exitCode = usage("--envelope: the picture of the envelope is not drawn yet; draw a combination "
+                     "(--combination K) or take the envelope from --json");
+    return true;
+  }
+  if (envelope) {
+    exitCode = usage("--envelope has no .RMA report (it is no one state of loads and results); take its least "
+                     "and largest values from --json (\"envelope\")");
     return true;
   }
   for (int slot : {6, 7}) {
@@ -473,7 +741,8 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
     char* end = nullptr;
     errno = 0;
     const long k = std::strtol(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != 0 || errno != 0 || k < 1 || k > 100) {
+    const long most = slot == 6 ? kCapacity.loadCases : kCapacity.combinations;
+    if (*text < '0' || *text > '9' || *end != 0 || errno != 0 || k < 1 || k > most) {
       exitCode = usage((std::string(slot == 6 ? "bad --case \"" : "bad --combination \"") + printableName(value[slot]) +
                         "\" (a number from 1 expected)")
                            .c_str());
@@ -481,6 +750,15 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
     }
     if (slot == 6) o.picture.loadCase = static_cast<int32_t>(k);
     else o.combination = o.picture.combination = static_cast<int32_t>(k);
+  }
+  o.caseChosen = given[6];
+  // A reader of the output that leaves early is an output error (exit 4),
+  // not the end of the program by SIGPIPE.
+  if (o.many) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const int refusedCode = prepareMany(o, more);
+    exitCode = refusedCode >= 0 ? refusedCode : runBatch(o);
+    return true;
   }
   // Nothing else asked for: the report on standard output, as always.
   if (!given[1] && !given[2] && !given[3]) o.report = "-";

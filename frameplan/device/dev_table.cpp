@@ -56,6 +56,81 @@ void plot(int32_t x, int32_t y, uint32_t rgb, bool xorMode) {
   setSurfacePixel(sx, sy, xorMode ? (surfacePixel(sx, sy) ^ rgb) : rgb);
 }
 
+// A solid line: the pixels stepLine visits (y1 + (x - x1) * dy / dx
+// truncated toward zero, stepped here without a division) that lie inside
+// the clip and the surface, each written once, so the order of the writes
+// does not matter even in exclusive-or mode. A line wholly inside is
+// written without a test per pixel. A redraw of a large scheme draws
+// hundreds of thousands of such lines.
+void solidLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t rgb, bool xorMode) {
+  const int64_t left = std::max<int64_t>(clipLeft, 0), top = std::max<int64_t>(clipTop, 0);
+  const int64_t right = std::min<int64_t>(clipRight, SCREEN_SURFACE.width);
+  const int64_t bottom = std::min<int64_t>(clipBottom, SCREEN_SURFACE.height);
+  if (left >= right || top >= bottom) return;
+  const bool inside =
+      std::min(x1, x2) >= left && std::max(x1, x2) < right && std::min(y1, y2) >= top && std::max(y1, y2) < bottom;
+  int64_t dx = x2 - x1, dy = y2 - y1;
+  const bool alongX = std::llabs(dx) >= std::llabs(dy);
+  // Step along the longer axis, from the end stepLine starts at.
+  if ((alongX && dx < 0) || (!alongX && dy < 0)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+    dx = -dx;
+    dy = -dy;
+  }
+  const int64_t n = alongX ? dx : dy;  // > 0: a point is drawn by the caller
+  const int64_t d = alongX ? dy : dx;  // |d| <= n
+  const int64_t side = d >= 0 ? 1 : -1;
+  const auto width = static_cast<int64_t>(SCREEN_SURFACE.width);
+  const uint8_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  auto write = [&](uint8_t* p) {
+    if (xorMode) {
+      p[0] ^= r;
+      p[1] ^= g;
+      p[2] ^= b;
+    } else {
+      p[0] = r;
+      p[1] = g;
+      p[2] = b;
+    }
+  };
+  // The offset across is t * d / n truncated toward zero: rem is the
+  // remainder of t * d, of its sign.
+  int64_t rem = 0;
+  if (inside) {
+    const int64_t stepMain = alongX ? 3 : 3 * width, stepSide = (alongX ? 3 * width : 3) * side;
+    uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y1 * width + x1) * 3)];
+    for (int64_t t = 0;; ++t) {
+      write(p);
+      if (t == n) break;
+      p += stepMain;
+      rem += d;
+      if (rem * side >= n) {
+        rem -= side * n;
+        p += stepSide;
+      }
+    }
+  } else {
+    int64_t x = x1, y = y1;
+    bool any = false;
+    for (int64_t t = 0;; ++t) {
+      if (x >= left && x < right && y >= top && y < bottom) {
+        write(&SCREEN_SURFACE.rgb[static_cast<size_t>((y * width + x) * 3)]);
+        any = true;
+      }
+      if (t == n) break;
+      (alongX ? x : y) += 1;
+      rem += d;
+      if (rem * side >= n) {
+        rem -= side * n;
+        (alongX ? y : x) += side;
+      }
+    }
+    if (!any) return;
+  }
+  SCREEN_SURFACE.changed = true;
+}
+
 uint8_t devReadKey() { return WND_READKEY(); }
 uint8_t devReadCmd() { return DEV_FOLDKEY(WND_READKEY()); }
 bool devKeyPressed() { return WND_PUMP(); }
@@ -197,8 +272,12 @@ void devLine(int16_t ax, int16_t ay, int16_t bx, int16_t by) {
     plot(static_cast<int32_t>(x1), static_cast<int32_t>(y1), rgb, xorMode);
     return;
   }
-  int counter = 0;
   const bool dashed = lineStyle != 0;
+  if (!dashed) {
+    solidLine(x1, y1, x2, y2, rgb, xorMode);
+    return;
+  }
+  int counter = 0;
   stepLine(x1, y1, x2, y2, [&](int64_t x, int64_t y) {
     if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return;
     if (dashed) {
@@ -501,6 +580,33 @@ void DEV_START() {
   pointerCount = 0;
   WND_SHOWMAXIMISED = true;
   WND_TITLE = "САПР \"Kalvora\"";
+}
+
+bool DEV_DRAWABLEBOX(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+  if (DEV_TABLE.lineTo != devLineTo || DEV_TABLE.moveTo != devMoveTo) return false;
+  left = std::max<int32_t>(clipLeft, 0) - vpLeft;
+  top = std::max<int32_t>(clipTop, 0) - vpTop;
+  right = std::min<int32_t>(clipRight, SCREEN_SURFACE.width) - vpLeft;
+  bottom = std::min<int32_t>(clipBottom, SCREEN_SURFACE.height) - vpTop;
+  return true;
+}
+
+bool DEV_DRAWINGSTATE(DevDrawingState& state) {
+  if (DEV_TABLE.lineTo != devLineTo || DEV_TABLE.moveTo != devMoveTo || DEV_TABLE.setColor != devSetColor) return false;
+  state.vpLeft = vpLeft;
+  state.vpTop = vpTop;
+  state.vpRight = vpRight;
+  state.vpBottom = vpBottom;
+  state.clipLeft = clipLeft;
+  state.clipTop = clipTop;
+  state.clipRight = clipRight;
+  state.clipBottom = clipBottom;
+  state.x = curX;
+  state.y = curY;
+  state.colour = colorIndex;
+  state.writeMode = writeMode;
+  state.lineStyle = lineStyle;
+  return true;
 }
 
 void DEV_INSTALL() {

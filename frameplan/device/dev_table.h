@@ -10,6 +10,13 @@
 #include <cstdint>
 #include <string>
 
+// Scan codes queued after a 0 beyond the cursor and paging keys: F1 (the
+// key help) and one notch of the mouse wheel, away from the user (zoom in)
+// or towards the user (zoom out), about the pointer's last position.
+inline constexpr uint8_t DEV_SCAN_F1 = 59;
+inline constexpr uint8_t DEV_SCAN_WHEELUP = 200;
+inline constexpr uint8_t DEV_SCAN_WHEELDOWN = 201;
+
 struct DevTable {
   uint8_t (*readKey)();                    // DEV_READKEY: waits for the next key code
   uint8_t (*readCmd)();                    // DEV_READCMD: DEV_READKEY folded by DEV_FOLDKEY
@@ -65,6 +72,26 @@ uint8_t DEV_FOLDKEY(uint8_t code);
 // Float -> screen position: nearest, ties to even; saturates to the int16
 // range (NaN gives 0), so a far-away point never overflows.
 int16_t DEV_TOPIXEL(double v);
+
+// The pixels a line can still reach, left <= x < right and top <= y <
+// bottom in the coordinates DEV_LINETO takes (the viewport's): the clip
+// of the drawing context within the surface. False, with nothing set,
+// while the drawing operations in DEV_TABLE are not the device's own (a
+// stub, or a test's recorder), whose pixels the device does not know.
+bool DEV_DRAWABLEBOX(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
+
+// What the next drawing operations start from: the viewport and the clip
+// (absolute pixels, clip right and bottom outside), the pen position, the
+// colour in hand, the write mode and the line style. DEV_DRAWINGSTATE
+// gives false, with nothing set, like DEV_DRAWABLEBOX.
+struct DevDrawingState {
+  int32_t vpLeft = 0, vpTop = 0, vpRight = 0, vpBottom = 0;
+  int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+  int16_t x = 0, y = 0, colour = 0, writeMode = 0, lineStyle = 0;
+
+  bool operator==(const DevDrawingState&) const = default;
+};
+bool DEV_DRAWINGSTATE(DevDrawingState& state);
 
 // Device start: palette, colour 15, show mode maximised, window title.
 void DEV_START();

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Cmd { Key, Text, Move, Click, RClick, Close, Snap, Size, Idle, Hold };
+enum class Cmd { Key, Text, Move, Click, RClick, Wheel, Close, Snap, Size, Idle, Hold };
 
 // One key of a `key` command, as the window would see it.
 struct ScriptKey {
@@ -227,6 +227,15 @@ bool parseLine(std::string_view line, int number, std::vector<Command>& out, std
     }
     c.x = static_cast<int16_t>(x);
     c.y = static_cast<int16_t>(y);
+  } else if (name == "wheel") {
+    c.cmd = Cmd::Wheel;
+    int n;
+    if (!need(2, "wheel N")) return false;
+    if (!parseInt(w[1], -100, 100, n) || n == 0) {
+      error = "bad wheel notches (a whole number -100..100 other than 0 expected)";
+      return false;
+    }
+    c.x = static_cast<int16_t>(n);
   } else if (name == "close") {
     c.cmd = Cmd::Close;
     if (w.size() == 1) {
@@ -338,6 +347,9 @@ bool execute(const Command& c) {
       else WND_BUTTONDOWN(c.cmd == Cmd::Click ? 1 : 2, x, y);
       return true;
     }
+    case Cmd::Wheel:
+      WND_WHEEL(c.x);
+      return true;
     case Cmd::Close:
       // With an answer the answer key follows the request at once; a bare
       // `close` leaves the prompt to the script's next commands.

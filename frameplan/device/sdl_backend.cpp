@@ -153,6 +153,7 @@ void keyDown(const SDL_KeyboardEvent& k) {
     case SDLK_PAGEDOWN: WND_KEYDOWN(VK_NEXT, ctrl, shift); return;
     case SDLK_HOME: WND_KEYDOWN(VK_HOME, ctrl, shift); return;
     case SDLK_END: WND_KEYDOWN(VK_END, ctrl, shift); return;
+    case SDLK_F1: WND_KEYDOWN(VK_F1, ctrl, shift); return;
     default: break;
   }
   // The keypad's cursor keys when Num Lock is off.
@@ -217,6 +218,12 @@ void handle(const SDL_Event& e) {
       if (e.button.button == SDL_BUTTON_LEFT) WND_BUTTONDOWN(1, clamp16(e.button.x), clamp16(e.button.y));
       else if (e.button.button == SDL_BUTTON_RIGHT) WND_BUTTONDOWN(2, clamp16(e.button.x), clamp16(e.button.y));
       break;
+    case SDL_MOUSEWHEEL: {
+      // A "natural" scrolling device reports the other way round.
+      const int32_t y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      WND_WHEEL(clamp16(y));
+      break;
+    }
     default: break;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frameplan/device/backend.h"
+#include "frameplan/device/dev_table.h"
 #include "frameplan/device/surface.h"
 
 uint8_t WND_KEYBUF[64];
@@ -174,6 +175,21 @@ void WND_KEYDOWN(uint8_t virtualKey, bool ctrl, bool shift) {
       WND_PUTKEY(row.code);
       return;
     }
+  }
+  if (virtualKey == VK_F1 && !ctrl && !shift) {
+    WND_PUTKEY(0);
+    WND_PUTKEY(DEV_SCAN_F1);
+  }
+}
+
+void WND_WHEEL(int16_t notches) {
+  // A flick of the wheel is many notches; a few zoom steps are enough, and
+  // the queue keeps room for the keys typed with it.
+  int n = notches < 0 ? -notches : notches;
+  if (n > 8) n = 8;
+  for (int i = 0; i < n; ++i) {
+    WND_PUTKEY(0);
+    WND_PUTKEY(notches > 0 ? DEV_SCAN_WHEELUP : DEV_SCAN_WHEELDOWN);
   }
 }
 

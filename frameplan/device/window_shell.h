@@ -68,6 +68,7 @@ void WND_KEYDOWN(uint8_t virtualKey, bool ctrl, bool shift);  // keymap translat
 void WND_CHAR(uint8_t code);                                  // character event
 void WND_MOUSEMOVE(int16_t x, int16_t y);
 void WND_BUTTONDOWN(int16_t button, int16_t x, int16_t y);    // 1 left (queues 32), 2 right (queues 13)
+void WND_WHEEL(int16_t notches);  // > 0 away from the user: 0 DEV_SCAN_WHEELUP per notch (at most 8); < 0: DEV_SCAN_WHEELDOWN
 void WND_CLOSEREQUEST();                                       // the window is asked to close
 void WND_PAINTNOW(int16_t width, int16_t height);             // paint event for the whole client area
 

@@ -57,6 +57,8 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
     const int direction = supportDirection(supportDof(m.support(s)));
     widen(direction == 3 ? moment : force, f(shown.reactions[static_cast<std::size_t>(s - 1)]));
   }
+  const std::vector<const MemberLoad*> barLoads = barLoadsByElement(m, c);
+  long double loadLength = 0;  // found at the first loaded bar
   for (int e = 1; e <= m.elementCount(); ++e) {
     const ElementForces& fe = shown.elements[static_cast<std::size_t>(e - 1)];
     const float q = f(fe.q), mid = f(fe.m);
@@ -75,13 +77,14 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
     widen(moment, mid + half);
     // A bar with a member load: its end values, its extremes of M and the
     // arrows of the load.
-    const MemberLoad ml = c >= 1 && c <= m.caseCount() ? memberLoadOf(m, c, e) : MemberLoad{};
-    if (!loaded(ml)) continue;
+    if (!barLoads[static_cast<std::size_t>(e)]) continue;
+    const MemberLoad& ml = *barLoads[static_cast<std::size_t>(e)];
     for (double v : {fe.n1, fe.n2, fe.q1, fe.q2}) widen(force, f(v));
     for (double v : {fe.n1, fe.n2}) widen(axial, f(v));
     for (double v : {fe.q1, fe.q2}) widen(shear, f(v));
     for (double v : {fe.m1, fe.m2, fe.mMax.value, fe.mMin.value}) widen(moment, f(v));
-    const long double l = barLoadLength(m);
+    if (loadLength == 0) loadLength = barLoadLength(m);
+    const long double l = loadLength;
     widen(force, std::hypot(static_cast<long double>(ml.qx1), static_cast<long double>(ml.qy1)) * l);
     widen(force, std::hypot(static_cast<long double>(ml.qx2), static_cast<long double>(ml.qy2)) * l);
   }

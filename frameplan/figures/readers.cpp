@@ -1,13 +1,14 @@
 #include "frameplan/figures/readers.h"
 
-#include "frameplan/common/cp866.h"
-
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "frameplan/common/cp866.h"
 
 // ---- screen ---------------------------------------------------------------------
 
@@ -67,62 +68,182 @@ void screenGlyph(void* ctx, float x, float y, bool down) {
 
 }  // namespace
 
+namespace {
+
+void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, const ScreenOptions& o) {
+  const ScreenDevice& d = screen.d;
+  if (!sizeShown(item, o.least, false)) return;
+  switch (item.kind) {
+    case ItemKind::colour:
+      if (colourApplies(item, true)) d.setColour(item.colour);
+      break;
+    case ItemKind::polyline:
+    case ItemKind::polygon: {
+      int16_t sx, sy, fx = 0, fy = 0, lx = 0, ly = 0;
+      for (uint32_t k = 0; k < item.count; ++k) {
+        const WorldPoint& p = pointOf(list, item, k);
+        screen.project(p, sx, sy);
+        if (k == 0) {
+          d.moveTo(sx, sy);
+          fx = sx;
+          fy = sy;
+        } else if (!(o.plainPen && k >= 2 && sx == lx && sy == ly)) {
+          d.lineTo(sx, sy);
+        }
+        lx = sx;
+        ly = sy;
+      }
+      if (item.kind == ItemKind::polygon && item.count > 0) d.lineTo(fx, fy);
+      break;
+    }
+    case ItemKind::marker: {
+      const WorldPoint& p = pointOf(list, item, 0);
+      int16_t px, py;
+      screen.project(p, px, py);
+      const long sx = px, sy = py;
+      d.moveTo(saturate(sx - 2), saturate(sy));
+      d.lineTo(saturate(sx), saturate(sy - 2));
+      d.lineTo(saturate(sx + 2), saturate(sy));
+      d.lineTo(saturate(sx), saturate(sy + 2));
+      d.lineTo(saturate(sx - 2), saturate(sy));
+      d.moveTo(saturate(sx), saturate(sy));
+      break;
+    }
+    case ItemKind::arrow: {
+      const WorldPoint& a = pointOf(list, item, 0);
+      const WorldPoint& b = pointOf(list, item, 1);
+      int16_t ax, ay, bx, by;
+      screen.project(a, ax, ay);
+      screen.project(b, bx, by);
+      // Whole pixels; C++ division truncates toward zero.
+      long out[9][2];
+      arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);
+      d.moveTo(saturate(out[0][0]), saturate(out[0][1]));
+      for (int k = 1; k < 9; ++k) d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
+      break;
+    }
+    case ItemKind::text:
+      if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, &screen);
+      break;
+    case ItemKind::bounds: break;
+  }
+}
+
+// Where the pen of the screen stands after the item is drawn (false: the
+// item does not move it), found without drawing it.
+bool penAfter(Screen& screen, const DisplayList& list, const DisplayItem& item, const ScreenOptions& o, int16_t& x,
+              int16_t& y) {
+  if (!sizeShown(item, o.least, false)) return false;
+  switch (item.kind) {
+    case ItemKind::polyline:
+      if (item.count == 0) return false;
+      screen.project(pointOf(list, item, item.count - 1), x, y);
+      return true;
+    case ItemKind::polygon:
+    case ItemKind::marker:
+    case ItemKind::arrow:  // the outline ends where it began
+      if (item.count == 0) return false;
+      screen.project(pointOf(list, item, 0), x, y);
+      return true;
+    case ItemKind::text: {
+      if (!o.font) return false;
+      struct Last {
+        float x = 0, y = 0;
+        bool any = false;
+      } last;
+      textStrokes(list.texts[item.first], *o.font,
+                  [](void* ctx, float gx, float gy, bool) { *static_cast<Last*>(ctx) = {gx, gy, true}; }, &last);
+      if (!last.any) return false;
+      screen.project(WorldPoint{last.x, last.y, 0}, x, y);
+      return true;
+    }
+    case ItemKind::colour:
+    case ItemKind::bounds: return false;
+  }
+  return false;
+}
+
+// Items in a run: a few elements' figures, so that the box of a run is
+// small beside the window of a large scheme.
+constexpr uint32_t kRunItems = 64;
+
+}  // namespace
+
+std::vector<ItemRun> itemRuns(const DisplayList& list) {
+  std::vector<ItemRun> runs;
+  const auto n = static_cast<uint32_t>(list.items.size());
+  for (uint32_t first = 0; first < n; first += kRunItems) {
+    ItemRun r;
+    r.first = first;
+    r.end = std::min(n, first + kRunItems);
+    bool any = false;
+    for (uint32_t i = r.first; i < r.end && !r.whole; ++i) {
+      const DisplayItem& item = list.items[i];
+      if (item.kind == ItemKind::colour || item.kind == ItemKind::bounds) continue;
+      // A label's strokes lie within 128/70 of a cell from its corner
+      // (across and up or down), its cells one after the other.
+      WorldPoint box[2];
+      if (item.kind == ItemKind::text) {
+        const TextItem& t = list.texts[item.first];
+        const long double w = std::fabs(t.w) * 2, h = std::fabs(t.h) * 2;
+        const long double along = std::fabs(t.w) * static_cast<long double>(t.text.size());
+        box[0] = {static_cast<float>(t.x0 - along - w), static_cast<float>(t.y0 - h), 0};
+        box[1] = {static_cast<float>(t.x0 + along + w), static_cast<float>(t.y0 + h), 0};
+      }
+      const uint32_t count = item.kind == ItemKind::text ? 2 : item.count;
+      for (uint32_t k = 0; k < count; ++k) {
+        const WorldPoint& p = item.kind == ItemKind::text ? box[k] : pointOf(list, item, k);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+          r.whole = true;
+          break;
+        }
+        if (!any) {
+          r.lo = r.hi = p;
+          any = true;
+          continue;
+        }
+        r.lo = {std::min(r.lo.x, p.x), std::min(r.lo.y, p.y), std::min(r.lo.z, p.z)};
+        r.hi = {std::max(r.hi.x, p.x), std::max(r.hi.y, p.y), std::max(r.hi.z, p.z)};
+      }
+    }
+    if (any && !r.whole) {
+      const float side = std::max({r.hi.x - r.lo.x, r.hi.y - r.lo.y, r.hi.z - r.lo.z}) / 4;
+      if (!std::isfinite(side)) r.whole = true;
+      r.lo = {r.lo.x - side, r.lo.y - side, r.lo.z - side};
+      r.hi = {r.hi.x + side, r.hi.y + side, r.hi.z + side};
+      if (!std::isfinite(r.lo.x + r.lo.y + r.lo.z + r.hi.x + r.hi.y + r.hi.z)) r.whole = true;
+    }
+    runs.push_back(r);
+  }
+  return runs;
+}
+
 void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOptions& o) {
   static_assert(PixelCache::kSlots == 256, "the slot is the hash's top byte");
   Screen screen{d, {}};
-  for (const DisplayItem& item : list.items) {
-    if (!sizeShown(item, o.least, false)) continue;
-    switch (item.kind) {
-      case ItemKind::colour:
-        if (colourApplies(item, true)) d.setColour(item.colour);
-        break;
-      case ItemKind::polyline:
-      case ItemKind::polygon: {
-        int16_t sx, sy, fx = 0, fy = 0;
-        for (uint32_t k = 0; k < item.count; ++k) {
-          const WorldPoint& p = pointOf(list, item, k);
-          screen.project(p, sx, sy);
-          if (k == 0) {
-            d.moveTo(sx, sy);
-            fx = sx;
-            fy = sy;
-          } else {
-            d.lineTo(sx, sy);
-          }
-        }
-        if (item.kind == ItemKind::polygon && item.count > 0) d.lineTo(fx, fy);
-        break;
-      }
-      case ItemKind::marker: {
-        const WorldPoint& p = pointOf(list, item, 0);
-        int16_t px, py;
-        screen.project(p, px, py);
-        const long sx = px, sy = py;
-        d.moveTo(saturate(sx - 2), saturate(sy));
-        d.lineTo(saturate(sx), saturate(sy - 2));
-        d.lineTo(saturate(sx + 2), saturate(sy));
-        d.lineTo(saturate(sx), saturate(sy + 2));
-        d.lineTo(saturate(sx - 2), saturate(sy));
-        d.moveTo(saturate(sx), saturate(sy));
+  const bool runsFit = o.runs && d.mayShow && !o.runs->empty() && o.runs->back().end == list.items.size();
+  if (!runsFit) {
+    for (const DisplayItem& item : list.items) drawItem(screen, list, item, o);
+    return;
+  }
+  for (const ItemRun& r : *o.runs) {
+    if (r.whole || d.mayShow(r.lo, r.hi)) {
+      for (uint32_t i = r.first; i < r.end; ++i) drawItem(screen, list, list.items[i], o);
+      continue;
+    }
+    // Passed over: its colour changes, and the pen put where its last
+    // item would have left it.
+    for (uint32_t i = r.first; i < r.end; ++i) {
+      const DisplayItem& item = list.items[i];
+      if (item.kind == ItemKind::colour && sizeShown(item, o.least, false) && colourApplies(item, true))
+        d.setColour(item.colour);
+    }
+    for (uint32_t i = r.end; i-- > r.first;) {
+      int16_t x, y;
+      if (penAfter(screen, list, list.items[i], o, x, y)) {
+        d.moveTo(x, y);
         break;
       }
-      case ItemKind::arrow: {
-        const WorldPoint& a = pointOf(list, item, 0);
-        const WorldPoint& b = pointOf(list, item, 1);
-        int16_t ax, ay, bx, by;
-        screen.project(a, ax, ay);
-        screen.project(b, bx, by);
-        // Whole pixels; C++ division truncates toward zero.
-        long out[9][2];
-        arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);
-        d.moveTo(saturate(out[0][0]), saturate(out[0][1]));
-        for (int k = 1; k < 9; ++k) d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
-        break;
-      }
-      case ItemKind::text:
-        if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, &screen);
-        break;
-      case ItemKind::bounds: break;
     }
   }
 }
@@ -594,7 +715,8 @@ void paperPixels(const DisplayList& list, const PaperView& view, const GlyphTabl
 
 // ---- extents ---------------------------------------------------------------------
 
-Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v)) {
+Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v),
+                      std::size_t items) {
   Extents e;
   auto addPoint = [&](const WorldPoint& w) {
     float u, v;
@@ -609,7 +731,9 @@ Extents figureExtents(const DisplayList& list, void (*project)(float x, float y,
       e.vmax = v;
   };
   bool started = false;
-  for (const DisplayItem& item : list.items) {
+  const std::size_t n = std::min(items, list.items.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const DisplayItem& item = list.items[i];
     if (item.kind == ItemKind::marker && !started) {
       const WorldPoint& w = pointOf(list, item, 0);
       project(w.x, w.y, w.z, e.umin, e.vmin);
@@ -619,7 +743,8 @@ Extents figureExtents(const DisplayList& list, void (*project)(float x, float y,
       break;
     }
   }
-  for (const DisplayItem& item : list.items) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const DisplayItem& item = list.items[i];
     if (item.kind == ItemKind::colour || item.kind == ItemKind::text || item.outOfPlane || !item.inExtents) continue;
     if (item.kind == ItemKind::arrow) {
       addPoint(pointOf(list, item, 1));

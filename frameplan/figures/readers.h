@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frameplan/figures/display_list.h"
 
@@ -18,19 +19,45 @@ struct ScreenDevice {
   void (*moveTo)(int16_t x, int16_t y);
   void (*lineTo)(int16_t x, int16_t y);
   void (*setColour)(int16_t colour);
+  // Whether anything inside the world box lo..hi, drawn as the screen draws
+  // it (a node mark's few pixels beside its point), can reach a pixel the
+  // device draws: false only when it certainly cannot. None: all is drawn.
+  bool (*mayShow)(const WorldPoint& lo, const WorldPoint& hi) = nullptr;
 };
+
+// Runs of consecutive items of a list with the box of their points (of a
+// label, the box its strokes keep to), so that a reading can pass over the
+// runs outside the window without projecting a point of them. The box is
+// widened by a quarter of its largest side, which holds an arrow's
+// outline; a run with a point that is not a finite number is always drawn
+// (`whole`).
+struct ItemRun {
+  uint32_t first = 0, end = 0;  // items first .. end - 1
+  WorldPoint lo, hi;
+  bool whole = false;
+};
+std::vector<ItemRun> itemRuns(const DisplayList& list);
 
 struct ScreenOptions {
   // Shortest load or moment symbol drawn, in world units: one unit, or one
   // pixel when a pixel is less than a unit.
   long double least = 1;
   const GlyphTable* font = nullptr;  // none: labels are not drawn
+  // The runs of the list (itemRuns of it, as it is now), with the device's
+  // mayShow: a run that cannot show is passed over but for its colour
+  // changes. None: every item is drawn.
+  const std::vector<ItemRun>* runs = nullptr;
+  // The device draws in copy mode with a solid pen, where a line to the
+  // pixel a line has just ended on changes nothing: such lines of a
+  // polyline (a curve's points closer than a pixel) are left out.
+  bool plainPen = false;
 };
 
 // Draws the list as the window always has: node marks as 2-pixel diamonds,
 // arrows with the window's outline, the Z stroke of supports included, the
 // screen's colours. Items drawn before the first colour item take the
-// colour in hand.
+// colour in hand. A run passed over leaves the pixels as they were, and
+// the colour in hand and the pen as drawing it would have left them.
 void drawOnScreen(const DisplayList& list, const ScreenDevice& device, const ScreenOptions& options);
 
 // ---- plotter file -------------------------------------------------------------------
@@ -93,4 +120,7 @@ struct Extents {
 // first node mark over the points of the items in the extents (arrow heads,
 // a hinge's bounding corners; no Z stroke, no labels). (0, 0)-(420, 300)
 // without a node mark.
-Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v));
+// Only the first `items` items are read: the figures of a list whose
+// labels follow them.
+Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v),
+                      std::size_t items = SIZE_MAX);

@@ -45,15 +45,25 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
   // The shortest load arrow is a few label heights at the scale of the
   // figures alone: fixed from the first round on, so that longer arrows do
   // not shrink the scale, which would lengthen them again.
+  // An envelope's picture labels the frame alone: no diagram of a case,
+  // no load of a case beside the bars.
   DisplaySettings d = *sc.settings;
+  DisplaySettings labelled = d;
+  if (sc.envelope) {
+    labelled.showAxialDiagram = labelled.showShearDiagram = labelled.showMomentDiagram = 0;
+    labelled.currentLoadCase = 0;
+  }
   float leastArrow = 0;
   auto build = [&](LabelCell cell) {
     clearList(list);
     if (leastArrow == 0) leastArrow = static_cast<float>(cell.charHeight * kLeastArrowCells);
-    d.leastArrow = leastArrow;
-    schemeFigure(list, *sc.scheme, *sc.shown, d);
+    d.leastArrow = labelled.leastArrow = leastArrow;
+    if (sc.envelope)
+      envelopeFigure(list, *sc.scheme, *sc.envelope, d);
+    else
+      schemeFigure(list, *sc.scheme, *sc.shown, d);
     if (sc.results) mechanismFigure(list, *sc.scheme, *sc.results);
-    labelFigure(list, *sc.scheme, *sc.shown, d, cell);
+    labelFigure(list, *sc.scheme, *sc.shown, labelled, cell);
   };
   double s = 1, cx = 0, cy = 0;
   auto fit = [&]() {

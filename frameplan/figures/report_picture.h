@@ -21,6 +21,10 @@ struct ReportScene {
   const DisplaySettings* settings = nullptr;
   const Results* results = nullptr;  // the mechanism's motion, when one was found
   const GlyphTable* font = nullptr;
+  // The envelope over these results (the combinations, or the cases) drawn
+  // instead of the diagrams of `shown`; the labels then name only nodes
+  // and elements.
+  const std::vector<CaseResults>* envelope = nullptr;
 };
 
 // The labels keep 13 pixels in the picture, so their size in the world

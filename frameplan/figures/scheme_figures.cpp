@@ -1,5 +1,7 @@
 #include "frameplan/figures/scheme_figures.h"
 
+#include "frameplan/analysis/combinations.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -104,6 +106,19 @@ Wide barLoadLength(const Scheme& s) {
   }
   const Wide l = std::max(xmax - xmin, ymax - ymin) / 10;
   return l > 0 && std::isfinite(static_cast<double>(l)) ? l : 1;
+}
+
+std::vector<const MemberLoad*> barLoadsByElement(const Scheme& s, int32_t c) {
+  std::vector<const MemberLoad*> loads(static_cast<std::size_t>(s.elementCount()) + 1, nullptr);
+  if (c < 1 || c > s.caseCount()) return loads;
+  for (const MemberLoad& q : s.loadCase(c).memberLoads) {
+    if (q.element < 1 || q.element > s.elementCount()) continue;
+    const MemberLoad*& at = loads[static_cast<std::size_t>(q.element)];
+    if (!at) at = &q;  // the first entry of an element, as memberLoadOf finds it
+  }
+  for (const MemberLoad*& q : loads)
+    if (q && !loaded(*q)) q = nullptr;
+  return loads;
 }
 
 namespace {
@@ -261,8 +276,9 @@ void loadedDiagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, c
 // The load on a bar: a row of arrows at equal steps whose heads touch the
 // bar, each as long as the load there over the length barLoadLength on the
 // force scale, and the line through their tails.
-void barLoadFigure(DisplayList& list, const Scheme& sc, const DisplaySettings& d, const Frame& f, const MemberLoad& q) {
-  const Wide fs = orOne(d.forceScale) * barLoadLength(sc);
+void barLoadFigure(DisplayList& list, const Scheme& sc, const DisplaySettings& d, const Frame& f, const MemberLoad& q,
+                   Wide loadLength) {
+  const Wide fs = orOne(d.forceScale) * loadLength;
   const float xi = sc.node(f.i).x, yi = sc.node(f.i).y;
   const float xj = sc.node(f.j).x, yj = sc.node(f.j).y;
   const Wide nx = -f.s, ny = f.c;
@@ -282,11 +298,13 @@ void barLoadFigure(DisplayList& list, const Scheme& sc, const DisplaySettings& d
   for (int step = 1; step <= kLoadArrowSteps; ++step) addPoint(list, tails[step][0], tails[step][1]);
 }
 
-void diagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, const DisplaySettings& d, int32_t e) {
+// load: the member load of the case shown, none when the bar carries none.
+void diagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, const DisplaySettings& d, int32_t e,
+              const MemberLoad* load) {
   const Frame f = frameOf(sc, e);
   if (!f.valid) return;
-  if (MemberLoad q; barLoadOf(sc, d, e, q)) {
-    loadedDiagrams(list, sc, r, d, e, f, q);
+  if (load) {
+    loadedDiagrams(list, sc, r, d, e, f, *load);
     return;
   }
   const Wide nx = -f.s, ny = f.c;  // normal, to the left of i -> j
@@ -311,6 +329,36 @@ void diagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, const D
   addColour(list, 15);
 }
 
+// The envelope of the diagrams of element e over the results `members`:
+// for every diagram switched on two curves, the largest and the smallest
+// ordinate over the members at each point, each member's N, Q and M taken
+// along the bar from its own end values (exact under its member load).
+void envelopeDiagrams(DisplayList& list, const Scheme& sc, const std::vector<CaseResults>& members,
+                      const DisplaySettings& d, int32_t e) {
+  const Frame f = frameOf(sc, e);
+  if (!f.valid || members.empty()) return;
+  std::vector<Along> along;
+  const ElementForces none;
+  for (const CaseResults& m : members) {
+    const ElementForces* ef = elementForcesOf(m, e);
+    along.push_back(alongOf(ef ? *ef : none, f.L));
+  }
+  auto both = [&](int colour, Wide k, Wide (*at)(const Along&, Wide)) {
+    addColour(list, colour);
+    for (const bool largest : {true, false})
+      curve(list, sc, f, k, [&](Wide x) {
+        Wide v = at(along.front(), x);
+        for (const Along& a : along) v = largest ? std::max(v, at(a, x)) : std::min(v, at(a, x));
+        return v;
+      });
+  };
+  const Wide fs = orOne(d.forceScale);
+  if (d.showMomentDiagram > 0) both(9, static_cast<Wide>(d.momentScale) * d.momentSide, momentAt);
+  if (d.showShearDiagram > 0) both(14, fs, shearAt);
+  if (d.showAxialDiagram > 0) both(10, fs, axialAt);
+  addColour(list, 15);
+}
+
 }  // namespace
 
 void nodeFigure(DisplayList& list, const Scheme& s, const CaseResults&, const DisplaySettings& d, int32_t p) {
@@ -327,8 +375,13 @@ void nodeFigure(DisplayList& list, const Scheme& s, const CaseResults&, const Di
   momentSymbol(list, x, y, m, SizeRule::load);
 }
 
-void elementFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const DisplaySettings& d, int32_t e) {
-  if (e < 1 || e > s.elementCount()) return;
+namespace {
+
+// The drawing of element e with its member load (none when it carries
+// none) and the length its load arrows stand for, found by the caller: a
+// drawing of the whole scheme looks them up once, not once per bar.
+void elementFigureWith(DisplayList& list, const Scheme& s, const CaseResults& r, const DisplaySettings& d, int32_t e,
+                       const MemberLoad* load, Wide loadLength) {
   const Element& el = s.element(e);
   const int32_t n1 = std::abs(el.start), n2 = std::abs(el.end);
   // An element naming a node outside the scheme (a hand-edited file) is not
@@ -342,17 +395,26 @@ void elementFigure(DisplayList& list, const Scheme& s, const CaseResults& r, con
   addPoint(list, x2, y2);
   if (el.start < 0) hingeMark(list, x1, y1, S);
   if (el.end < 0) hingeMark(list, x2, y2, S);
-  if (MemberLoad q; barLoadOf(s, d, e, q)) {
+  if (load) {
     const Frame f = frameOf(s, e);
-    if (f.valid && f.L > 0) barLoadFigure(list, s, d, f, q);
+    if (f.valid && f.L > 0) barLoadFigure(list, s, d, f, *load, loadLength);
   }
   addColour(list, 13, ColourFor::paper);
   const Wide k = orOne(d.displacementScale);
   beginPolyline(list, add(x1, displacementOf(r, n1, 1) * k), add(y1, displacementOf(r, n1, 2) * k));
   addPoint(list, add(x2, displacementOf(r, n2, 1) * k), add(y2, displacementOf(r, n2, 2) * k));
   addColour(list, 15, ColourFor::paper);
-  diagrams(list, s, r, d, e);
+  diagrams(list, s, r, d, e, load);
   addColour(list, 15);
+}
+
+}  // namespace
+
+void elementFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const DisplaySettings& d, int32_t e) {
+  if (e < 1 || e > s.elementCount()) return;
+  MemberLoad q;
+  const bool isLoaded = barLoadOf(s, d, e, q);
+  elementFigureWith(list, s, r, d, e, isLoaded ? &q : nullptr, isLoaded ? barLoadLength(s) : 1);
 }
 
 void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const DisplaySettings& d, int32_t k) {
@@ -402,8 +464,36 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& r, con
 
 void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const DisplaySettings& d) {
   for (int32_t p = 1; p <= s.nodeCount(); ++p) nodeFigure(list, s, r, d, p);
-  for (int32_t e = 1; e <= s.elementCount(); ++e) elementFigure(list, s, r, d, e);
+  // The member loads of the case shown and their arrows' length, once.
+  const std::vector<const MemberLoad*> loads = barLoadsByElement(s, d.currentLoadCase);
+  const bool anyLoaded = std::any_of(loads.begin(), loads.end(), [](const MemberLoad* q) { return q != nullptr; });
+  const Wide loadLength = anyLoaded ? barLoadLength(s) : 1;
+  for (int32_t e = 1; e <= s.elementCount(); ++e)
+    elementFigureWith(list, s, r, d, e, loads[static_cast<std::size_t>(e)], loadLength);
   for (int32_t k = 1; k <= s.supportCount(); ++k) supportFigure(list, s, r, d, k);
+}
+
+std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r) {
+  std::vector<CaseResults> all;
+  if (s.combinations.empty()) {
+    for (int32_t c = 1; c <= s.caseCount(); ++c) all.push_back(caseResultsFor(r, s, c));
+  } else {
+    for (int32_t k = 1; k <= s.combinationCount(); ++k) all.push_back(combinationResults(s, r, k));
+  }
+  return all;
+}
+
+void envelopeFigure(DisplayList& list, const Scheme& s, const std::vector<CaseResults>& members,
+                    const DisplaySettings& d) {
+  Scheme bare = s;
+  bare.cases.assign(1, LoadCase{});
+  bare.combinations.clear();
+  fitLoadCases(bare);
+  DisplaySettings plain = d;
+  plain.currentLoadCase = 1;
+  plain.showAxialDiagram = plain.showShearDiagram = plain.showMomentDiagram = 0;
+  schemeFigure(list, bare, zeroResults(s), plain);
+  for (int32_t e = 1; e <= s.elementCount(); ++e) envelopeDiagrams(list, s, members, d, e);
 }
 
 void mechanismFigure(DisplayList& list, const Scheme& s, const Results& res) {

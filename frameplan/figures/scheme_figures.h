@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frameplan/analysis/results.h"
 #include "frameplan/figures/display_list.h"
@@ -35,6 +36,17 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
 // All nodes, then all elements, then all support records.
 void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
                   const DisplaySettings& d);
+
+// The envelope of the results `members` (the combinations, or the load
+// cases): the frame, its hinges and supports without loads, reactions or
+// deformed line, and for every diagram switched on two curves along every
+// bar in the diagram's colour, the largest and the smallest ordinate over
+// the members (curved where a member's diagram is).
+void envelopeFigure(DisplayList& list, const Scheme& s, const std::vector<CaseResults>& members,
+                    const DisplaySettings& d);
+// The results the envelope is taken over: every combination's, or every
+// case's when there is none.
+std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r);
 
 // The motion of a mechanism the analysis found (nothing otherwise): the
 // bars in their moved places (12), the moving nodes marked, scaled so that
@@ -79,6 +91,11 @@ void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& shown, c
 // tenth of the scheme's larger extent (1 for a scheme without one), so
 // that a load per unit length shows beside the forces at the nodes.
 long double barLoadLength(const Scheme& s);
+
+// The member loads of load case c by element number (entry e; entry 0 and
+// every bar without a load, or beyond the cases, hold none): the entry
+// memberLoadOf(s, c, e) finds, looked up for all bars at once.
+std::vector<const MemberLoad*> barLoadsByElement(const Scheme& s, int32_t c);
 
 // Length of element e as the tables show it (0 when a node is missing).
 float shownLength(const Scheme& s, int32_t e);

@@ -118,6 +118,15 @@ class Reader {
     if (!failed()) fault_ = ReadFault{lineNo_, std::move(message)};
   }
   const ReadFault& fault() const { return fault_; }
+  // The first table found larger than the program takes, and its size.
+  CapacityFault over = CapacityFault::none;
+  long overCount = 0;
+  void noteOver(CapacityFault what, long count, long limit) {
+    if (!failed() && over == CapacityFault::none && count > limit) {
+      over = what;
+      overCount = count;
+    }
+  }
 
  private:
   void tooLarge() { fault_ = ReadFault{lineNo_ > 0 ? lineNo_ : 1, std::string("файл больше 16 МБ; это не файл схемы"_cp)}; }
@@ -829,6 +838,7 @@ void readCombinations(Reader& r, Scheme& s) {
     f.integer(0, count);
     f.integer(1, cases);
   }
+  r.noteOver(CapacityFault::combinations, count, kCapacity.combinations);
   inRange(r, count, 0, kCapacity.combinations, named("число сочетаний"_cp));
   inRange(r, cases, s.caseCount(), s.caseCount(), named("число случаев нагружения в сочетаниях"_cp));
   for (long k = 1; k <= count && !r.failed(); ++k) {
@@ -927,10 +937,14 @@ SchemeRead readScheme(Reader& r) {
       for (std::size_t k = 0; k < 5; ++k) f.integer(k, counts[k]);
     }
   }
+  r.noteOver(CapacityFault::nodes, counts[0], kCapacity.nodes);
   inRange(r, counts[0], 0, kCapacity.nodes, named("число узлов"_cp));
+  r.noteOver(CapacityFault::elements, counts[1], kCapacity.elements);
   inRange(r, counts[1], 0, kCapacity.elements, named("число элементов"_cp));
+  r.noteOver(CapacityFault::supports, counts[2], kCapacity.supports);
   inRange(r, counts[2], 0, kCapacity.supports, named("число опор"_cp));
   inRange(r, counts[3], 0, 32767, named("число случаев нагружения"_cp));
+  r.noteOver(CapacityFault::materials, counts[4], kCapacity.materials);
   inRange(r, counts[4], 0, kCapacity.materials, named("число материалов"_cp));
   const long caseCount = counts[3] < 1 ? 1 : counts[3];
   const long keptCases = std::min<long>(caseCount, kCapacity.loadCases);
@@ -967,6 +981,8 @@ SchemeRead readScheme(Reader& r) {
     result.ok = false;
     result.line = r.fault().line;
     result.message = r.fault().message;
+    result.tooLarge = r.over;
+    result.count = r.overCount;
     return result;
   }
   if (caseCount > kCapacity.loadCases) {

@@ -22,6 +22,10 @@ struct SchemeRead {
   int line = 0;
   std::string message;
   std::string note;
+  // A refusal because a table is larger than the program takes (kCapacity):
+  // which one, and its size in the file.
+  CapacityFault tooLarge = CapacityFault::none;
+  long count = 0;
   Scheme scheme;
   Results results;
 };

@@ -130,6 +130,29 @@ void MenuSetItem(int16_t slot, std::string_view text) {
   MenuItems[slot] = text.substr(0, kMenuItemLength);
 }
 
+std::string noCorner() { return {}; }
+std::string (*MENU_CORNER)() = noCorner;
+
+namespace {
+
+// The corner text right-aligned at the end of the title's box (the letter
+// buttons follow it), clear of the title by two characters; not drawn
+// where the row is too short for the whole of it (a word cut short could
+// be read as another), nor when the title names it.
+void drawCorner(const std::string& title) {
+  const std::string text = MENU_CORNER();
+  if (text.empty() || CharWidth <= 0 || title.find(text) != std::string::npos) return;
+  const long first = 70 + static_cast<long>(title.size() + 2) * CharWidth;
+  const long last = 2L * ColumnWidth - CharWidth;
+  if (last <= first) return;
+  const auto room = static_cast<std::size_t>((last - first) / CharWidth);
+  if (text.size() > room) return;
+  const long x = last - static_cast<long>(text.size()) * CharWidth;
+  DrawText(text, sat16(x), static_cast<int16_t>(LineHeight - 3), CharHeight, CharWidth);
+}
+
+}  // namespace
+
 void DrawMenu() {
   MENU_HOOKS.defineButtons();
   ClearStatusArea();
@@ -146,6 +169,7 @@ void DrawMenu() {
   chevron(c + a + d, 2 * a + d, c + a + 2 * d, h - d, c + 2 * a - d, 2 * a + d);       // down
   DrawText(MenuItems[0].substr(0, kMenuItemLength), 70, static_cast<int16_t>(LineHeight - 3),
            CharHeight, CharWidth);
+  drawCorner(MenuItems[0].substr(0, kMenuItemLength));
   for (int16_t i = 1; i <= std::min<int16_t>(MenuCount, 9); ++i) {
     int16_t left, top, right, bottom;
     if (!MENU_HOOKS.buttonRect(i, left, top, right, bottom)) continue;

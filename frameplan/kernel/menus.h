@@ -67,6 +67,11 @@ extern std::string MenuChosen;
 // A note shown once in place of the title of the next menu drawn, cleared
 // by the next key (what was undone, what was saved).
 extern std::string MenuNote;
+// The text every menu shows at the end of its title's box (what the picture
+// shows, when the program has more than one thing to show), unless the
+// title holds it already; empty until the program fills the slot, and then
+// nothing is drawn there.
+extern std::string (*MENU_CORNER)();
 
 void MenuSetItem(int16_t slot, std::string_view text);
 void Menu(int16_t count, uint8_t& key);

@@ -88,9 +88,10 @@ std::vector<double> unitFactors(const Scheme& s, int c) {
 
 Json load(const Loads& l, double v) { return l.known && std::isfinite(v) ? Json(v) : Json(nullptr); }
 
-// The nodes, elements and supports of one set of results.
-void putTables(Json& doc, const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have) {
-  Json jn = Json::array();
+// The rows of the nodes, elements and supports of one set of results, in
+// that order: put(0, node), put(1, element), put(2, support).
+template <class Put>
+void eachRow(const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have, Put&& put) {
   for (int p = 1; p <= scheme.nodeCount(); ++p) {
     const auto& u = values.displacements[static_cast<std::size_t>(p - 1)];
     const auto& f = loads.known ? loads.nodal[static_cast<std::size_t>(p - 1)] : std::array<double, 3>{};
@@ -104,11 +105,9 @@ void putTables(Json& doc, const Scheme& scheme, const CaseResults& values, const
     n["ux"] = result(have, u[0]);
     n["uy"] = result(have, u[1]);
     n["rz"] = result(have, u[2]);
-    jn.push_back(std::move(n));
+    put(0, std::move(n));
   }
-  doc["nodes"] = std::move(jn);
 
-  Json je = Json::array();
   for (int e = 1; e <= scheme.elementCount(); ++e) {
     const ElementForces& f = values.elements[static_cast<std::size_t>(e - 1)];
     Json j;
@@ -153,11 +152,9 @@ void putTables(Json& doc, const Scheme& scheme, const CaseResults& values, const
         stations.push_back(std::move(k));
       }
     j["stations"] = std::move(stations);
-    je.push_back(std::move(j));
+    put(1, std::move(j));
   }
-  doc["elements"] = std::move(je);
 
-  Json js = Json::array();
   for (int s = 1; s <= scheme.supportCount(); ++s) {
     const int dof = supportDof(scheme.support(s));
     const int d = supportDirection(dof);
@@ -167,9 +164,48 @@ void putTables(Json& doc, const Scheme& scheme, const CaseResults& values, const
     j["direction"] = d >= 1 && d <= 3 ? kDirection[d] : "";
     j["prescribed"] = load(loads, loads.known ? loads.prescribed[static_cast<std::size_t>(s - 1)] : 0.0);
     j["reaction"] = result(have, values.reactions[static_cast<std::size_t>(s - 1)]);
-    js.push_back(std::move(j));
+    put(2, std::move(j));
   }
-  doc["supports"] = std::move(js);
+}
+
+constexpr const char* kTables[3] = {"nodes", "elements", "supports"};
+
+// The three tables as keys of `doc`.
+void putTables(Json& doc, const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have) {
+  Json tables[3] = {Json::array(), Json::array(), Json::array()};
+  eachRow(scheme, values, loads, have, [&tables](int t, Json&& row) { tables[t].push_back(std::move(row)); });
+  for (int t = 0; t < 3; ++t) doc[kTables[t]] = std::move(tables[t]);
+}
+
+// Invalid bytes in a text are replaced, never thrown about.
+void appendCompact(std::string& out, const Json& j) {
+  out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The same three keys as compact JSON text, `"nodes":[…],"elements":[…],
+// "supports":[…]`, each row made and written on its own (a whole tree of
+// every row would cost more to build and to free than to write).
+std::string tablesText(const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have) {
+  std::string out = "\"nodes\":[";
+  int at = 0;
+  bool first = true;
+  auto advance = [&](int to) {
+    for (; at < to; ++at) {
+      out += "],\"";
+      out += kTables[at + 1];
+      out += "\":[";
+      first = true;
+    }
+  };
+  eachRow(scheme, values, loads, have, [&](int t, Json&& row) {
+    advance(t);
+    if (!first) out += ',';
+    first = false;
+    appendCompact(out, row);
+  });
+  advance(2);
+  out += ']';
+  return out;
 }
 
 Json analysisKey(const Results& r, const char* outcome, bool have, double residual) {
@@ -200,7 +236,10 @@ Json analysisKey(const Results& r, const char* outcome, bool have, double residu
 
 }  // namespace
 
-std::string resultsJson(const Scheme& scheme, const Results& r, const char* outcome) {
+namespace {
+
+// The whole JSON document.
+Json resultsDoc(const Scheme& scheme, const Results& r, const char* outcome) {
   const bool have = r.state == ResultsState::solved && std::strcmp(outcome, "solved") == 0;
   const Diagnostics& d = r.diagnostics;
   // The residual of case c; that of the whole analysis when it solved one case.
@@ -254,6 +293,95 @@ std::string resultsJson(const Scheme& scheme, const Results& r, const char* outc
     envelope[key] = std::move(j);
   }
   doc["envelope"] = std::move(envelope);
-  // Invalid bytes in a text are replaced, never thrown about.
-  return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return doc;
+}
+
+// Invalid bytes in a text are replaced, never thrown about.
+std::string dumped(const Json& doc, bool oneLine) {
+  return doc.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::string resultsJson(const Scheme& scheme, const Results& r, const char* outcome) {
+  return dumped(resultsDoc(scheme, r, outcome), false);
+}
+
+// The document of resultsDoc with `file` first, as compact text made piece
+// by piece (the tables of case 1 once for the top level and the first case).
+std::string resultsJsonLine(const std::string& file, const Scheme& scheme, const Results& r, const char* outcome) {
+  const bool have = r.state == ResultsState::solved && std::strcmp(outcome, "solved") == 0;
+  const Diagnostics& d = r.diagnostics;
+  auto residualOf = [&d](int c) {
+    return c <= static_cast<int>(d.caseResiduals.size()) ? d.caseResiduals[static_cast<std::size_t>(c - 1)]
+                                                          : d.equilibriumResidual;
+  };
+  std::string out = "{\"file\":";
+  appendCompact(out, Json(file));
+  out += ",\"title\":";
+  appendCompact(out, Json(cp866::toUtf8(scheme.title)));
+  out += ',';
+  const std::string first = tablesText(scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
+  out += first;
+  out += ",\"analysis\":";
+  appendCompact(out, analysisKey(r, outcome, have, residualOf(1)));
+  out += ",\"cases\":[";
+  for (int c = 1; c <= scheme.caseCount(); ++c) {
+    if (c > 1) out += ',';
+    out += "{\"case\":" + std::to_string(c) + ",\"name\":";
+    appendCompact(out, Json(cp866::toUtf8(scheme.loadCase(c).name)));
+    out += ',';
+    out += c == 1 ? first : tablesText(scheme, caseResultsFor(r, scheme, c), caseLoads(scheme, unitFactors(scheme, c)), have);
+    out += ",\"analysis\":";
+    appendCompact(out, analysisKey(r, outcome, have, residualOf(c)));
+    out += '}';
+  }
+  out += "],\"combinations\":[";
+  for (int k = 1; k <= scheme.combinationCount(); ++k) {
+    const Combination& c = scheme.combinations[static_cast<std::size_t>(k - 1)];
+    std::vector<double> factors(static_cast<std::size_t>(scheme.caseCount()), 0.0);
+    Json jf = Json::array();
+    for (std::size_t q = 0; q < factors.size(); ++q) {
+      factors[q] = q < c.factors.size() ? static_cast<double>(c.factors[q]) : 0.0;
+      jf.push_back(factors[q]);
+    }
+    if (k > 1) out += ',';
+    out += "{\"combination\":" + std::to_string(k) + ",\"factors\":";
+    appendCompact(out, jf);
+    out += ',';
+    out += tablesText(scheme, combinationResults(scheme, r, k), caseLoads(scheme, factors), have);
+    Json a;
+    a["outcome"] = outcome;
+    out += ",\"analysis\":";
+    appendCompact(out, a);
+    out += '}';
+  }
+  const Envelope env = envelopeOf(scheme, r);
+  out += "],\"envelope\":{\"over\":";
+  appendCompact(out, Json(scheme.combinations.empty() ? "cases" : "combinations"));
+  out += ",\"min\":{" + tablesText(scheme, env.min, Loads{}, have);
+  out += "},\"max\":{" + tablesText(scheme, env.max, Loads{}, have);
+  out += "}}}\n";
+  return out;
+}
+
+std::string refusalJson(const std::string* file, const char* outcome, const std::string& message) {
+  Json doc;
+  if (file) doc["file"] = *file;
+  doc["title"] = nullptr;
+  doc["nodes"] = nullptr;
+  doc["elements"] = nullptr;
+  doc["supports"] = nullptr;
+  Json a;
+  a["outcome"] = outcome;
+  a["message"] = message;
+  a["equilibrium_residual"] = nullptr;
+  a["condition"] = nullptr;
+  a["held_rotations"] = Json::array();
+  a["mechanism"] = Json::array();
+  doc["analysis"] = std::move(a);
+  doc["cases"] = Json::array();
+  doc["combinations"] = Json::array();
+  doc["envelope"] = nullptr;
+  return dumped(doc, file != nullptr);
 }

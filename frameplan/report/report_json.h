@@ -22,3 +22,14 @@ const char* outcomeKey(const Results& results, bool tooManyNodes);
 // results (any outcome but solved) the result keys are null and the
 // mechanism, when one was found, is named.
 std::string resultsJson(const Scheme& scheme, const Results& results, const char* outcome);
+
+// The same document on one line with the file's name as its first key
+// ("file"), as one line of a JSON-lines stream of many schemes.
+std::string resultsJsonLine(const std::string& file, const Scheme& scheme, const Results& results,
+                            const char* outcome);
+
+// The document of a file that gave no scheme to analyse: the outcome
+// ("too_large", "malformed", "unreadable") and the message, the tables
+// null. With `file` it is one line naming the file, otherwise the indented
+// document of a single run.
+std::string refusalJson(const std::string* file, const char* outcome, const std::string& message);

@@ -247,7 +247,10 @@ void ShowPointPanel(float x, float y, float z) {
   SelectViewInterior();
 }
 
+bool PointByClick = false;
+
 void GetPoint(float& x, float& y, float& z, uint8_t& key) {
+  PointByClick = false;
   SelectViewInterior();
   DEV_CAPTUREMOUSE(static_cast<int16_t>(ViewTop + ViewHeight));
   // A step worn down to nothing by "-" (or never set) would freeze the
@@ -294,6 +297,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       readPointer(mx, my, button);
       if (fresh.pressed(button)) {
         key = buttonKey(button);
+        PointByClick = button == 1;
         clickPause();
         clicked = true;
         break;
@@ -318,6 +322,7 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       int16_t mx = putX, my = putY;
       button = 0;
       readPointer(mx, my, button);
+      PointByClick = k == kBlank && button == 1 && fresh.pressed(button);
       if (button != 0 && (mx != putX || my != putY)) {
         cursor.toggle();
         ScreenToUser(clampI(mx, 1, ViewWidth), clampI(my, 1, ViewHeight), z, x, y, z);
@@ -387,6 +392,21 @@ void GetPoint(float& x, float& y, float& z, uint8_t& key) {
       cursor.toggle();
       ShowPointPanel(x, y, z);
       continue;
+    }
+    if (scan == DEV_SCAN_F1) {
+      // The help takes the whole screen; the repaint after it brings the
+      // picture back, and the cursor is drawn afresh.
+      cursor.toggle();
+      WID_HELP();
+      drawCursor = true;
+      continue;
+    }
+    if (scan == DEV_SCAN_WHEELUP || scan == DEV_SCAN_WHEELDOWN) {
+      // About the cursor: its point stays under it, and so under the mouse.
+      float wx, wy, wz, u, v;
+      UserToWorld(x, y, z, wx, wy, wz);
+      ViewProject(wx, wy, wz, u, v);
+      ZoomAbout(u, v, scan == DEV_SCAN_WHEELUP);
     }
     // Zoom and pan as the view keys of the menus do: in the wider format,
     // zooming out stopping short of the float range (an infinite scale

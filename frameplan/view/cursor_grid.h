@@ -48,6 +48,10 @@ void ShowPointPanel(float x, float y, float z);
 // left button, Enter for the right one). Sets LastPoint.
 void GetPoint(float& x, float& y, float& z, uint8_t& key);
 
+// True when the last GetPoint was ended by a press of the left button (a
+// click), not by the blank key; both hand back a blank.
+extern bool PointByClick;
+
 // Coordinate panel of PickScreenPoint.
 void ShowPlanePanel(float x, float y);
 

@@ -8,6 +8,13 @@
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/view/cursor_grid.h"
 
+std::string PointHelp[2];
+
+void ResetPointHelp() {
+  PointHelp[0] = "Пробел-позиция, E-узел сетки, K-координаты, D-смещение"_cp;
+  PointHelp[1] = "Enter-конец, Esc-отмена"_cp;
+}
+
 PointXYZ PreviousPoint{0, 0, 0};
 PointXYZ TypedPoint{0, 0, 0};
 OffsetXYZ TypedOffset{0, 0, 0};
@@ -34,11 +41,13 @@ void InitPointInput() {
   PreviousPoint = {0, 0, 0};
   TypedPoint = {0, 0, 0};
   TypedOffset = {0, 0, 0};
+  ResetPointHelp();
 }
 
 void PointInput(uint8_t& key, float& X, float& Y, float& Z, int32_t& status) {
-  StatusLine(1, std::string("Пробел-позиция, P-точка, L-прямая, A-окружность"_cp));
-  StatusLine(2, std::string("M-линия, N-штриховка, T-текст, C-любой объект"_cp));
+  if (PointHelp[0].empty() && PointHelp[1].empty()) ResetPointHelp();
+  StatusLine(1, PointHelp[0]);
+  StatusLine(2, PointHelp[1]);
   status = PointFinished;
 
   float x = X, y = Y, z = Z;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct PointXYZ {
   float X, Y, Z;
@@ -25,7 +26,15 @@ inline constexpr int32_t PointCancelled = -2;  // Esc or '['
 inline constexpr int32_t PointFinished = -1;   // Enter or ']', or a key that gave no point
 inline constexpr int32_t PointGiven = 0;       // a point was produced
 
-// Module start: all three records to zero.
+// The key help PointInput writes on status lines 1 and 2 (CP866). It names
+// the keys that give something at the prompt: by default those PointInput
+// turns into a point; a caller that acts on other keys itself (a node
+// nearest the cursor, say) sets the help for its prompt, and
+// ResetPointHelp gives the default back.
+extern std::string PointHelp[2];
+void ResetPointHelp();
+
+// Module start: all three records to zero, the default key help.
 void InitPointInput();
 
 // key: in/out, on return the key that ended the cursor (folded to the Latin

@@ -5,6 +5,7 @@
 #include "frameplan/figures/display_list.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "frameplan/common/cp866.h"
@@ -74,9 +75,41 @@ void IdentityMatrix(double m[3][3]) {
     for (int j = 0; j < 3; ++j) m[i][j] = i == j ? 1.0 : 0.0;
 }
 
+// The pixel offset of view-plane coordinate w from the centre c at scale
+// `scale`, as OffsetPixel rounds (w - c) / scale formed wide. The quotient
+// formed in double (times the reciprocal) differs from the wide one by a
+// few parts in 1e16, so it
+// rounds to the same whole pixel unless it lies that near a half pixel;
+// then (and for what is not a plain finite number) the wide form decides.
+// A redraw maps every point of the picture: the double form is the
+// quicker by far.
+// The reciprocal of a scale, found again only when the scale changes.
+struct Reciprocal {
+  float scale = std::numeric_limits<float>::quiet_NaN();  // never equal: found at the first use
+  double inverse = 0;
+  double of(float s) {
+    if (s != scale) {
+      scale = s;
+      inverse = 1.0 / s;
+    }
+    return inverse;
+  }
+};
+
+int16_t MapPixel(int16_t centre, float w, float c, float scale, Reciprocal& reciprocal, int sign) {
+  const double q = (static_cast<double>(w) - c) * reciprocal.of(scale);
+  if (std::fabs(q) < 99999) {
+    const double r = std::rint(q);
+    const double tie = std::fabs(std::fabs(q - r) - 0.5);
+    if (tie > 1e-9) return Saturate(centre + sign * static_cast<long>(r));
+  }
+  return OffsetPixel(centre, (static_cast<Wide>(w) - c) / scale, sign);
+}
+
 void ScreenMap(float u, float v, int16_t& sx, int16_t& sy) {
-  sx = OffsetPixel(ViewCentreX, (static_cast<Wide>(u) - ViewCentreU) / ViewScaleX, 1);
-  sy = OffsetPixel(ViewCentreY, (static_cast<Wide>(v) - ViewCentreV) / ViewScaleY, -1);
+  static Reciprocal rx, ry;
+  sx = MapPixel(ViewCentreX, u, ViewCentreU, ViewScaleX, rx, 1);
+  sy = MapPixel(ViewCentreY, v, ViewCentreV, ViewScaleY, ry, -1);
 }
 
 void Move(long x, long y) { DEV_MOVETO(Saturate(x), Saturate(y)); }
@@ -340,7 +373,39 @@ void RecallView(int16_t kind, int16_t n) {
   }
 }
 
+void ZoomAbout(float u, float v, bool in) {
+  const Wide s0x = ViewScaleX, s0y = ViewScaleY;
+  if (in) {
+    if (!(ViewScaleX > 0.000001f)) return;
+    ViewScaleX = static_cast<float>(s0x / 1.5L);
+    ViewScaleY = static_cast<float>(s0y / 1.5L);
+  } else {
+    if (!(ViewScaleX < kLargestScale && ViewScaleY < kLargestScale)) return;
+    ViewScaleX = static_cast<float>(s0x * 1.5L);
+    ViewScaleY = static_cast<float>(s0y * 1.5L);
+  }
+  // The point's distance from the centre, in pixels, stays the same.
+  const float cu = static_cast<float>(u - (static_cast<Wide>(u) - ViewCentreU) * ViewScaleX / s0x);
+  const float cv = static_cast<float>(v - (static_cast<Wide>(v) - ViewCentreV) * ViewScaleY / s0y);
+  if (std::isfinite(cu) && std::isfinite(cv)) {
+    ViewCentreU = cu;
+    ViewCentreV = cv;
+  }
+}
+
 void ViewScanKey(uint8_t scan) {
+  if (scan == DEV_SCAN_F1) {
+    WID_HELP();
+    return;
+  }
+  if (scan == DEV_SCAN_WHEELUP || scan == DEV_SCAN_WHEELDOWN) {
+    // The pointer's place in the client area, in the view's own pixels.
+    int16_t mx = 0, my = 0, button = 0;
+    DEV_MOUSESTATE(mx, my, button);
+    float u = 0, v = 0;
+    ScreenToWorld(static_cast<int16_t>(mx - ViewLeft - Border), static_cast<int16_t>(my - ViewTop - Border), u, v);
+    ZoomAbout(u, v, scan == DEV_SCAN_WHEELUP);
+  }
   const double s = ViewAngleSin, c = ViewAngleCos;
   auto pan = [](uint8_t dir) {
     switch (dir) {

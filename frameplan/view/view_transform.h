@@ -95,8 +95,13 @@ void RotateView(int16_t axis, double s, double c);
 void StoreView(int16_t kind, int16_t n);
 // kind 0: rotation of StandardViews[n] only; 1: StoredViews; 2: WindowViews.
 void RecallView(int16_t kind, int16_t n);
+// Zooms in (both scales / 1.5, while ViewScaleX > 0.000001) or out (x 1.5,
+// short of the float range) about the view-plane point (u, v): it stays
+// where it is on the screen.
+void ZoomAbout(float u, float v, bool in);
 // Reaction to an extended key (scan code) in a menu: zoom, pan, rotate,
-// then store into the current window's slot and redraw.
+// then store into the current window's slot and redraw. The mouse wheel
+// zooms about the pointer; F1 shows the key help (WID_HELP).
 void ViewScanKey(uint8_t scan);
 // Sets the rotation step (RotateMode 1) for the "," and "<" keys.
 void SetRotateStep(double radians);

@@ -22,6 +22,7 @@ void MissingRis() { MissingHook("WID_RIS"); }
 void MissingDelLast() { MissingHook("WID_DELLAST"); }
 void MissingGran(float&, float&, float&, float&) { MissingHook("WID_GRAN"); }
 void NoCtrlZ() {}
+void NoHelp() {}
 
 void UnitWorldWindow() {
   ViewScaleX = ViewScaleY = 1;
@@ -81,6 +82,7 @@ void (*WID_RIS)() = MissingRis;
 void (*WID_DELLAST)() = MissingDelLast;
 void (*WID_DECOR)() = DrawDecorations;
 void (*WID_CTRLZ)() = NoCtrlZ;
+void (*WID_HELP)() = NoHelp;
 void (*WID_GRAN)(float&, float&, float&, float&) = MissingGran;
 void (*WID_CURSOR)(float, float, float) = DrawCursorCross;
 
@@ -95,6 +97,7 @@ void ViewStart() {
   WID_DELLAST = MissingDelLast;
   WID_DECOR = DrawDecorations;
   WID_CTRLZ = NoCtrlZ;
+  WID_HELP = NoHelp;
   WID_GRAN = MissingGran;
   WID_CURSOR = DrawCursorCross;
   ViewAngleSin = std::sin(ViewStep15);

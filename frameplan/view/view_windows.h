@@ -18,12 +18,15 @@ extern int16_t AxesIconOn;
 // ---- view hooks ----------------------------------------------------------------
 // Defaults (installed by ViewStart): WID_INIT = InitView; WID_RIS, WID_DELLAST
 // and WID_GRAN report themselves through MissingHook; WID_DECOR =
-// DrawDecorations; WID_CTRLZ does nothing; WID_CURSOR = DrawCursorCross.
+// DrawDecorations; WID_CTRLZ and WID_HELP do nothing; WID_CURSOR = DrawCursorCross.
 extern void (*WID_INIT)();
 extern void (*WID_RIS)();      // draws the whole picture of the current window
 extern void (*WID_DELLAST)();  // Ctrl-D
 extern void (*WID_DECOR)();    // Ctrl-N
 extern void (*WID_CTRLZ)();    // Ctrl-Z
+// F1: the key help; on return the window shows again what it showed before.
+// Does nothing until the application installs its help.
+extern void (*WID_HELP)();
 // Extents of the picture as a view-plane rectangle. A hook with nothing to
 // report leaves the four outputs untouched; Maximise then keeps the view.
 extern void (*WID_GRAN)(float& umin, float& vmin, float& umax, float& vmax);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "frameplan/app/file_menu.h"
 #include "frameplan/app/scheme_editing.h"
@@ -170,6 +171,46 @@ TEST_F(InputModel, ASupportInADirectionAlreadyHeldIsRefused) {
   EXPECT_EQ(supportRecordOf(session.scheme, 1, 1), 2);
   EXPECT_EQ(supportRecordOf(session.scheme, 2, 2), 3);
   EXPECT_EQ(supportRecordOf(session.scheme, 2, 1), 0);
+}
+
+TEST_F(InputModel, AFixedBaseHoldsTheDirectionsNotYetHeldOrNothing) {
+  for (int i = 0; i < 7; ++i) addNode(static_cast<float>(i), 0);
+  ASSERT_TRUE(addSupport(2, 2));
+  // node, whether records are added, the directions of the node's records
+  // after the call in record order.
+  struct Case {
+    int16_t node;
+    bool added;
+    std::vector<int32_t> dofs;
+  };
+  const Case cases[] = {
+      {1, true, {1, 2, 3}},     // a bare node: X, Y, rotation
+      {2, true, {5, 4, 6}},     // Y was held: X and the rotation follow it
+      {1, false, {1, 2, 3}},    // all held: refused, no fourth record
+      {2, false, {5, 4, 6}},
+  };
+  for (const Case& c : cases) {
+    const int waits = keyWaits;
+    EXPECT_EQ(addFixedBase(c.node), c.added) << c.node;
+    EXPECT_EQ(keyWaits, waits + (c.added ? 0 : 1)) << "a refusal waits for a key";
+    std::vector<int32_t> dofs;
+    for (int32_t k = 1; k <= session.scheme.supportCount(); ++k) {
+      const int32_t d = supportDof(session.scheme.support(k));
+      if ((d + 2) / 3 == c.node) dofs.push_back(d);
+    }
+    EXPECT_EQ(dofs, c.dofs) << c.node;
+  }
+  // 6 records; three more bases make 15, with room for one record but not
+  // for the three of another base: that base is refused whole.
+  ASSERT_EQ(session.scheme.supportCount(), 6);
+  ASSERT_TRUE(addFixedBase(3));
+  ASSERT_TRUE(addFixedBase(4));
+  ASSERT_TRUE(addFixedBase(5));
+  ASSERT_EQ(session.scheme.supportCount(), 15);
+  const int waits = keyWaits;
+  EXPECT_FALSE(addFixedBase(6));
+  EXPECT_EQ(keyWaits, waits + 1);
+  EXPECT_EQ(session.scheme.supportCount(), 15);
 }
 
 TEST_F(InputModel, DistributedLoadAddsSegmentBySegment) {

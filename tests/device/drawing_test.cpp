@@ -1,5 +1,7 @@
 // The pixel operations of the device table on the in-memory surface.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -77,6 +79,53 @@ TEST_P(LineTest, DrawsExactlyTheseCandidatePixels) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineTest, ::testing::ValuesIn(lineCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The pixels of a line inside the viewport: every x (or y, along the
+// longer axis) from one end to the other, the other coordinate
+// y1 + (x - x1) * dy / dx truncated toward zero, stepping from the end
+// with the smaller x (y).
+Pixels candidates(int x1, int y1, int x2, int y2) {
+  int dx = x2 - x1, dy = y2 - y1;
+  Pixels p;
+  if (std::abs(dx) >= std::abs(dy)) {
+    if (dx < 0) std::swap(x1, x2), std::swap(y1, y2), dx = -dx, dy = -dy;
+    for (int x = x1; x <= x2; ++x) p.insert({x, y1 + (dx ? (x - x1) * dy / dx : 0)});
+  } else {
+    if (dy < 0) std::swap(x1, x2), std::swap(y1, y2), dx = -dx, dy = -dy;
+    for (int y = y1; y <= y2; ++y) p.insert({x1 + (y - y1) * dx / dy, y});
+  }
+  return p;
+}
+
+// Random solid lines inside the viewport, in copy and exclusive-or mode,
+// short ones as a redraw of a large scheme draws them by the thousand,
+// long ones in every direction: exactly the candidate pixels.
+TEST(Drawing, LinesInsideTheViewportHitTheirCandidatePixels) {
+  openDevice(200, 150);
+  std::srand(5);
+  for (int i = 0; i < 3000; ++i) {
+    DEV_SETVIEW(10, 20, 190, 140);  // clip: 10..189 x 20..139 absolute
+    DEV_CLEARVIEW();
+    const int16_t mode = i % 2;
+    DEV_SETXOR(mode);
+    DEV_SETCOLOR(15);
+    const int reach = i % 3 ? 4 : 180;
+    const int x1 = std::rand() % 180, y1 = std::rand() % 120;
+    const int x2 = std::clamp(x1 + std::rand() % (2 * reach + 1) - reach, 0, 179);
+    const int y2 = std::clamp(y1 + std::rand() % (2 * reach + 1) - reach, 0, 119);
+    DEV_LINE(static_cast<int16_t>(x1), static_cast<int16_t>(y1), static_cast<int16_t>(x2), static_cast<int16_t>(y2));
+    Pixels want;
+    for (auto [x, y] : candidates(x1, y1, x2, y2)) want.insert({x + 10, y + 20});
+    Pixels got;
+    for (int16_t y = 20; y < 140; ++y)
+      for (int16_t x = 10; x < 190; ++x)
+        if (surfacePixel(x, y) != 0) {
+          got.insert({x, y});
+          ASSERT_EQ(surfacePixel(x, y), 0xFFFFFFu) << "mode " << mode;
+        }
+    ASSERT_EQ(got, want) << x1 << "," << y1 << " - " << x2 << "," << y2 << " mode " << mode;
+  }
+}
 
 TEST(Drawing, XorLineTwiceRestoresTheSurface) {
   openDevice(120, 90);

@@ -82,12 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"key Shift+Up", {0, 152}}, KeyCase{"key Ctrl+End Ctrl+Home", {0, 117, 0, 119}},
         KeyCase{"key PageUp PageDown Home End", {0, 73, 0, 81, 0, 71, 0, 79}},
         KeyCase{"key Ctrl+Shift+Left", {}}, KeyCase{"key Ctrl+PageUp", {}}, KeyCase{"key Shift+Home", {}},
-        KeyCase{"key F1 Insert Delete", {}}, KeyCase{"key Alt+Left Alt+x", {}},
+        KeyCase{"key F1 Insert Delete", {0, 59}}, KeyCase{"key Ctrl+F1 Shift+F1 F2", {}},
+        KeyCase{"wheel 2", {0, 200, 0, 200}}, KeyCase{"wheel -1", {0, 201}},
+        KeyCase{"wheel 100", {0, 200, 0, 200, 0, 200, 0, 200, 0, 200, 0, 200, 0, 200, 0, 200}}, KeyCase{"key Alt+Left Alt+x", {}},
         KeyCase{"key Esc Enter Tab Backspace Space", {27, 13, 9, 8, 32}},
         KeyCase{"key Ctrl+a Ctrl+Z Ctrl+Shift+d", {1, 26, 4}}, KeyCase{"key Shift+a Shift+ж", {'A', 134}},
         KeyCase{"key + [ Ф", {'+', '[', 148}}, KeyCase{"text Жук 1,5", {134, 227, 170, ' ', '1', ',', '5'}},
         KeyCase{"# only a comment\n\nkey 7", {'7'}}, KeyCase{"key # a", {'#', 'a'}},
-        KeyCase{"key enter ctrl+left f1 SHIFT+UP", {13, 0, 115, 0, 152}},
+        KeyCase{"key enter ctrl+left f1 SHIFT+UP", {13, 0, 115, 0, 59, 0, 152}},
         KeyCase{"key Ctrl+Enter Shift+Esc Ctrl+Space Ctrl+ж Ctrl+[ Ctrl+1", {13, 27, 32}},
         KeyCase{"\tkey\tPgUp PgDn\tEscape", {0, 73, 0, 81, 27}}));
 
@@ -330,6 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadScript{"size 0x5", "line 1: bad size"}, BadScript{"size 10*5", "line 1: bad size"},
                       BadScript{"snap", "line 1: expected \"snap NAME\""},
                       BadScript{"idle 5", "line 1: expected \"idle\""},
+                      BadScript{"wheel", "line 1: expected \"wheel N\""},
+                      BadScript{"wheel 0", "line 1: bad wheel notches"}, BadScript{"wheel up", "line 1: bad wheel notches"},
                       BadScript{"key", "line 1: expected \"key NAME...\""},
                       BadScript{"text ☃", "line 1: character in text has no CP866 code"},
                       BadScript{"key Ctrl+", "line 1: unknown key"}));

@@ -15,6 +15,7 @@ cat > draw.txt <<'SCRIPT'
 # the picture at the default size, then smaller
 snap first.png
 key Ctrl+Left Ctrl+Shift+Left F1 a
+wheel -1
 text Жж
 click 10 20
 rclick 30 40
@@ -33,7 +34,11 @@ paint 640x480
 ready
 key 0
 key 115
+key 0
+key 59
 key 97
+key 0
+key 201
 key 134
 key 166
 key 32

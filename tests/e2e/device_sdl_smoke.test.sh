@@ -69,13 +69,13 @@ xdotool windowfocus --sync "$wid"
 : > keys.want
 expect_keys() { printf 'key %s\n' "$@" >> keys.want; }
 xdotool key --delay 30 ctrl+Left ctrl+shift+Left Left shift+Up F1 Insert Delete a Return Escape ctrl+z Tab BackSpace
-expect_keys 0 115 0 75 0 152 97 13 27 26 9 8
+expect_keys 0 115 0 75 0 152 0 59 97 13 27 26 9 8
 expect_keys 148 166 49
 # xdotool types a character the keymap lacks by binding it to a spare key
 # for the moment; the next one is typed only when the program has seen the
 # one before, or a busy program could read it with the binding already gone.
-wait_for 10 has_lines '^key' 12 || fail "the keys before the text did not arrive: $(cat demo.out)"
-typed=12
+wait_for 10 has_lines '^key' 14 || fail "the keys before the text did not arrive: $(cat demo.out)"
+typed=14
 for ch in Ф ж 1; do
   xdotool type --delay 40 "$ch"
   typed=$((typed + 1))
@@ -83,6 +83,9 @@ for ch in Ф ж 1; do
 done
 xdotool mousemove --window "$wid" 50 60 click 1
 expect_keys 32
+# The wheel (buttons 4 and 5 of X): one zoom step a notch.
+xdotool click 4 click 5
+expect_keys 0 200 0 201
 want=$(wc -l < keys.want)
 wait_for 10 has_lines '^key' "$want" || fail "only $(lines '^key') of $want keys arrived: $(cat demo.out)"
 sleep 0.3

@@ -71,12 +71,13 @@ run_frameplan() {
 }
 
 # kpoint X Y: script lines that give a point by typed coordinates at the
-# cursor (K: X=, Y=, then the frame pick's X =, Y =, Z = kept).
+# cursor (K: X=, Y=).
 kpoint() {
-  printf 'key K\ntext %s\nkey Enter\ntext %s\nkey Enter\nkey Enter Enter Enter\n' "$1" "$2"
+  printf 'key K\ntext %s\nkey Enter\ntext %s\nkey Enter\n' "$1" "$2"
 }
 
-# gpoint X Y Z: the same with G, which asks Z as well.
+# gpoint X Y Z: a point with G, which asks Z as well, then the frame pick's
+# X =, Y =, Z = kept.
 gpoint() {
   printf 'key G\ntext %s\nkey Enter\ntext %s\nkey Enter\ntext %s\nkey Enter\nkey Enter Enter Enter\n' "$1" "$2" "$3"
 }

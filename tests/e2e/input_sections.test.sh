@@ -2,7 +2,7 @@
 # (100, 100) ... (700, 100): the hinge only on the first bar of a chain, the
 # tube, box and solid formulas, a box of area 0 and a cancelled beam that
 # create nothing, the remembered section values, and a bar from a node to
-# itself refused. Expected sections by
+# itself refused; the section is shown under the node prompts. Expected sections by
 # hand: tube 20/10: A = pi (400 - 100) / 4 = 235.62, I = pi (160000 -
 # 10000) / 64 = 7363.11; box 10, 5, 1, 1: A 30, I = 2 * 1000 / 12 + 2 * 5 *
 # 25 = 416.67; solid 20 x 10: A 200, I = 10 * 20^3 / 12 = 6666.67.
@@ -18,10 +18,10 @@ input_workdir
   echo "key Enter"
   # Hinged chain 3 -> 5 -> 7 (typed 'y'): elements (-3, 5) and (5, 7).
   echo "key 2"; value 5; value 7; echo "snap hinge.png"; echo "key y"
-  repeat 4 Left; echo "key Q"; repeat 2 Right; echo "key Q"; repeat 2 Right; echo "key Q"
+  repeat 4 Left; echo "key Q"; repeat 2 Right; echo "key Q"; echo "snap chain.png"; repeat 2 Right; echo "key Q"
   echo "key Enter"; echo "key Enter"
   # Tube 7 -> 1.
-  echo "key 3"; value 20; value 10
+  echo "key 3"; value 20; value 10; echo "snap tube.png"
   echo "key Q"; repeat 6 Left; echo "key Q"; echo "key Enter"; echo "key Enter"
   # A box of area 0 goes straight back to the scheme menu.
   echo "key 6"; value 0; value 0; value 0; value 0
@@ -50,6 +50,10 @@ run_frameplan "$dir" script.txt
 [ -f "$dir/bars.RMA" ] || fail "bars.RMA was not written"
 # The hinge question on its three status lines.
 compare_golden "$dir/hinge.png" input_sections_hinge.png
+# The chain goes on: its key help and the section under the prompt.
+compare_golden "$dir/chain.png" input_sections_chain.png
+# The tube's computed section under the prompt for its first node.
+compare_golden "$dir/tube.png" input_sections_tube.png
 # After the refused bar the status lines ask for node 2 again.
 compare_golden "$dir/refused.png" input_sections_refused.png
 t="$dir/t.txt"

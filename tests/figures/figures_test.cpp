@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "frameplan/analysis/analyse.h"
+#include "frameplan/analysis/combinations.h"
 #include "frameplan/analysis/results.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/common/cp866.h"
@@ -447,6 +448,93 @@ TEST(ElementFigure, AnElementNamingAMissingNodeIsNotDrawn) {
   EXPECT_EQ(shownLength(sc.s, 1), 0);
 }
 
+// The envelope of two members on a beam of 600 along X: A the parabola
+// M = x(600 - x)/2 of a uniform load, B the straight M = 100 x. They cross
+// at x = 400, so the upper curve follows A up to there and B beyond, the
+// lower one the other way round; every curve point is the true value of
+// the member, not a line between the ends.
+TEST(EnvelopeFigure, LargestAndSmallestCurvesOfEveryDiagram) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(600, 0);
+  sc.element(1, 2);
+  sc.d.momentScale = 1;
+  sc.d.forceScale = 1;
+  CaseResults a = sc.r, b = sc.r;
+  ElementForces& fa = a.elements[0];
+  fa.q1 = 300;
+  fa.q2 = -300;
+  fa.q = 0;
+  fa.m = 45000;
+  ElementForces& fb = b.elements[0];
+  fb.q = fb.q1 = fb.q2 = 100;
+  fb.m2 = 60000;
+  fb.m = 30000;
+  fb.n = fb.n1 = fb.n2 = -7;
+  DisplayList l;
+  envelopeFigure(l, sc.s, {a, b}, sc.d);
+  // Two curves each for M, Q and N, in their colours; nothing of the
+  // members' loads or displacements.
+  int colour = 15;
+  std::vector<std::pair<int, const DisplayItem*>> curves;
+  for (const DisplayItem& it : l.items) {
+    if (it.kind == ItemKind::colour) colour = it.colour;
+    if (it.kind == ItemKind::polyline && colour != 15 && colour != 13) curves.push_back({colour, &it});
+  }
+  ASSERT_EQ(curves.size(), 6u);
+  const int want[6] = {9, 9, 14, 14, 10, 10};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(curves[static_cast<std::size_t>(i)].first, want[i]);
+  // The left normal of the bar is +Y: an ordinate is the point's y. Point
+  // k of a curve is node i, then station k - 1 of 97 from x = 0 to 600.
+  auto y = [&](int curve, double x) {
+    const DisplayItem* it = curves[static_cast<std::size_t>(curve)].second;
+    const auto k = static_cast<uint32_t>(std::lrint(x / 600 * 96)) + 1;
+    EXPECT_NEAR(at(l, it, k).x, x, 1e-3);
+    return static_cast<double>(at(l, it, k).y);
+  };
+  auto A = [](double x) { return x * (600 - x) / 2; };
+  for (const double x : {0.0, 100.0, 300.0, 400.0, 500.0, 600.0}) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(y(0, x), std::max(A(x), 100 * x), 0.01);
+    EXPECT_NEAR(y(1, x), std::min(A(x), 100 * x), 0.01);
+    EXPECT_NEAR(y(2, x), std::max(300 - x, 100.0), 1e-3);
+    EXPECT_NEAR(y(3, x), std::min(300 - x, 100.0), 1e-3);
+    EXPECT_NEAR(y(4, x), 0, 1e-6);
+    EXPECT_NEAR(y(5, x), -7, 1e-6);
+  }
+  // The report picture draws the same curves in place of the diagrams.
+  const std::vector<CaseResults> members = {a, b};
+  ReportScene scene;
+  scene.scheme = &sc.s;
+  scene.shown = &a;
+  scene.settings = &sc.d;
+  scene.envelope = &members;
+  DisplayList report;
+  fitReportPicture(report, scene, 400, 300, false);
+  std::size_t reportCurves = 0;
+  colour = 15;
+  for (const DisplayItem& it : report.items) {
+    if (it.kind == ItemKind::colour) colour = it.colour;
+    if (it.kind == ItemKind::polyline && colour != 15 && colour != 13) {
+      ASSERT_EQ(it.count, 99u);
+      ++reportCurves;
+    }
+  }
+  EXPECT_EQ(reportCurves, 6u);
+
+  // The other moment side mirrors both M curves.
+  sc.d.momentSide = -1;
+  DisplayList flipped;
+  envelopeFigure(flipped, sc.s, {a, b}, sc.d);
+  bool found = false;
+  for (const DisplayItem& it : flipped.items)
+    if (it.kind == ItemKind::polyline && it.count == 99 && !found) {
+      found = true;
+      EXPECT_NEAR(pointOf(flipped, it, 49).y, -45000, 0.01);
+    }
+  EXPECT_TRUE(found);
+}
+
 TEST(ShownValues, EndMomentsDifferByShearTimesLength) {
   Scene sc;
   sc.node(0, 0);
@@ -692,6 +780,76 @@ Results analysed(const Scheme& s) {
   Analysis a = analyse(s, AnalysisOptions{}, Progress{});
   destroyStore();
   return std::move(a.results);
+}
+
+// A combination is drawn as a scheme of one case with its factored loads
+// and its summed values: on the beam of the example in three cases, loaded
+// along its length in two of them, the M diagram of each combination is
+// the curve of the combined values at every point, and the load drawn is
+// the factored sum.
+TEST(CombinationFigure, ALoadedBarShowsTheCombinedCurve) {
+  SchemeRead read = readSchemeText(readAll(std::string(KALVORA_SOURCE_DIR) + "/examples/portal_cases.RMA"));
+  ASSERT_TRUE(read.ok);
+  const Scheme& s = read.scheme;
+  ASSERT_GE(s.combinationCount(), 1);
+  Results r;
+  {
+    Scratch dir;
+    ASSERT_TRUE(createStoreWithBlocks(380));
+    AnalysisOptions o;
+    o.allCases = true;
+    r = analyse(s, o, Progress{}).results;
+    destroyStore();
+  }
+  ASSERT_EQ(r.state, ResultsState::solved);
+  int checked = 0;
+  for (int32_t k = 1; k <= s.combinationCount(); ++k) {
+    SCOPED_TRACE(k);
+    const Scheme one = combinationScheme(s, k);
+    const CaseResults values = combinationResults(s, r, k);
+    for (int32_t e = 1; e <= s.elementCount(); ++e) {
+      const MemberLoad q = memberLoadOf(one, 1, e);
+      if (!loaded(q)) continue;
+      DisplaySettings d;
+      d.showAxialDiagram = d.showShearDiagram = 0;
+      d.momentScale = 1;
+      DisplayList l;
+      elementFigure(l, one, values, d, e);
+      const auto lines = diagramLines(l);
+      ASSERT_EQ(lines.size(), 1u);
+      ASSERT_EQ(lines[0]->count, 99u);
+      // Point k + 1 lies at x = L k / 96; its ordinate (along the bar's
+      // left normal) against M summed from the cases' own curves there.
+      const Node& a = s.node(refNode(s.element(e).start));
+      const Node& b = s.node(refNode(s.element(e).end));
+      const double L = std::hypot(double{b.x} - a.x, double{b.y} - a.y);
+      const double nx = -(double{b.y} - a.y) / L, ny = (double{b.x} - a.x) / L;
+      double largest = 0;
+      for (const uint32_t step : {12u, 24u, 48u, 72u}) {
+        const WorldPoint& p = at(l, lines[0], step + 1);
+        const double x = L * step / 96;
+        const double ordinate = (p.x - (a.x + (double{b.x} - a.x) * step / 96)) * nx +
+                                (p.y - (a.y + (double{b.y} - a.y) * step / 96)) * ny;
+        double m = 0;
+        for (int32_t c = 1; c <= s.caseCount(); ++c) {
+          // Case c's M at x from its own member load and end values.
+          const ElementForces& f = r.cases[static_cast<std::size_t>(c - 1)].elements[static_cast<std::size_t>(e - 1)];
+          const MemberLoad w = memberLoadOf(s, c, e);
+          const double dq = double{w.qy2} - w.qy1;
+          const double mc = f.m1 + f.q1 * x + w.qy1 * x * x / 2 + dq * x * x * x / (6 * L);
+          m += s.combinations[static_cast<std::size_t>(k - 1)].factors[static_cast<std::size_t>(c - 1)] * mc;
+        }
+        EXPECT_NEAR(ordinate, m, 1e-4 * std::max(1.0, std::fabs(m)));
+        largest = std::max(largest, std::fabs(m - (values.elements[static_cast<std::size_t>(e - 1)].m1 +
+                                                   (values.elements[static_cast<std::size_t>(e - 1)].m2 -
+                                                    values.elements[static_cast<std::size_t>(e - 1)].m1) * x / L)));
+      }
+      // Far from the straight line between the end moments.
+      EXPECT_GT(largest, 1.0);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // Every readable scheme with the values its file holds, and analysed where

@@ -146,6 +146,32 @@ TEST_F(Menus, DrawMenuLaysOutTitleItemsAndChevrons) {
   EXPECT_EQ(fake.ops[fake.ops.size() - 2], (FakeOp{'V', 1, 1, 639, 423}));
 }
 
+// The corner text ends one character before the letter buttons (2 x 194
+// at 640 x 480); it is left out when the title holds it or when the whole
+// of it does not fit beside the title.
+TEST_F(Menus, CornerTextAtTheEndOfTheTitleBox) {
+  static std::string corner;
+  MENU_CORNER = [] { return corner; };
+  auto drawn = [](const std::string& title, const std::string& text) {
+    corner = text;
+    MenuSetItem(0, title);
+    MenuCount = 1;
+    fake.ops.clear();
+    DrawMenu();
+    return strokes();
+  };
+  const auto plain = drawn("ab", "");
+  const auto with = drawn("ab", "T");
+  // "T" at x = 381 - 7: its stem from (377, 10) up to (377, 3).
+  const std::vector<FakeOp> stem = {{'M', 377, 10, 0, 0}, {'L', 377, 3, 0, 0}};
+  EXPECT_NE(std::search(with.begin(), with.end(), stem.begin(), stem.end()), with.end());
+  EXPECT_EQ(std::search(plain.begin(), plain.end(), stem.begin(), stem.end()), plain.end());
+  EXPECT_EQ(drawn("aTb", "T"), drawn("aTb", ""));
+  EXPECT_EQ(drawn("ab", std::string(41, 'x')), plain);  // (381 - 98) / 7 = 40 characters of room
+  EXPECT_NE(drawn("ab", std::string(40, 'x')), plain);
+  MENU_CORNER = [] { return std::string(); };
+}
+
 TEST_F(Menus, GridStepKey) {
   struct Case {
     std::string typed;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/view/view_windows.h"
@@ -181,6 +183,68 @@ TEST_F(ViewTransform, ZoomOutStaysFinite) {
   float u, v;
   ScreenToWorld(ViewCentreX, 0, u, v);
   EXPECT_TRUE(std::isfinite(u) && std::isfinite(v));
+}
+
+int16_t pointerX = 0, pointerY = 0;
+
+TEST_F(ViewTransform, TheWheelZoomsAboutThePointerWhichKeepsItsPoint) {
+  // The pointer's client position, as the device reports it.
+  DEV_TABLE.mouseState = [](int16_t& x, int16_t& y, int16_t& b) {
+    x = pointerX;
+    y = pointerY;
+    b = 0;
+  };
+  SetWorldWindow(0, -50, 1000, 1050);
+  struct Case {
+    int x, y;  // pointer, client pixels
+    uint8_t scan;
+    double factor;  // new scale / old scale
+  };
+  const Case cases[] = {{100, 80, DEV_SCAN_WHEELUP, 1 / 1.5}, {500, 300, DEV_SCAN_WHEELDOWN, 1.5},
+                        {ViewLeft + Border + ViewCentreX, ViewTop + Border + ViewCentreY, DEV_SCAN_WHEELUP, 1 / 1.5},
+                        {3, 400, DEV_SCAN_WHEELUP, 1 / 1.5}};
+  for (const Case& c : cases) {
+    pointerX = c.x;
+    pointerY = c.y;
+    const int16_t sx = static_cast<int16_t>(c.x - ViewLeft - Border), sy = static_cast<int16_t>(c.y - ViewTop - Border);
+    float u0, v0;
+    ScreenToWorld(sx, sy, u0, v0);
+    const float scale = ViewScaleX;
+    const int before = redraws;
+    ViewScanKey(c.scan);
+    EXPECT_NEAR(ViewScaleX / scale, c.factor, 1e-6) << c.x;
+    EXPECT_EQ(redraws, before + 1);
+    // The point under the pointer is under it still: it maps to the same pixel.
+    int16_t px, py;
+    WorldToScreen(u0, v0, px, py);
+    EXPECT_EQ(px, sx) << c.x;
+    EXPECT_EQ(py, sy) << c.y;
+    float u1, v1;
+    ScreenToWorld(sx, sy, u1, v1);
+    EXPECT_NEAR(u1, u0, 1e-3 * scale) << c.x;
+    EXPECT_NEAR(v1, v0, 1e-3 * scale) << c.y;
+  }
+  // Away from the centre the centre moves; PgUp, by contrast, keeps it.
+  pointerX = 100;
+  pointerY = 80;
+  const float cu = ViewCentreU;
+  ViewScanKey(DEV_SCAN_WHEELUP);
+  EXPECT_NE(ViewCentreU, cu);
+  const float cu2 = ViewCentreU;
+  ViewScanKey(73);
+  EXPECT_EQ(ViewCentreU, cu2);
+}
+
+TEST_F(ViewTransform, TheWheelStopsAtTheZoomLimits) {
+  DEV_TABLE.mouseState = [](int16_t& x, int16_t& y, int16_t& b) { x = 50, y = 60, b = 0; };
+  ViewScaleX = ViewScaleY = 0.000001f;
+  const float cu = ViewCentreU, cv = ViewCentreV;
+  ViewScanKey(DEV_SCAN_WHEELUP);
+  EXPECT_EQ(ViewScaleX, 0.000001f);
+  EXPECT_EQ(ViewCentreU, cu);
+  EXPECT_EQ(ViewCentreV, cv);
+  for (int i = 0; i < 300; ++i) ViewScanKey(DEV_SCAN_WHEELDOWN);
+  EXPECT_TRUE(std::isfinite(ViewScaleX) && std::isfinite(ViewCentreU) && std::isfinite(ViewCentreV));
 }
 
 struct PanCase {
@@ -557,6 +621,81 @@ TEST_F(ViewTransform, AlignPlaneToView) {
   EXPECT_FLOAT_EQ(LastPoint[1], 0);
   EXPECT_FLOAT_EQ(LastPoint[2], 7);
   EXPECT_EQ(redraws, 1);
+}
+
+// The pixel of a view-plane point as the wide arithmetic forms it: the
+// offset (w - c) / scale in long double, rounded to the nearest (ties to
+// even), held at ±100000, NaN as 0, saturated to 16 bits.
+int16_t widePixel(int16_t centre, float w, float c, float scale, int sign) {
+  long double q = (static_cast<long double>(w) - c) / scale;
+  if (std::isnan(q)) q = 0;
+  long double r = std::rint(q);
+  r = std::min<long double>(std::max<long double>(r, -100000), 100000);
+  const long v = centre + sign * static_cast<long>(r);
+  return static_cast<int16_t>(std::min<long>(std::max<long>(v, INT16_MIN), INT16_MAX));
+}
+
+// The screen mapping forms the offset in double where that cannot round otherwise:
+// the same pixels as the wide arithmetic over random points, scales from
+// tiny to huge, points exactly on half pixels (ties), far outside and
+// not numbers.
+TEST(ScreenMapping, MatchesTheWideArithmeticEverywhere) {
+  std::mt19937 random(23);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-30, 30), pixels(-120000, 120000);
+  const float savedScale[2] = {ViewScaleX, ViewScaleY}, savedCentre[2] = {ViewCentreU, ViewCentreV};
+  const int16_t savedPixel[2] = {ViewCentreX, ViewCentreY};
+  long ties = 0;
+  for (int i = 0; i < 400000; ++i) {
+    ViewScaleX = std::ldexp(std::fabs(unit(random)) + 0.01f, exponent(random));
+    ViewScaleY = i % 2 ? ViewScaleX : std::ldexp(std::fabs(unit(random)) + 0.01f, exponent(random));
+    ViewCentreU = std::ldexp(unit(random), exponent(random));
+    ViewCentreV = i % 3 ? ViewCentreU : std::ldexp(unit(random), exponent(random));
+    ViewCentreX = static_cast<int16_t>(pixels(random) % 2000);
+    ViewCentreY = static_cast<int16_t>(pixels(random) % 2000);
+    float u, v;
+    switch (i % 4) {
+      case 0:  // anywhere
+        u = std::ldexp(unit(random), exponent(random));
+        v = std::ldexp(unit(random), exponent(random));
+        break;
+      case 1: {  // exactly on a half pixel: a scale of a power of two
+        ViewScaleX = ViewScaleY = std::ldexp(1.0f, exponent(random));
+        ViewCentreU = static_cast<float>(pixels(random) % 5000) * ViewScaleX;
+        ViewCentreV = static_cast<float>(pixels(random) % 5000) * ViewScaleY;
+        const float k = static_cast<float>(pixels(random) % 3000) + 0.5f;
+        u = ViewCentreU + k * ViewScaleX;
+        v = ViewCentreV - k * ViewScaleY;
+        ties += (static_cast<long double>(u) - ViewCentreU) / ViewScaleX == k;
+        break;
+      }
+      case 2:  // a pixel away from the centre, or far beyond the screen
+        u = ViewCentreU + static_cast<float>(pixels(random)) * ViewScaleX;
+        v = ViewCentreV + static_cast<float>(pixels(random)) * ViewScaleY * 0.999f;
+        break;
+      default: {
+        const float odd[] = {NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 3e38f, -3e38f, 1e-45f};
+        u = odd[i / 4 % 8];
+        v = odd[(i / 32) % 8];
+        if (i % 256 == 3) ViewScaleX = 0;  // a scale of nothing, and not a number
+        if (i % 256 == 7) ViewScaleY = NAN;
+        if (i % 128 == 11) u = ViewCentreU + 3.0f * ViewScaleX;
+      }
+    }
+    int16_t sx, sy;
+    WorldToScreen(u, v, sx, sy);  // the view-plane mapping itself
+    ASSERT_EQ(sx, widePixel(ViewCentreX, u, ViewCentreU, ViewScaleX, 1))
+        << u << " " << ViewCentreU << " " << ViewScaleX;
+    ASSERT_EQ(sy, widePixel(ViewCentreY, v, ViewCentreV, ViewScaleY, -1))
+        << v << " " << ViewCentreV << " " << ViewScaleY;
+  }
+  EXPECT_GT(ties, 10000);  // the half pixels were met
+  ViewScaleX = savedScale[0];
+  ViewScaleY = savedScale[1];
+  ViewCentreU = savedCentre[0];
+  ViewCentreV = savedCentre[1];
+  ViewCentreX = savedPixel[0];
+  ViewCentreY = savedPixel[1];
 }
 
 }  // namespace

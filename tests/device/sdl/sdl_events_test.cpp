@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PlainSpaceComesAsText", SDLK_SPACE, KMOD_NONE, SDL_SCANCODE_SPACE, {}},
         KeyCase{"AltCtrlA", SDLK_a, KMOD_LCTRL | KMOD_LALT, SDL_SCANCODE_A, {}},
         KeyCase{"PlainLetterComesAsText", SDLK_a, KMOD_NONE, SDL_SCANCODE_A, {}},
-        KeyCase{"F1", SDLK_F1, KMOD_NONE, kNone, {}},
+        KeyCase{"F1", SDLK_F1, KMOD_NONE, kNone, {0, 59}},
+        KeyCase{"CtrlF1", SDLK_F1, KMOD_LCTRL, kNone, {}},
+        KeyCase{"F2", SDLK_F2, KMOD_NONE, kNone, {}},
         KeyCase{"Insert", SDLK_INSERT, KMOD_NONE, kNone, {}},
         KeyCase{"Delete", SDLK_DELETE, KMOD_NONE, kNone, {}},
         KeyCase{"KeypadLeftNumLockOff", SDLK_KP_4, KMOD_NONE, kNone, {0, 75}},
@@ -160,6 +162,24 @@ TEST_F(SdlEvents, ButtonsQueueCodesAndKeepTheirStateUntilAMove) {
   pumped();
   DEV_MOUSESTATE(x, y, b);
   EXPECT_EQ((std::vector<int>{x, y, b}), (std::vector<int>{7, 8, 0}));
+}
+
+TEST_F(SdlEvents, TheWheelQueuesOneZoomStepANotchWhicheverWayTheDeviceCounts) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = 2;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(pumped(), (std::vector<uint8_t>{0, 200, 0, 200}));
+  e.wheel.y = 1;
+  e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;  // "natural" scrolling: towards the user
+  SDL_PushEvent(&e);
+  EXPECT_EQ(pumped(), (std::vector<uint8_t>{0, 200, 0, 200, 0, 201}));
+  e.wheel.y = 0;  // a sideways scroll adds nothing
+  e.wheel.x = 3;
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(pumped(), (std::vector<uint8_t>{0, 200, 0, 200, 0, 201}));
 }
 
 TEST_F(SdlEvents, WindowShownAsLargeAsTheScreenWithTheTitle) {

@@ -1,0 +1,163 @@
+// The drawing of a scheme of a thousand loaded bars on the real device:
+// passing over what lies outside the window, and putting back the kept
+// picture of an unchanged view, leave exactly the pixels of drawing every
+// item of the list.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "frameplan/app/main_program.h"
+#include "frameplan/app/scheme_drawing.h"
+#include "frameplan/app/session.h"
+#include "frameplan/device/dev_table.h"
+#include "frameplan/device/headless_backend.h"
+#include "frameplan/device/surface.h"
+#include "frameplan/device/window_shell.h"
+#include "frameplan/figures/readers.h"
+#include "frameplan/figures/scheme_figures.h"
+#include "frameplan/kernel/drawing_state.h"
+#include "frameplan/view/cursor_grid.h"
+#include "frameplan/view/view_transform.h"
+#include "frameplan/view/view_windows.h"
+
+namespace {
+
+// 30 storeys of 20 bays, a load on every beam (every third varying), made-up
+// results: 1,230 bars, a list of some 200,000 points.
+void loadedFrame() {
+  session = Session{};
+  Scheme& s = session.scheme;
+  constexpr int storeys = 30, bays = 20;
+  auto at = [](int c, int r) { return c * (storeys + 1) + r + 1; };
+  for (int c = 0; c <= bays; ++c)
+    for (int r = 0; r <= storeys; ++r) s.nodes.push_back(Node{400.0f * c, 300.0f * r});
+  for (int c = 0; c <= bays; ++c)
+    for (int r = 0; r < storeys; ++r) s.elements.push_back(Element{at(c, r), at(c, r + 1), 1, 100, 10000});
+  for (int r = 1; r <= storeys; ++r)
+    for (int c = 0; c < bays; ++c) s.elements.push_back(Element{(c % 4 ? 1 : -1) * at(c, r), at(c + 1, r), 1, 100, 10000});
+  for (int c = 0; c <= bays; ++c) s.supports.push_back(Support{at(c, 0), 1 + c % 3});
+  fitLoadCases(s);
+  for (int e = (bays + 1) * storeys + 1; e <= s.elementCount(); ++e)
+    addMemberLoad(s, 1, e, 0, -10, 0, e % 3 ? -10 : -25);
+  fitResults(session.results, s);
+  CaseResults& v = session.results.cases[0];
+  for (int p = 1; p <= s.nodeCount(); ++p) {
+    s.loadCase(1).nodalLoads[static_cast<std::size_t>(p - 1)] = {15.0f + p % 7, -20.0f, 900.0f * (p % 3)};
+    v.displacements[static_cast<std::size_t>(p - 1)] = {0.02 * (p % 31), -0.01 * (p % 17), 0};
+  }
+  for (int e = 1; e <= s.elementCount(); ++e) {
+    ElementForces& f = v.elements[static_cast<std::size_t>(e - 1)];
+    f.n = 40.0 + e % 53;
+    f.n1 = f.n - 3;
+    f.n2 = f.n + 4;
+    f.q = -8.0 + e % 17;
+    f.q1 = f.q + 12;
+    f.q2 = f.q - 9;
+    f.m = 2000.0 - 35.0 * (e % 61);
+    f.m1 = f.m - 700;
+    f.m2 = f.m + 400;
+  }
+  for (int k = 1; k <= s.supportCount(); ++k) v.reactions[static_cast<std::size_t>(k - 1)] = 50.0 * k;
+  session.display.forceScale = 2;
+  session.display.momentScale = 0.05f;
+  session.display.supportSize = 60;
+}
+
+// The picture drawn item by item, as the window draws a list without
+// passing over anything and without a kept picture.
+void everyItem() {
+  LayoutScreen();
+  DisplayList list;
+  windowSchemeList(list);
+  ScreenOptions o;
+  o.least = ViewScaleX > 0 && ViewScaleX < 1 ? static_cast<long double>(ViewScaleX) : 1.0L;
+  o.font = &strokeFontTable();
+  drawOnScreen(list, ScreenDevice{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR}, o);
+}
+
+class LargeDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KernelStart();
+    WND_REGISTER();
+    DEV_START();
+    ViewStart();
+    HEADLESS_OPEN(800, 600, "");
+    DEV_INSTALL();
+    WID_INIT();
+    WID_RIS = schemePicture;
+    WID_GRAN = schemeExtents;
+    GridFlag = 0;
+    loadedFrame();
+  }
+  void TearDown() override {
+    session = Session{};
+    KernelStart();
+  }
+  static void fit() {
+    float a, b, c, d;
+    schemeExtents(a, b, c, d);
+    SetWorldWindow(a, b, c, d);
+  }
+};
+
+// Windows on parts of the frame, at several zooms, in the plan and in a
+// turned view, labels off and on: what is passed over did not show.
+TEST_F(LargeDrawing, PassingOverWhatIsOutsideTheWindowLeavesThePicture) {
+  fit();
+  float a, b, c, d;
+  schemeExtents(a, b, c, d);
+  const float w = c - a, h = d - b;
+  struct Window {
+    float u0, v0, u1, v1;  // parts of the extents
+  } windows[] = {{0, 0, 1, 1},           {0, 0, 0.1f, 0.1f},    {0.45f, 0.45f, 0.55f, 0.55f},
+                 {0.9f, 0.8f, 1, 1},     {0.3f, 0, 0.32f, 0.03f}, {1.5f, 1.5f, 2, 2},
+                 {-0.01f, 0.5f, 0.01f, 0.52f}};
+  for (int turned : {0, 1})
+    for (int labels : {0, 1})
+      for (const Window& win : windows) {
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j)
+            ViewRotation[i][j] = turned ? StandardViews[5][i][j] : static_cast<double>(i == j);
+        session.display.labelsShown = static_cast<int16_t>(labels);
+        SetWorldWindow(a + win.u0 * w, b + win.v0 * h, a + win.u1 * w, b + win.v1 * h);
+        schemePicture();
+        const std::vector<uint8_t> drawn = SCREEN_SURFACE.rgb;
+        DevDrawingState left, leftByAll;  // the pen and the colour in hand after it
+        ASSERT_TRUE(DEV_DRAWINGSTATE(left));
+        everyItem();
+        ASSERT_TRUE(DEV_DRAWINGSTATE(leftByAll));
+        EXPECT_TRUE(drawn == SCREEN_SURFACE.rgb)
+            << "turned " << turned << " labels " << labels << " window " << win.u0 << "," << win.v0;
+        EXPECT_TRUE(left == leftByAll) << "turned " << turned << " labels " << labels << " window " << win.u0;
+      }
+}
+
+// The kept picture put back is the picture drawn again, over the cleared
+// window and over pixels that differ (then it is drawn, not put back).
+TEST_F(LargeDrawing, TheKeptPictureIsThePictureDrawnAgain) {
+  fit();
+  for (int labels : {0, 1}) {
+    session.display.labelsShown = static_cast<int16_t>(labels);
+    schemePicture();  // drawn, and kept
+    const std::vector<uint8_t> first = SCREEN_SURFACE.rgb;
+    schemePicture();  // put back
+    EXPECT_TRUE(first == SCREEN_SURFACE.rgb) << "labels " << labels;
+    everyItem();
+    EXPECT_TRUE(first == SCREEN_SURFACE.rgb) << "labels " << labels;
+    // Over a changed pixel in the window: the drawing over it.
+    const int16_t inHand = DEV_GETCOLOR();
+    DEV_SETCOLOR(12);
+    DEV_LINE(3, 3, 40, 200);
+    DEV_SETCOLOR(inHand);
+    const std::vector<uint8_t> under = SCREEN_SURFACE.rgb;
+    drawScheme();
+    const std::vector<uint8_t> over = SCREEN_SURFACE.rgb;
+    SCREEN_SURFACE.rgb = under;
+    session.scheme.title += "x";  // a new list: nothing kept to put back
+    drawScheme();
+    EXPECT_TRUE(over == SCREEN_SURFACE.rgb) << "labels " << labels;
+  }
+}
+
+}  // namespace
