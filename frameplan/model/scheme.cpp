@@ -23,6 +23,24 @@ CapacityFault capacityFault(const Scheme& s) {
   return CapacityFault::none;
 }
 
+int32_t capacityLimit(CapacityFault f) {
+  switch (f) {
+    case CapacityFault::nodes: return kCapacity.nodes;
+    case CapacityFault::elements: return kCapacity.elements;
+    case CapacityFault::supports: return kCapacity.supports;
+    case CapacityFault::materials: return kCapacity.materials;
+    case CapacityFault::loadCases: return kCapacity.loadCases;
+    case CapacityFault::combinations: return kCapacity.combinations;
+    case CapacityFault::none: break;
+  }
+  return 0;
+}
+
+bool withinOriginalCapacity(const Scheme& s) {
+  return s.nodeCount() <= kOriginalCapacity.nodes && s.elementCount() <= kOriginalCapacity.elements &&
+         s.supportCount() <= kOriginalCapacity.supports;
+}
+
 float modulusOf(const Scheme& s, const Element& e) {
   const int32_t m = materialOf(e);
   return m >= 1 && m <= s.materialCount() ? s.materials[static_cast<std::size_t>(m - 1)] : 0.0f;

@@ -1,0 +1,33 @@
+// The equation solver of the schemes beyond the original tables: the
+// stiffness of the free equations assembled from the element matrices into
+// a sparse symmetric matrix and factored once by Eigen's LDLT with the AMD
+// ordering, every right-hand side solved with that one factorisation. A held
+// equation is an identity row and column; its coupling to the free
+// equations is kept apart, so that its value moves to the right-hand side
+// of the free ones (the system solved is the one the Real48 elimination
+// solves, whose held rows are identity rows).
+#pragma once
+
+#include <cstdint>
+
+#include "frameplan/analysis/equations.h"
+#include "frameplan/analysis/real48_solver.h"
+#include "frameplan/model/scheme.h"
+
+// Assembles the matrix of the first n equations of `s` from the element
+// matrices of the analysis under way (analysisRun.elementMatrix, in double)
+// with the equations in `held` held.
+void assembleSparse(const Scheme& s, int32_t n, const HeldEquations& held);
+
+// Factors the assembled matrix and solves it for x (the loads; the held
+// values at the held equations), which becomes the solution. False on a
+// zero pivot: its equation is then in `zeroPivot`.
+bool factorSparse(int32_t n, WideVector& x, const RowBounds* bounds, const SolverSteps& steps, int32_t& zeroPivot);
+
+// Solves once more with the factorisation; b becomes the solution.
+void substituteSparse(int32_t n, WideVector& b);
+
+// Frees the matrix and its factorisation.
+void releaseSparse();
+
+inline constexpr EquationSolver kSparseSolver{factorSparse, substituteSparse};
