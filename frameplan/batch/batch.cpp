@@ -237,7 +237,7 @@ int runBatch(const BatchOptions& o) {
   } guard;
 
   AnalysisOutcome outcome = AnalysisOutcome::schemeError;
-  const bool tooManyNodes = scheme.nodeCount() > maxNodes();
+  const bool tooManyNodes = withinOriginalCapacity(scheme) && scheme.nodeCount() > maxNodes();
   if (tooManyNodes) {
     std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", shown.c_str(),
                  scheme.nodeCount(), maxNodes());
