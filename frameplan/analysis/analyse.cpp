@@ -597,7 +597,13 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
       releaseSparse();
     }
   } elementMatrices(S);
-  if (capacityFault(S) != CapacityFault::none || run.loadCase < 1 || run.loadCase > S.caseCount()) {
+  if (const CapacityFault f = capacityFault(S); f != CapacityFault::none) {
+    // The notice names the table (item) and its limit (value).
+    out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
+    run.notice(Notice::Kind::tooLarge, static_cast<int32_t>(f), capacityLimit(f));
+    return out;
+  }
+  if (run.loadCase < 1 || run.loadCase > S.caseCount()) {
     out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
     run.notice(Notice::Kind::tooLarge);
     return out;

@@ -644,7 +644,8 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
   s += kEol;
   char line[kLineBytes];
   char* p = line;
-  for (int c : {nodes, elements, supports, cases, materials}) p = putInt(p, c, 6);
+  // A count that fills its six columns stays apart from the one before.
+  for (int c : {nodes, elements, supports, cases, materials}) p = putInt(p, c, 6, p != line);
   s.append(line, putEol(p));
   // Results as the report shows them: rounded to float, then written with
   // the digits that give that float back, so that a file reopened shows the
@@ -684,8 +685,9 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
       const Element& el = m.element(e);
       const ElementForces& fe = res.elements[static_cast<std::size_t>(e - 1)];
       p = putInt(line, e, 6);
-      p = putInt(p, el.start, 6);
-      p = putInt(p, el.end, 6);
+      // A hinged end of node 10000 fills its six columns.
+      p = putGluedInt(p, el.start, 6);
+      p = putGluedInt(p, el.end, 6);
       p = putField(p, el.area, 9, 2);
       p = putField(p, el.inertia, 9, 2);
       p = r(p, fe.n, 10, 2);
