@@ -1,6 +1,7 @@
 #include "frameplan/files/scheme_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -200,7 +201,7 @@ class Fields {
     std::string_view d = t;
     if (!d.empty() && d[0] == '+') d.remove_prefix(1);
     auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), v);
-    if (d.empty() || (d.size() < t.size() && d[0] == '-') || ec != std::errc() || p != d.data() + d.size() || v < -32768 || v > 32767) {
+    if (d.empty() || (d.size() < t.size() && d[0] == '-') || ec != std::errc() || p != d.data() + d.size() || v < INT32_MIN || v > INT32_MAX) {
       r_.fail(std::string("ожидалось целое число, а стоит "_cp) + quoted(t));
       return false;
     }
