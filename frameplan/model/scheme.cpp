@@ -103,9 +103,11 @@ std::string cutTitle(std::string t) {
 
 MemberLoad memberLoadOf(const Scheme& s, int32_t c, int32_t e) {
   if (c < 1 || c > s.caseCount()) return MemberLoad{e};
-  for (const MemberLoad& q : s.loadCase(c).memberLoads)
-    if (q.element == e) return q;
-  return MemberLoad{e};
+  // The loads of a case are in element order, at most one per element.
+  const auto& loads = s.loadCase(c).memberLoads;
+  const auto at = std::lower_bound(loads.begin(), loads.end(), e,
+                                   [](const MemberLoad& q, int32_t k) { return q.element < k; });
+  return at != loads.end() && at->element == e ? *at : MemberLoad{e};
 }
 
 void addMemberLoad(Scheme& s, int32_t c, int32_t e, float qx1, float qy1, float qx2, float qy2) {
