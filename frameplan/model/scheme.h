@@ -115,7 +115,7 @@ struct Capacity {
   int32_t nodes = 10000;
   int32_t elements = 20000;
   int32_t supports = 10000;
-  int32_t materials = 1000000;
+  int32_t materials = 20000;  // one for every element
   int32_t loadCases = 100;
   int32_t combinations = 100;
 };
