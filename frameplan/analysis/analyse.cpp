@@ -29,6 +29,13 @@ struct Run {
   const EquationSolver& solver;
   // The loads of the case by equation number.
   WideVector load{};
+  // The geometry of every element (index e), found once at the assembly.
+  std::vector<WideGeometry> geometry;
+  // (A zero-length element has no forces; the assembly stops at one.)
+  WideForces forces(int e, const WideVector& u) const {
+    const WideGeometry& g = geometry[static_cast<std::size_t>(e)];
+    return g.length > 0 ? elementForcesFor(scheme, e, u, g) : WideForces{};
+  }
 
   Diagnostics& found() { return out.results.diagnostics; }
   void poll() const {
@@ -107,8 +114,9 @@ struct Real48Correction {
     c.context = const_cast<Real48Correction*>(this);
     c.solve = [](void* self, WideVector& b) {
       const auto* r = static_cast<const Real48Correction*>(self);
-      if (!substituteQuickly(r->n, b)) r->solver->substitute(r->n, b);
+      r->solver->substitute(r->n, b);
     };
+    c.solveQuickly = [](void* self, double* b) { return substituteQuickly(static_cast<const Real48Correction*>(self)->n, b); };
     return c;
   }
 };
@@ -117,11 +125,13 @@ struct Real48Correction {
 // the refinement has nothing more to add.
 // A bar under a member load shows its end forces with the fixed-end
 // forces added: those are compared too.
-bool sameFloatResults(const Scheme& S, int32_t loadCase, int n, const WideVector& a, const WideVector& b) {
+bool sameFloatResults(const Run& run, int n, const WideVector& a, const WideVector& b) {
+  const Scheme& S = run.scheme;
+  const int32_t loadCase = run.loadCase;
   for (int i = 1; i <= n; ++i)
     if (toFloat(a[i]) != toFloat(b[i])) return false;
   for (int e = 1; e <= S.elementCount(); ++e) {
-    const WideForces fa = elementForcesFor(S, e, a), fb = elementForcesFor(S, e, b);
+    const WideForces fa = run.forces(e, a), fb = run.forces(e, b);
     if (toFloat(fa.n) != toFloat(fb.n) || toFloat(fa.q) != toFloat(fb.q) || toFloat(fa.m) != toFloat(fb.m))
       return false;
     const MemberLoad q = memberLoadOf(S, loadCase, e);
@@ -167,7 +177,7 @@ void refineSolution(Run& run, int n, const Constraints& held) {
       finite = finite && std::isfinite(r[i]);
     }
     if (!finite) return;
-    const bool settled = sameFloatResults(S, run.loadCase, n, u, r);
+    const bool settled = sameFloatResults(run, n, u, r);
     for (int i = 1; i <= n; ++i) u[i] = r[i];
     if (settled) return;
   }
@@ -207,8 +217,14 @@ void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& fac
 void computeReactions(Run& run, int n, CaseResults& c) {
   const Scheme& S = run.scheme;
   const WideVector& u = analysisRun.solution;
+  // K·u in the supported rows only.
+  HeldEquations supported{};
+  for (int s = 1; s <= S.supportCount(); ++s) {
+    const int d = supportDof(S.support(s));
+    if (d >= 1 && d <= n) supported[d] = true;
+  }
   WideVector ku;
-  stiffnessTimes(S, n, u, ku);
+  stiffnessTimes(S, n, u, ku, &supported);
   HeldEquations seen{};
   for (int s = 1; s <= S.supportCount(); ++s) {
     run.poll();
@@ -238,9 +254,9 @@ long double equilibriumResidual(const Run& run, int n, const CaseResults& c, con
   const Scheme& S = run.scheme;
   WideVector sum{};
   for (int e = 1; e <= S.elementCount(); ++e) {
-    WideGeometry g;
-    if (!elementGeometryWide(S, e, g)) continue;
-    const WideEnds f = memberEndForces(S, run.loadCase, e, elementForcesFor(S, e, analysisRun.solution));
+    const WideGeometry& g = run.geometry[static_cast<std::size_t>(e)];
+    if (!(g.length > 0)) continue;
+    const WideEnds f = memberEndForces(S, run.loadCase, e, run.forces(e, analysisRun.solution));
     // Forces on the element's ends, in its own axes and then in X, Y.
     const long double ends[2][3] = {{-f.n1, f.q1, -f.m1}, {f.n2, -f.q2, f.m2}};
     const int nodes[2] = {g.n1, g.n2};
@@ -630,11 +646,13 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     stopOnFault(run);
     return out;
   }
+  run.geometry.resize(static_cast<std::size_t>(S.elementCount()) + 1);
   for (int e = 1; e <= S.elementCount(); ++e) {
     run.poll();
     ElementMatrix& k = analysisRun.elementMatrix[static_cast<std::size_t>(e)];
     WideElementMatrix& wide = analysisRun.wideMatrix[static_cast<std::size_t>(e)];
     const bool length = elementStiffnessWide(S, e, wide);
+    elementGeometryWide(S, e, run.geometry[static_cast<std::size_t>(e)]);
     for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<double>(wide[i]);
     if (!length) {
       out.results.diagnostics.outcome = AnalysisOutcome::zeroLength;
@@ -733,8 +751,6 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   }
   res.mechanismMode.clear();
 
-  const std::vector<WideElementMatrix> matrices(analysisRun.wideMatrix.begin() + 1,
-                                                analysisRun.wideMatrix.begin() + 1 + S.elementCount());
   // The cases to solve: the one asked for, or every case of the scheme
   // with the one elimination, each by a substitution of its own.
   std::vector<int32_t> solving;
@@ -788,7 +804,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     // The system in long double is assembled once; a later case brings
     // only its right-hand side.
     if (k == 0)
-      system = wideSystem(S, n, matrices, run.load, held.fixed, held.value);
+      system = wideSystem(S, n, analysisRun.wideMatrix.data() + 1, S.elementCount(), run.load, held.fixed, held.value);
     else
       for (int i = 1; i <= n; ++i) system.rhs(i - 1) = held.fixed[i] ? held.value[i] : run.load[i];
     refineSolution(run, n, held);
@@ -835,7 +851,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     computeReactions(run, n, c);
     for (int e = 1; e <= S.elementCount(); ++e) {
       run.poll();
-      c.elements[static_cast<std::size_t>(e - 1)] = elementResults(S, run.loadCase, e, elementForcesFor(S, e, x));
+      c.elements[static_cast<std::size_t>(e - 1)] = elementResults(S, run.loadCase, e, run.forces(e, x));
     }
     if (faulted()) {
       stopOnFault(run);

@@ -4,9 +4,13 @@
 #include "frameplan/analysis/element_stiffness.h"
 
 WideForces elementForcesFor(const Scheme& S, int e, const WideVector& u) {
-  WideForces f;
   WideGeometry g;
-  if (!elementGeometryWide(S, e, g)) return f;
+  if (!elementGeometryWide(S, e, g)) return WideForces{};
+  return elementForcesFor(S, e, u, g);
+}
+
+WideForces elementForcesFor(const Scheme& S, int e, const WideVector& u, const WideGeometry& g) {
+  WideForces f;
   const long double E = modulusOf(S, S.element(e));
   const long double L = g.length, c = g.c, s = g.s;
   const long double a = E * S.element(e).area / L;
@@ -36,29 +40,60 @@ WideForces elementForcesFor(const Scheme& S, int e, const WideVector& u) {
   return f;
 }
 
-void stiffnessTimes(const Scheme& S, int n, const WideVector& u, WideVector& ku) {
+namespace {
+
+// ku += K_e·u over the element's equations within 1 .. n, each row's sum in
+// the wide format from zero, entry by entry.
+template <class Entry>
+void addProduct(const Entry* k, const int (&g)[6], int n, const WideVector& u, WideVector& ku,
+                const HeldEquations* only) {
+  if (only) {
+    bool any = false;
+    for (int i = 0; i < 6; ++i) any = any || (g[i] <= n && (*only)[g[i]]);
+    if (!any) return;
+    for (int i = 0; i < 6; ++i) {
+      if (g[i] > n || !(*only)[g[i]]) continue;
+      long double sum = 0;
+      for (int j = 0; j < 6; ++j)
+        if (g[j] <= n) sum += static_cast<long double>(k[6 * i + j]) * u[g[j]];
+      ku[g[i]] += sum;
+    }
+    return;
+  }
+  if (g[0] >= 1 && g[3] >= 1 && g[2] <= n && g[5] <= n) {
+    const long double x[6] = {u[g[0]], u[g[1]], u[g[2]], u[g[3]], u[g[4]], u[g[5]]};
+    for (int i = 0; i < 6; ++i) {
+      const Entry* row = k + 6 * i;
+      long double sum = 0;
+      for (int j = 0; j < 6; ++j) sum += static_cast<long double>(row[j]) * x[j];
+      ku[g[i]] += sum;
+    }
+    return;
+  }
+  for (int i = 0; i < 6; ++i) {
+    if (g[i] > n) continue;
+    long double sum = 0;
+    for (int j = 0; j < 6; ++j)
+      if (g[j] <= n) sum += static_cast<long double>(k[6 * i + j]) * u[g[j]];
+    ku[g[i]] += sum;
+  }
+}
+
+}  // namespace
+
+void stiffnessTimes(const Scheme& S, int n, const WideVector& u, WideVector& ku, const HeldEquations* only) {
   for (int i = 0; i <= n; ++i) ku[i] = 0;
   for (int e = 1; e <= S.elementCount(); ++e) {
-    WideElementMatrix own;
-    const WideElementMatrix* m = &own;
+    const int n1 = refNode(S.element(e).start), n2 = refNode(S.element(e).end);
+    const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
     if (e <= analysisRun.elementMatrices && analysisRun.wideProducts) {
-      m = &analysisRun.wideMatrix[e];
+      addProduct(analysisRun.wideMatrix[e].data(), g, n, u, ku, only);
     } else if (e <= analysisRun.elementMatrices) {
-      for (std::size_t i = 0; i < own.size(); ++i) own[i] = analysisRun.elementMatrix[e][i];
+      addProduct(analysisRun.elementMatrix[e].data(), g, n, u, ku, only);
     } else {
       ElementMatrix rounded;
       if (!elementStiffness(S, e, rounded)) continue;
-      for (std::size_t i = 0; i < own.size(); ++i) own[i] = rounded[i];
-    }
-    const WideElementMatrix& k = *m;
-    const int n1 = refNode(S.element(e).start), n2 = refNode(S.element(e).end);
-    const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
-    for (int i = 0; i < 6; ++i) {
-      if (g[i] > n) continue;
-      long double sum = 0;
-      for (int j = 0; j < 6; ++j)
-        if (g[j] <= n) sum += k[6 * i + j] * u[g[j]];
-      ku[g[i]] += sum;
+      addProduct(rounded.data(), g, n, u, ku, only);
     }
   }
 }

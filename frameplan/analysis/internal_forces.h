@@ -2,6 +2,8 @@
 // vector, from the element matrices, in the wide format.
 #pragma once
 
+#include "frameplan/analysis/element_stiffness.h"
+
 #include "frameplan/analysis/equations.h"
 #include "frameplan/model/scheme.h"
 
@@ -17,8 +19,12 @@ struct WideForces {
 // N, Q and the moments of element e for the displacements u (zero for a
 // zero-length element).
 WideForces elementForcesFor(const Scheme& s, int e, const WideVector& u);
+// The same with the element's geometry already found (elementGeometryWide).
+WideForces elementForcesFor(const Scheme& s, int e, const WideVector& u, const WideGeometry& g);
 
 // K·u for the first n equations, element by element (no assembled matrix):
 // the forces the elements need at the nodes to take the displacements u.
 // The element matrices of the running analysis are used where it has them.
-void stiffnessTimes(const Scheme& s, int n, const WideVector& u, WideVector& ku);
+// With `only`, the rows it marks alone (the others are left 0), each with the
+// same sum as without.
+void stiffnessTimes(const Scheme& s, int n, const WideVector& u, WideVector& ku, const HeldEquations* only = nullptr);

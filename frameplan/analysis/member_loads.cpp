@@ -1,6 +1,7 @@
 #include "frameplan/analysis/member_loads.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "frameplan/analysis/element_stiffness.h"
@@ -63,16 +64,21 @@ ElementForces fromCurve(const Curve& c, const WideEnds& ends) {
   f.n2 = static_cast<double>(ends.n2);
   f.q2 = static_cast<double>(ends.q2);
   f.m2 = static_cast<double>(ends.m2);
-  std::vector<Wide> xs = {0, half, c.L};
   const std::vector<Wide> extremes = zeroShear(c);
-  xs.insert(xs.end(), extremes.begin(), extremes.end());
+  // At most the ends, the middle, two extremes and 19 points between.
+  std::array<Wide, 32> xs;
+  std::size_t count = 0;
+  for (Wide x : {Wide{0}, half, c.L}) xs[count++] = x;
+  for (Wide x : extremes) xs[count++] = x;
   if (loaded(c.w))
-    for (int k = 1; k < 20; ++k) xs.push_back(c.L * k / 20);
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  std::vector<bool> extreme;
-  for (Wide x : xs) {
-    extreme.push_back(x == 0 || x == c.L || std::find(extremes.begin(), extremes.end(), x) != extremes.end());
+    for (int k = 1; k < 20; ++k) xs[count++] = c.L * k / 20;
+  std::sort(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(count));
+  count = static_cast<std::size_t>(std::unique(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(count)) - xs.begin());
+  std::array<bool, 32> extreme{};
+  f.stations.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Wide x = xs[k];
+    extreme[k] = x == 0 || x == c.L || std::find(extremes.begin(), extremes.end(), x) != extremes.end();
     Station s{static_cast<double>(x), static_cast<double>(c.n(x)), static_cast<double>(c.q(x)),
               static_cast<double>(c.m(x))};
     // The ends as the end forces give them (the same values, without the

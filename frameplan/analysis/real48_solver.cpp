@@ -203,11 +203,9 @@ void packFactor(int32_t n) {
 
 }  // namespace
 
-bool substituteQuickly(int32_t n, WideVector& wide) {
+bool substituteQuickly(int32_t n, double* b) {
   const AnalysisRunState& a = analysisRun;
   if (a.packed != n || n <= 0) return false;
-  double b[kOriginalEquations + 1];
-  for (int i = 1; i <= n; ++i) b[i] = static_cast<double>(wide[i]);
   for (int i = 1; i <= n; ++i) {
     double v = b[i];
     for (int32_t k = a.lowerStart[static_cast<std::size_t>(i)]; k < a.lowerStart[static_cast<std::size_t>(i) + 1]; ++k)
@@ -220,7 +218,6 @@ bool substituteQuickly(int32_t n, WideVector& wide) {
       v -= a.upperValue[static_cast<std::size_t>(k)] * b[a.upperColumn[static_cast<std::size_t>(k)]];
     b[i] = v;
   }
-  for (int i = 1; i <= n; ++i) wide[i] = b[i];
   return true;
 }
 

@@ -88,9 +88,9 @@ bool solveEquations(int32_t n, WideVector& x, const RowBounds* bounds, const Sol
 void substituteSolution(int32_t n, WideVector& b);
 
 // The same solve in double precision from the packed elimination (for
-// estimates, where the last digits do not matter); false when the packed
-// form does not hold n equations.
-bool substituteQuickly(int32_t n, WideVector& b);
+// estimates, where the last digits do not matter), b by equation number;
+// false when the packed form does not hold n equations.
+bool substituteQuickly(int32_t n, double* b);
 
 // The solver as the analysis calls it. The store itself is filled by the
 // assembly (element_stiffness.h) and the support rows before `factor`.

@@ -108,6 +108,7 @@ bool createStoreWithBlocks(int16_t blocks, bool fileNow) {
     if (!store.memory) b = 0;
   }
   store.untouched = b > 0;
+  store.populated = 0;
   store.blockCount = b;
   store.capacity = static_cast<int32_t>(b) * kBlockSlots;
   store.dimensionLimit = static_cast<int16_t>(std::trunc(std::sqrt(static_cast<double>(store.capacity))));
@@ -125,6 +126,7 @@ bool createStoreWithBlocks(int16_t blocks, bool fileNow) {
 
 void destroyStore() {
   store.memory.reset();
+  store.populated = 0;
   store.blockCount = 0;
   store.capacity = 0;
   store.dimensionLimit = 0;
@@ -154,8 +156,12 @@ void prepareRows(int rows) {
   // on its first write.
   const uintptr_t from = reinterpret_cast<uintptr_t>(store.memory.get());
   const uintptr_t to = from + static_cast<uintptr_t>(6 * entries);
-  const uintptr_t first = (from + page - 1) / page * page, last = to / page * page;
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  const uintptr_t first = std::max((from + page - 1) / page * page, from + store.populated),
+                  last = to / page * page;
+  if (last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    store.populated = last - from;
+  }
 #else
   (void)rows;
 #endif

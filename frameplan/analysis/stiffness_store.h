@@ -30,6 +30,10 @@ struct StiffnessStore {
   // (zeroed): the first analysis need not clear them. Every way of writing
   // (putEntry, storeView) clears it.
   bool untouched = false;
+  // Bytes from the start of the blocks already mapped in by prepareRows:
+  // a page stays mapped once written, so a later analysis asks for the
+  // rest only.
+  std::size_t populated = 0;
   int16_t blockCount = 0;
   int32_t capacity = 0;  // C
   int16_t dimensionLimit = 0;

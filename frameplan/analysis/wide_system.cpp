@@ -21,42 +21,119 @@ std::vector<WideElementMatrix> wideElementMatrices(const Scheme& s) {
 
 WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatrix>& m, const WideVector& load,
                       const HeldEquations& held, const WideVector& heldValue) {
+  return wideSystem(s, n, m.data(), static_cast<int>(m.size()), load, held, heldValue);
+}
+
+WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int count, const WideVector& load,
+                      const HeldEquations& held, const WideVector& heldValue) {
   WideSystem sys;
   sys.n = n;
   sys.held = held;
-  std::vector<Eigen::Triplet<long double>> entries;
-  entries.reserve(36 * m.size() + static_cast<std::size_t>(n));
-  for (int e = 1; e <= s.elementCount() && e <= static_cast<int>(m.size()); ++e) {
+  sys.rhs.resize(n);
+  for (int i = 1; i <= n; ++i) sys.rhs(i - 1) = held[i] ? heldValue[i] : load[i];
+  // The entries of column j lie in the rows of the nodes joined to j's node
+  // (and its own): a slot for each, by node in ascending order, three rows
+  // to a node. Every element adds its nonzero entries into its slots in
+  // element order; a slot no nonzero entry reached is no entry. (The
+  // same sums, in the same order, as triplets summed by position.)
+  const int nodes = n / 3;
+  const int elements = std::min<int>(s.elementCount(), count);
+  auto nodeOf = [](int equation) { return (equation + 2) / 3; };
+  std::vector<std::vector<int>> joined(static_cast<std::size_t>(nodes) + 1);
+  for (int e = 1; e <= elements; ++e) {
     const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+    if (n1 < 1 || n2 < 1 || n1 > nodes || n2 > nodes) continue;
+    joined[static_cast<std::size_t>(n1)].push_back(n2);
+    joined[static_cast<std::size_t>(n2)].push_back(n1);
+  }
+  for (int p = 1; p <= nodes; ++p) {
+    std::vector<int>& list = joined[static_cast<std::size_t>(p)];
+    list.push_back(p);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+  // First slot of every column.
+  std::vector<int> first(static_cast<std::size_t>(n) + 2, 0);
+  for (int j = 1; j <= n; ++j)
+    first[static_cast<std::size_t>(j) + 1] =
+        first[static_cast<std::size_t>(j)] + 3 * static_cast<int>(joined[static_cast<std::size_t>(nodeOf(j))].size());
+  const std::size_t slots = static_cast<std::size_t>(first[static_cast<std::size_t>(n) + 1]);
+  std::vector<long double> value(slots, 0.0L);
+  std::vector<uint8_t> used(slots, 0);
+  auto slotOf = [&](int row, int column) {
+    const std::vector<int>& list = joined[static_cast<std::size_t>(nodeOf(column))];
+    const auto at = std::lower_bound(list.begin(), list.end(), nodeOf(row)) - list.begin();
+    return static_cast<std::size_t>(first[static_cast<std::size_t>(column)] + 3 * at + (row - 1) % 3);
+  };
+  for (int e = 1; e <= elements; ++e) {
+    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+    if (n1 < 1 || n2 < 1 || n1 > nodes || n2 > nodes) continue;
     const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
     const WideElementMatrix& k = m[static_cast<std::size_t>(e - 1)];
-    for (int i = 0; i < 6; ++i) {
-      if (g[i] < 1 || g[i] > n || held[g[i]]) continue;
-      for (int j = 0; j < 6; ++j)
-        if (g[j] >= 1 && g[j] <= n && k[6 * i + j] != 0) entries.emplace_back(g[i] - 1, g[j] - 1, k[6 * i + j]);
+    for (int j = 0; j < 6; ++j) {
+      // The slots of this element's two nodes in column g[j].
+      const std::size_t own = slotOf(g[0], g[j]) - static_cast<std::size_t>((g[0] - 1) % 3),
+                        other = slotOf(g[3], g[j]) - static_cast<std::size_t>((g[3] - 1) % 3);
+      for (int i = 0; i < 6; ++i) {
+        if (held[g[i]] || k[6 * i + j] == 0) continue;
+        const std::size_t slot = (i < 3 ? own : other) + static_cast<std::size_t>(i % 3);
+        value[slot] = used[slot] ? value[slot] + k[6 * i + j] : k[6 * i + j];
+        used[slot] = 1;
+      }
     }
   }
-  sys.rhs.resize(n);
-  for (int i = 1; i <= n; ++i) {
-    sys.rhs(i - 1) = held[i] ? heldValue[i] : load[i];
-    if (held[i]) entries.emplace_back(i - 1, i - 1, 1.0L);
-  }
+  for (int i = 1; i <= n; ++i)
+    if (held[i]) {
+      const std::size_t slot = slotOf(i, i);
+      value[slot] = 1.0L;
+      used[slot] = 1;
+    }
+  std::size_t entries = 0;
+  for (uint8_t u : used) entries += u;
   sys.k.resize(n, n);
-  sys.k.setFromTriplets(entries.begin(), entries.end());
-  sys.size = sys.k.cwiseAbs();
+  sys.k.resizeNonZeros(static_cast<Eigen::Index>(entries));
+  int* outer = sys.k.outerIndexPtr();
+  int* rows = sys.k.innerIndexPtr();
+  long double* values = sys.k.valuePtr();
+  int at = 0;
+  for (int j = 1; j <= n; ++j) {
+    outer[j - 1] = at;
+    const std::vector<int>& list = joined[static_cast<std::size_t>(nodeOf(j))];
+    std::size_t slot = static_cast<std::size_t>(first[static_cast<std::size_t>(j)]);
+    for (int q : list)
+      for (int d = 0; d < 3; ++d, ++slot)
+        if (used[slot]) {
+          rows[at] = 3 * q - 3 + d;
+          values[at] = value[slot];
+          ++at;
+        }
+  }
+  outer[n] = at;
   return sys;
 }
 
 long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r) {
   const int n = sys.n;
-  const ConstMap x = view(u, n);
-  Map res = view(r, n);
-  res = sys.rhs - sys.k * x;
-  const WideColumn bound = sys.size * x.cwiseAbs() + sys.rhs.cwiseAbs();
+  // r = rhs - K·u and |K|·|u| in one pass over the columns, each row's
+  // sums in column order (as a sparse product would form them).
+  thread_local std::vector<long double> bound;
+  bound.assign(static_cast<std::size_t>(n) + 1, 0.0L);
+  for (int i = 1; i <= n; ++i) r[i] = sys.rhs(i - 1);
+  const long double* values = sys.k.valuePtr();
+  const int* rows = sys.k.innerIndexPtr();
+  const int* starts = sys.k.outerIndexPtr();
+  for (int j = 0; j < n; ++j) {
+    const long double x = u[j + 1], size = std::fabs(x);
+    for (int k = starts[j]; k < starts[j + 1]; ++k) {
+      r[rows[k] + 1] -= values[k] * x;
+      bound[static_cast<std::size_t>(rows[k]) + 1] += std::fabs(values[k]) * size;
+    }
+  }
   long double worst = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(res(i))) return INFINITY;
-    if (bound(i) > 0 && !sys.held[i + 1]) worst = std::max(worst, std::fabs(res(i)) / bound(i));
+  for (int i = 1; i <= n; ++i) {
+    if (!std::isfinite(r[i])) return INFINITY;
+    const long double b = bound[static_cast<std::size_t>(i)] + std::fabs(sys.rhs(i - 1));
+    if (b > 0 && !sys.held[i]) worst = std::max(worst, std::fabs(r[i]) / b);
   }
   return worst;
 }
@@ -158,74 +235,82 @@ bool refineInQuad(const QuadSystem& sys, WideVector& u, const Correction& correc
 double conditionEstimate(const WideSystem& sys, const Correction& correction) {
   const int n = sys.n;
   // The free equations and the square roots of their diagonal: the scaled
-  // matrix is B = D·K·D with D = diag(1 / root).
-  // (An estimate: doubles are enough, and a long double division per entry
-  // would be most of its cost.)
+  // matrix is B = D·K·D with D = diag(1 / root). An estimate needs no more
+  // than doubles throughout.
   std::vector<int> free;
-  std::vector<long double> root(static_cast<std::size_t>(n) + 1, 1.0L);
-  std::vector<double> inverseRoot(static_cast<std::size_t>(n) + 1, 1.0);
+  free.reserve(static_cast<std::size_t>(n));
+  std::vector<double> root(static_cast<std::size_t>(n) + 1, 1.0), inverseRoot(static_cast<std::size_t>(n) + 1, 1.0);
+  const long double* values = sys.k.valuePtr();
+  const int* rows = sys.k.innerIndexPtr();
+  const int* starts = sys.k.outerIndexPtr();
   for (int i = 1; i <= n; ++i)
     if (!sys.held[i]) {
       free.push_back(i);
-      const long double d = std::fabs(sys.k.coeff(i - 1, i - 1));
+      long double d = 0;
+      for (int k = starts[i - 1]; k < starts[i]; ++k)
+        if (rows[k] == i - 1) d = std::fabs(values[k]);
       if (d > 0) {
-        root[static_cast<std::size_t>(i)] = std::sqrt(d);
-        inverseRoot[static_cast<std::size_t>(i)] = static_cast<double>(1 / root[static_cast<std::size_t>(i)]);
+        const long double r = std::sqrt(d);
+        root[static_cast<std::size_t>(i)] = static_cast<double>(r);
+        inverseRoot[static_cast<std::size_t>(i)] = static_cast<double>(1 / r);
       }
     }
   const int m = static_cast<int>(free.size());
   if (m == 0) return 0;
   // |B|'s largest column sum.
-  long double norm = 0;
+  double norm = 0;
   for (int i : free) {
     double sum = 0;
-    for (WideSparse::InnerIterator it(sys.k, i - 1); it; ++it) {
-      const int row = static_cast<int>(it.row()) + 1;
-      if (!sys.held[row])
-        sum += std::fabs(static_cast<double>(it.value())) * inverseRoot[static_cast<std::size_t>(row)];
+    for (int k = starts[i - 1]; k < starts[i]; ++k) {
+      const int row = rows[k] + 1;
+      if (!sys.held[row]) sum += std::fabs(static_cast<double>(values[k])) * inverseRoot[static_cast<std::size_t>(row)];
     }
-    norm = std::max<long double>(norm, sum * inverseRoot[static_cast<std::size_t>(i)]);
+    norm = std::max(norm, sum * inverseRoot[static_cast<std::size_t>(i)]);
   }
-  // B^-1·v for v over the free equations (B is symmetric, so is B^-1).
-  auto inverseTimes = [&](const std::vector<long double>& v) {
-    WideVector b{};
-    for (int k = 0; k < m; ++k) b[free[k]] = v[k] * root[static_cast<std::size_t>(free[k])];
-    correction.solve(correction.context, b);
-    std::vector<long double> y(static_cast<std::size_t>(m));
-    for (int k = 0; k < m; ++k) y[k] = b[free[k]] * root[static_cast<std::size_t>(free[k])];
-    return y;
+  // y = B^-1·v for v over the free equations (B is symmetric, so is B^-1).
+  std::vector<double> b(static_cast<std::size_t>(n) + 1);
+  WideVector wide{};
+  auto inverseTimes = [&](const std::vector<double>& v, std::vector<double>& y) {
+    std::fill(b.begin(), b.end(), 0.0);
+    for (int k = 0; k < m; ++k) b[static_cast<std::size_t>(free[k])] = v[k] * root[static_cast<std::size_t>(free[k])];
+    if (!correction.solveQuickly || !correction.solveQuickly(correction.context, b.data())) {
+      for (int i = 0; i <= n; ++i) wide[i] = b[static_cast<std::size_t>(i)];
+      correction.solve(correction.context, wide);
+      for (int i = 0; i <= n; ++i) b[static_cast<std::size_t>(i)] = static_cast<double>(wide[i]);
+    }
+    for (int k = 0; k < m; ++k) y[k] = b[static_cast<std::size_t>(free[k])] * root[static_cast<std::size_t>(free[k])];
   };
-  auto oneNorm = [](const std::vector<long double>& v) {
-    long double s = 0;
-    for (long double a : v) s += std::fabs(a);
+  auto oneNorm = [](const std::vector<double>& v) {
+    double s = 0;
+    for (double a : v) s += std::fabs(a);
     return s;
   };
-  std::vector<long double> x(static_cast<std::size_t>(m), 1.0L / m), sign;
-  long double estimate = 0;
+  const std::size_t size = static_cast<std::size_t>(m);
+  std::vector<double> x(size, 1.0 / m), y(size), z(size), s(size), sign;
+  double estimate = 0;
   for (int iteration = 1; iteration <= 5; ++iteration) {
-    const std::vector<long double> y = inverseTimes(x);
-    const long double size = oneNorm(y);
-    if (!std::isfinite(size)) return INFINITY;
-    if (iteration > 1 && size <= estimate) break;
-    estimate = size;
-    std::vector<long double> s(static_cast<std::size_t>(m));
-    for (int k = 0; k < m; ++k) s[k] = y[k] < 0 ? -1.0L : 1.0L;
+    inverseTimes(x, y);
+    const double yNorm = oneNorm(y);
+    if (!std::isfinite(yNorm)) return INFINITY;
+    if (iteration > 1 && yNorm <= estimate) break;
+    estimate = yNorm;
+    for (int k = 0; k < m; ++k) s[k] = y[k] < 0 ? -1.0 : 1.0;
     if (iteration > 1 && s == sign) break;
     sign = s;
-    const std::vector<long double> z = inverseTimes(s);
+    inverseTimes(s, z);
     int j = 0;
-    long double zx = 0;
+    double zx = 0;
     for (int k = 0; k < m; ++k) {
       zx += z[k] * x[k];
       if (std::fabs(z[k]) > std::fabs(z[j])) j = k;
     }
     if (iteration > 1 && std::fabs(z[j]) <= zx) break;
-    std::fill(x.begin(), x.end(), 0.0L);
+    std::fill(x.begin(), x.end(), 0.0);
     x[j] = 1;
   }
   // Higham's second vector, for the matrices that mislead the first.
-  std::vector<long double> alt(static_cast<std::size_t>(m));
-  for (int k = 0; k < m; ++k) alt[k] = (k % 2 ? -1.0L : 1.0L) * (1 + (m > 1 ? static_cast<long double>(k) / (m - 1) : 0));
-  estimate = std::max(estimate, 2 * oneNorm(inverseTimes(alt)) / (3 * m));
-  return static_cast<double>(estimate * norm);
+  for (int k = 0; k < m; ++k) x[k] = (k % 2 ? -1.0 : 1.0) * (1 + (m > 1 ? static_cast<double>(k) / (m - 1) : 0));
+  inverseTimes(x, y);
+  estimate = std::max(estimate, 2 * oneNorm(y) / (3 * m));
+  return estimate * norm;
 }

@@ -21,7 +21,6 @@ using WideColumn = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 struct WideSystem {
   int n = 0;
   WideSparse k;     // row and column i - 1 for equation i
-  WideSparse size;  // |K| entry by entry, for the backward error
   WideColumn rhs;   // the loads; the prescribed value at a held equation
   HeldEquations held{};
 };
@@ -33,6 +32,9 @@ std::vector<WideElementMatrix> wideElementMatrices(const Scheme& s);
 // The system of the first n equations of `s` with the element matrices `m`,
 // the loads `load` and the equations `held` held at `heldValue`.
 WideSystem wideSystem(const Scheme& s, int n, const std::vector<WideElementMatrix>& m, const WideVector& load,
+                      const HeldEquations& held, const WideVector& heldValue);
+// The same with the matrices of elements 1 .. count at m[0 .. count - 1].
+WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int count, const WideVector& load,
                       const HeldEquations& held, const WideVector& heldValue);
 
 // r = rhs - K·u, and the componentwise backward error of u: the largest
@@ -49,6 +51,10 @@ inline constexpr long double kBackwardErrorFloor = 32 * kWideRounding;
 struct Correction {
   void* context = nullptr;
   void (*solve)(void* context, WideVector& b) = nullptr;
+  // The same solve in double precision (b by equation number, index 0
+  // unused; false when it cannot), for estimates, where the last digits do
+  // not matter. May be left empty.
+  bool (*solveQuickly)(void* context, double* b) = nullptr;
 };
 
 // Refines u with the correction while every step at least halves the
