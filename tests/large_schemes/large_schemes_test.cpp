@@ -121,6 +121,22 @@ Reference referenceSolution(const Scheme& s, int lc) {
       for (int j = 0; j < 6; ++j)
         if (!held[static_cast<std::size_t>(eqs[b][i])] && !held[static_cast<std::size_t>(eqs[b][j])])
           t.emplace_back(eqs[b][i], eqs[b][j], bars[b][i][j]);
+  // A rotation that no bar resists (every end at its node hinged) is held.
+  std::vector<double> diagonal(static_cast<std::size_t>(n), 0);
+  for (std::size_t b = 0; b < bars.size(); ++b)
+    for (int i = 0; i < 6; ++i) diagonal[static_cast<std::size_t>(eqs[b][i])] += std::fabs(bars[b][i][i]);
+  for (int i = 2; i < n; i += 3)
+    if (diagonal[static_cast<std::size_t>(i)] == 0 && !held[static_cast<std::size_t>(i)]) {
+      held[static_cast<std::size_t>(i)] = 1;
+      value[static_cast<std::size_t>(i)] = 0;
+      for (std::size_t b = 0; b < t.size();)
+        if (t[b].row() == i || t[b].col() == i) {
+          t[b] = t.back();
+          t.pop_back();
+        } else {
+          ++b;
+        }
+    }
   for (int i = 0; i < n; ++i)
     if (held[static_cast<std::size_t>(i)]) t.emplace_back(i, i, 1.0);
   Eigen::SparseMatrix<double> k(n, n);
@@ -199,6 +215,23 @@ TEST_P(GeneratedFrame, MatchesTheReferenceInEveryCase) {
 INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedFrame,
                          ::testing::Values(std::array<int, 2>{40, 24}, std::array<int, 2>{100, 49},
                                            std::array<int, 2>{99, 99}));
+
+// A pin-jointed triangle on top of a large frame: the rotation of its apex,
+// which no bar resists, is held and named; the rest is solved as usual.
+TEST_F(LargeSchemes, ARotationNoBarResistsIsHeldAndNamed) {
+  Scheme s = generatedFrame(40, 24);
+  const int32_t left = generatedFrameNode(24, 40, 3), right = generatedFrameNode(24, 40, 4);
+  s.nodes.push_back(Node{(s.node(left).x + s.node(right).x) / 2, s.node(left).y + 2.5f});
+  const int32_t apex = s.nodeCount();
+  s.elements.push_back(Element{left, -apex, 1, 0.004f, 1e-5f});
+  s.elements.push_back(Element{-apex, right, 1, 0.004f, 1e-5f});
+  fitLoadCases(s);
+  s.cases[0].nodalLoads[static_cast<std::size_t>(apex - 1)] = {3.0f, -40.0f, 0.0f};
+  const Analysis a = analyseAll(s);
+  ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
+  EXPECT_EQ(a.results.diagnostics.heldRotations, std::vector<int32_t>{apex});
+  expectMatchesReference(s, a.results);
+}
 
 // A scheme with more than 100 nodes, read from its file, solves; its file
 // written and read again is the same scheme.
