@@ -2,10 +2,12 @@
 
 #include <Eigen/Dense>
 #include <Eigen/OrderingMethods>
+#include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
 #include <Eigen/SparseQR>
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "frameplan/analysis/element_stiffness.h"
@@ -119,38 +121,26 @@ bool sparseMechanism(const Scheme& S, int n, const HeldEquations& held, Diagnost
   b = b * scale.asDiagonal();
   b.makeCompressed();
 
-  // The dependent columns and, for each, its motion P·[z; e_j] with
-  // R11·z = -R12·e_j.
-  std::vector<Eigen::VectorXd> kernel;
+  // BᵀB = RᵀR: the pivots of its LDLT are the squares of the diagonal of R
+  // in the same order of the columns. With none at or below kDependent² of
+  // the columns' unit size there is no motion, and no QR is needed.
+  Eigen::SparseMatrix<double> normal = b.transpose() * b;
+  normal.makeCompressed();
   if (rows > 0) {
-    Eigen::SparseQR<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> qr;
-    qr.setPivotThreshold(kDependent);
-    qr.compute(b);
-    if (qr.info() != Eigen::Success) return false;
-    const int rank = static_cast<int>(qr.rank());
-    if (rank >= columns) return false;
-    const Eigen::SparseMatrix<double> r = qr.matrixR();
-    const Eigen::SparseMatrix<double> r11 = r.topLeftCorner(rank, rank);
-    const auto& perm = qr.colsPermutation();
-    for (int j = rank; j < columns; ++j) {
-      Eigen::VectorXd z = Eigen::VectorXd::Zero(columns);
-      if (rank > 0) {
-        Eigen::VectorXd rhs = -Eigen::VectorXd(r.col(j)).head(rank);
-        z.head(rank) = r11.triangularView<Eigen::Upper>().solve(rhs);
-      }
-      z(j) = 1;
-      kernel.push_back(perm * z);
-    }
-  } else {
-    for (int j = 0; j < columns; ++j) kernel.push_back(Eigen::VectorXd::Unit(columns, j));
+    const Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt(normal);
+    if (ldlt.info() == Eigen::Success && ldlt.vectorD().minCoeff() > kDependent * kDependent) return false;
   }
 
+  // The dependent columns and, for each, its motion P·[z; e_j] with
+  // R11·z = -R12·e_j.
   res.mechanism.clear();
   res.mechanismMode.assign(static_cast<std::size_t>(3 * nodes), 0.0);
   std::vector<uint8_t> moves(static_cast<std::size_t>(nodes) + 1);
   std::vector<double> motion(static_cast<std::size_t>(3 * nodes) + 1);
-  for (std::size_t k = 0; k < kernel.size(); ++k) {
-    const Eigen::VectorXd zk = scale.cwiseProduct(kernel[k]);
+  // One motion of the bodies (in the scaled columns): the equations it
+  // moves, the first one as the mode.
+  auto take = [&](const Eigen::VectorXd& kernelVector, bool first) {
+    const Eigen::VectorXd zk = scale.cwiseProduct(kernelVector);
     double largest = 0;
     for (int i = 1; i <= 3 * nodes; ++i) {
       const std::size_t u = static_cast<std::size_t>(i);
@@ -164,10 +154,74 @@ bool sparseMechanism(const Scheme& S, int n, const HeldEquations& held, Diagnost
         const int p = (i + 2) / 3, d = (i - 1) % 3;
         moves[static_cast<std::size_t>(p)] |= d == 0 ? kMovesX : d == 1 ? kMovesY : kMovesRZ;
       }
-    if (k == 0)
+    if (first)
       for (int i = 1; i <= 3 * nodes; ++i)
         res.mechanismMode[static_cast<std::size_t>(i - 1)] =
             largest > 0 && !held[static_cast<std::size_t>(i)] ? motion[static_cast<std::size_t>(i)] / largest : 0;
+  };
+  // A few free motions are taken one by one, as above; many (a frame of
+  // hinged panels has one per panel) through a few random combinations of
+  // them, which move every equation that one of them moves (but for a
+  // cancellation of probability zero), at the cost of a few solves instead
+  // of one per motion.
+  constexpr int kBasisLimit = 32, kCombinations = 8;
+  constexpr int kQrColumns = 4000, kInverseSteps = 6;
+  constexpr double kShift = 1e-13;
+  std::mt19937 random(0x6b696e65);
+  std::uniform_real_distribution<double> weight(1.0, 2.0);
+  auto combination = [&](int dead, int k) {
+    Eigen::VectorXd c = Eigen::VectorXd::Zero(dead);
+    if (dead <= kBasisLimit)
+      c(k) = 1;
+    else
+      for (int j = 0; j < dead; ++j) c(j) = ((random() & 1) != 0 ? -1.0 : 1.0) * weight(random);
+    return c;
+  };
+  if (rows > 0 && columns > kQrColumns) {
+    // The QR of a large compatibility matrix with many free motions fills
+    // in beyond use (minutes and gigabytes for a frame of hinged panels):
+    // the motions come instead from inverse iteration with BᵀB shifted by
+    // far less than any strained motion's kDependent², from a few random
+    // vectors (each ends as a combination of the free motions).
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> shifted;
+    shifted.setShift(kShift);
+    shifted.compute(normal);
+    if (shifted.info() != Eigen::Success) return false;
+    for (int k = 0; k < kCombinations; ++k) {
+      Eigen::VectorXd v = combination(columns + kBasisLimit, 0).head(columns);
+      for (int step = 0; step < kInverseSteps; ++step) {
+        v = shifted.solve(v);
+        const double norm = v.norm();
+        if (!(norm > 0) || !std::isfinite(norm)) return false;
+        v /= norm;
+      }
+      take(v, k == 0);
+    }
+  } else if (rows > 0) {
+    Eigen::SparseQR<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> qr;
+    qr.setPivotThreshold(kDependent);
+    qr.compute(b);
+    if (qr.info() != Eigen::Success) return false;
+    const int rank = static_cast<int>(qr.rank());
+    if (rank >= columns) return false;
+    // B·P = Q·[R11 R12; 0 0]: the motions P·[z; c] with R11·z = -R12·c.
+    const Eigen::SparseMatrix<double> r = qr.matrixR();
+    const Eigen::SparseMatrix<double> r11 = r.topLeftCorner(rank, rank);
+    const Eigen::SparseMatrix<double> r12 = r.block(0, rank, rank, columns - rank);
+    const int dead = columns - rank;
+    for (int k = 0; k < std::min(dead, kBasisLimit < dead ? kCombinations : dead); ++k) {
+      const Eigen::VectorXd c = combination(dead, k);
+      Eigen::VectorXd z = Eigen::VectorXd::Zero(columns);
+      z.tail(dead) = c;
+      if (rank > 0) {
+        const Eigen::VectorXd rhs = -(r12 * c);
+        z.head(rank) = r11.triangularView<Eigen::Upper>().solve(rhs);
+      }
+      take(qr.colsPermutation() * z, k == 0);
+    }
+  } else {
+    for (int k = 0; k < std::min(columns, kBasisLimit < columns ? kCombinations : columns); ++k)
+      take(combination(columns, k), k == 0);
   }
   for (int p = 1; p <= nodes; ++p)
     if (moves[static_cast<std::size_t>(p)]) res.mechanism.push_back(MovingNode{p, moves[static_cast<std::size_t>(p)]});

@@ -292,6 +292,41 @@ TEST_F(LargeSchemes, AMechanismNamesItsMovingNodes) {
   }
 }
 
+// Every bar of a generated frame hinged at both ends: each panel sways, so
+// every node moves in X but the base nodes held in X, and nothing else
+// moves (the columns hold Y, the rotations are held). Named alike whether
+// the motions come one by one from the QR (1,025 nodes) or from inverse
+// iteration (10,000 nodes, one free motion per panel).
+class HingedFrame : public LargeSchemes, public ::testing::WithParamInterface<std::array<int, 2>> {};
+
+TEST_P(HingedFrame, EveryNodeThatCanSwayIsNamed) {
+  const int storeys = GetParam()[0], bays = GetParam()[1];
+  Scheme s = generatedFrame(storeys, bays);
+  for (Element& e : s.elements) {
+    e.start = -refNode(e.start);
+    e.end = -refNode(e.end);
+  }
+  for (LoadCase& c : s.cases) c.memberLoads.clear();
+  const Analysis a = analyseAll(s);
+  EXPECT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::singular);
+  std::vector<int32_t> want;
+  for (int level = 0; level <= storeys; ++level)
+    for (int c = 0; c <= bays; ++c) {
+      const int32_t p = generatedFrameNode(bays, level, c);
+      bool heldX = false;
+      for (const Support& r : s.supports) heldX = heldX || (r.node == p && r.direction == 1);
+      if (!heldX) want.push_back(p);
+    }
+  std::vector<int32_t> got;
+  for (const MovingNode& m : a.results.diagnostics.mechanism) {
+    got.push_back(m.node);
+    EXPECT_EQ(m.directions, kMovesX) << "node " << m.node;
+  }
+  EXPECT_EQ(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HingedFrame, ::testing::Values(std::array<int, 2>{40, 24}, std::array<int, 2>{99, 99}));
+
 // The first table beyond its capacity is refused, naming it and its limit.
 TEST_F(LargeSchemes, TheCapacityIsTheLimit) {
   Scheme s = startingScheme();
