@@ -65,6 +65,24 @@ struct Run {
 
 bool faulted() { return store.fault != StoreFault::none; }
 
+// The factorisation of a system in the wide format where the analysis's own
+// solver does not reach: a long-double LU for the schemes within the
+// original tables, the sparse LDLT in double (whose corrections the
+// long-double residual refines to the same end) for larger ones, where the
+// LU would cost seconds.
+class WideOrSparse {
+ public:
+  explicit WideOrSparse(bool sparse) : sparse_(sparse) {}
+  bool factor(const WideSystem& sys) { return sparse_ ? ldlt_.factor(sys) : lu_.factor(sys); }
+  void solve(WideVector& b) const { sparse_ ? ldlt_.solve(b) : lu_.solve(b); }
+  Correction correction() const { return sparse_ ? ldlt_.correction() : lu_.correction(); }
+
+ private:
+  bool sparse_;
+  WideFactorisation lu_;
+  SparseFactorisation ldlt_;
+};
+
 // Reports a store fault and ends the analysis without results.
 void stopOnFault(Run& run) {
   const StoreFault f = store.fault;
@@ -194,7 +212,7 @@ void refineSolution(Run& run, int n, const Constraints& held) {
 // which `factored` factors once for all cases; `usedWide` says so). From here on the reactions, too,
 // take the unrounded matrices.
 template <class Factored>
-void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& factored, WideFactorisation& wide,
+void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& factored, WideOrSparse& wide,
                            bool& usedWide) {
   constexpr int kMaxSteps = 30;
   usedWide = false;
@@ -517,7 +535,7 @@ bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const W
       for (int d = 1; d <= 3; ++d) load[equationNumber(node, d)] = nodalLoadOf(p, run.loadCase, node, d);
     addMemberLoads(p, run.loadCase, load);
     const WideSystem sys = wideSystem(p, n, wideElementMatrices(p), load, held.fixed, held.value);
-    WideFactorisation lu;
+    WideOrSparse lu(!withinOriginalCapacity(S));
     WideVector v = u;
     long double d = INFINITY;
     if (lu.factor(sys)) {
@@ -531,7 +549,7 @@ bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const W
   }
   if (!(worst > kNearMechanismMotion)) {
     if (found.condition <= kBeyondPrecision) return false;
-    WideFactorisation lu;
+    WideOrSparse lu(!withinOriginalCapacity(S));
     if (lu.factor(system)) {
       for (int i = 1; i <= n; ++i) moved[i] = held.fixed[i] ? 0 : 1 + 0.001L * (i % 7);
       for (int step = 0; step < 4; ++step) {
@@ -759,7 +777,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   std::vector<CaseResults> solved(static_cast<std::size_t>(S.caseCount()), zeroResults(S));
   res.caseResiduals.assign(static_cast<std::size_t>(S.caseCount()), 0.0);
   // The long-double factorisation, made once when a case first needs it.
-  WideFactorisation wide;
+  WideOrSparse wide(!original);
   enum class WideState : uint8_t { none, factored, failed } wideState = WideState::none;
   auto wideFactored = [&](const WideSystem& system) {
     if (wideState == WideState::none) wideState = wide.factor(system) ? WideState::factored : WideState::failed;

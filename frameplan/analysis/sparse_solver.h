@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "frameplan/analysis/equations.h"
 #include "frameplan/analysis/real48_solver.h"
+#include "frameplan/analysis/wide_system.h"
 #include "frameplan/model/scheme.h"
 
 // Assembles the matrix of the first n equations of `s` from the element
@@ -31,3 +33,23 @@ void substituteSparse(int32_t n, WideVector& b);
 void releaseSparse();
 
 inline constexpr EquationSolver kSparseSolver{factorSparse, substituteSparse};
+
+// The same factorisation of a system in the wide format (its entries
+// rounded to double), for the schemes beyond the original tables where
+// the long-double LU of WideFactorisation would cost seconds: its
+// corrections, refined against the long-double residual, reach the same
+// solution for any condition below some 1e15.
+class SparseFactorisation {
+ public:
+  SparseFactorisation();
+  ~SparseFactorisation();
+  SparseFactorisation(const SparseFactorisation&) = delete;
+  SparseFactorisation& operator=(const SparseFactorisation&) = delete;
+  bool factor(const WideSystem& sys);
+  void solve(WideVector& b) const;
+  Correction correction() const;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};

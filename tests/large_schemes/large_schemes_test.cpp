@@ -216,6 +216,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GeneratedFrame,
                          ::testing::Values(std::array<int, 2>{40, 24}, std::array<int, 2>{100, 49},
                                            std::array<int, 2>{99, 99}));
 
+// A column a billion times stiffer than the rest: the condition passes
+// 1e9, so the refinement goes on in quadruple precision and the inputs are
+// shaken in their last digits; the results still match the reference.
+TEST_F(LargeSchemes, AnIllConditionedFrameIsRefinedToTheReference) {
+  Scheme s = generatedFrame(40, 24);
+  s.elements[5].area *= 1e9f;
+  s.elements[5].inertia *= 1e9f;
+  const Analysis a = analyseAll(s);
+  ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
+  EXPECT_GT(a.results.diagnostics.condition, kNearMechanismCondition);
+  expectMatchesReference(s, a.results);
+}
+
 // A pin-jointed triangle on top of a large frame: the rotation of its apex,
 // which no bar resists, is held and named; the rest is solved as usual.
 TEST_F(LargeSchemes, ARotationNoBarResistsIsHeldAndNamed) {
