@@ -7,8 +7,11 @@ bash scripts/deps.sh
 bash scripts/build.sh normal
 for b in build/bench/bench_*; do
   [ -x "$b" ] || continue
+  [ "$(basename "$b")" = bench_make_frame ] && continue  # the frame generator of bench/large_schemes.sh
   echo "== $(basename "$b")"
   "$b" "$@"
 done
 # The batch process as a whole: start-up beside /bin/true and python + numpy.
 bash bench/startup.sh
+# The large frames: growth from 1,000 to 10,000 nodes, and against python + scipy.
+bash bench/large_schemes.sh

@@ -8,7 +8,7 @@ pkgs=(
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0
   xvfb xauth x11-utils x11-apps xdotool openbox imagemagick time
   clang libclang-rt-14-dev
-  nlohmann-json3-dev librsvg2-bin libxml2-utils jq hyperfine python3-numpy
+  nlohmann-json3-dev librsvg2-bin libxml2-utils jq hyperfine python3-numpy python3-scipy
 )
 missing=()
 for p in "${pkgs[@]}"; do

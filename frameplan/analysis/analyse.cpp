@@ -11,6 +11,7 @@
 #include "frameplan/analysis/kinematics.h"
 #include "frameplan/analysis/member_loads.h"
 #include "frameplan/analysis/real48_solver.h"
+#include "frameplan/analysis/sparse_solver.h"
 #include "frameplan/analysis/stiffness_store.h"
 #include "frameplan/analysis/wide_system.h"
 
@@ -84,6 +85,24 @@ struct Run {
 };
 
 bool faulted() { return store.fault != StoreFault::none; }
+
+// The factorisation of a system in the wide format where the analysis's own
+// solver does not reach: a long-double LU for the schemes within the
+// original tables, the sparse LDLT in double (whose corrections the
+// long-double residual refines to the same end) for larger ones, where the
+// LU would cost seconds.
+class WideOrSparse {
+ public:
+  explicit WideOrSparse(bool sparse) : sparse_(sparse) {}
+  bool factor(const WideSystem& sys) { return sparse_ ? ldlt_.factor(sys) : lu_.factor(sys); }
+  void solve(WideVector& b) const { sparse_ ? ldlt_.solve(b) : lu_.solve(b); }
+  Correction correction() const { return sparse_ ? ldlt_.correction() : lu_.correction(); }
+
+ private:
+  bool sparse_;
+  WideFactorisation lu_;
+  SparseFactorisation ldlt_;
+};
 
 // Reports a store fault and ends the analysis without results.
 void stopOnFault(Run& run) {
@@ -219,7 +238,7 @@ void refineSolution(Run& run, int n, const Constraints& held) {
 // which `factored` factors once for all cases; `usedWide` says so). From here on the reactions, too,
 // take the unrounded matrices.
 template <class Factored>
-void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& factored, WideFactorisation& wide,
+void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& factored, WideOrSparse& wide,
                            bool& usedWide) {
   constexpr int kMaxSteps = 30;
   usedWide = false;
@@ -250,13 +269,14 @@ void computeReactions(Run& run, int n, CaseResults& c) {
   }
   WideVector ku;
   stiffnessTimes(S, n, u, ku, &supported);
+  HeldEquations seen{};
   for (int s = 1; s <= S.supportCount(); ++s) {
     run.poll();
     long double r = 0;
     const int d = supportDof(S.support(s));
     if (d >= 1 && d <= n) {
-      bool repeated = false;
-      for (int t = 1; t < s; ++t) repeated = repeated || supportDof(S.support(t)) == d;
+      const bool repeated = seen[d];
+      seen[d] = true;
       r = (repeated ? u[d] : ku[d]) - run.load[d];
     }
     c.reactions[static_cast<std::size_t>(s - 1)] = static_cast<double>(r);
@@ -418,6 +438,22 @@ void noteUnusedNodes(Run& run, int n) {
 // The extent of the scheme: the larger of its widths in X and in Y.
 long double schemeSize(const Scheme& S) {
   long double size = 0;
+  if (!withinOriginalCapacity(S)) {
+    // The same as the largest difference of two coordinates, over the
+    // finite ones (a difference is monotonic in each of its terms).
+    float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (const Node& p : S.nodes) {
+      const float v[2] = {p.x, p.y};
+      for (int k = 0; k < 2; ++k)
+        if (std::isfinite(v[k])) {
+          lo[k] = std::min(lo[k], v[k]);
+          hi[k] = std::max(hi[k], v[k]);
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+      if (lo[k] <= hi[k]) size = std::max(size, static_cast<long double>(hi[k]) - lo[k]);
+    return size;
+  }
   for (const Node& p : S.nodes)
     for (const Node& q : S.nodes) {
       size = std::max(size, std::fabs(static_cast<long double>(q.x) - p.x));
@@ -526,7 +562,7 @@ bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const W
       for (int d = 1; d <= 3; ++d) load[equationNumber(node, d)] = nodalLoadOf(p, run.loadCase, node, d);
     addMemberLoads(p, run.loadCase, load);
     const WideSystem sys = wideSystem(p, n, wideElementMatrices(p), load, held.fixed, held.value);
-    WideFactorisation lu;
+    WideOrSparse lu(!withinOriginalCapacity(S));
     WideVector v = u;
     long double d = INFINITY;
     if (lu.factor(sys)) {
@@ -540,7 +576,7 @@ bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const W
   }
   if (!(worst > kNearMechanismMotion)) {
     if (found.condition <= kBeyondPrecision) return false;
-    WideFactorisation lu;
+    WideOrSparse lu(!withinOriginalCapacity(S));
     if (lu.factor(system)) {
       for (int i = 1; i <= n; ++i) moved[i] = held.fixed[i] ? 0 : 1 + 0.001L * (i % 7);
       for (int step = 0; step < 4; ++step) {
@@ -594,7 +630,12 @@ void takeResults(Results& shown, Results&& fresh) {
 
 Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress& progress) {
   Analysis out;
-  Run run{S, options.allCases ? 1 : options.loadCase, progress, out, kReal48Solver};
+  // Schemes within the original tables keep the Real48 elimination; larger
+  // ones take the sparse solver. Every vector of the run holds its equations.
+  const bool original = withinOriginalCapacity(S);
+  const EquationSpan span(3 * std::min(S.nodeCount(), kCapacity.nodes));
+  if (analysisRun.solution.size() != WideVector{}.size()) analysisRun.solution = WideVector{};
+  Run run{S, options.allCases ? 1 : options.loadCase, progress, out, original ? kReal48Solver : kSparseSolver};
   // A notice of one case names it when the scheme has several.
   auto namedCase = [&](int32_t c) { return options.allCases && S.caseCount() > 1 ? c : 0; };
   // Without a result the values shown before are cleared (see takeResults).
@@ -602,16 +643,28 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   clearStoreFault();
   // The element matrices kept for this run only, whichever way it ends.
   struct ElementMatricesGuard {
-    ElementMatricesGuard() {
+    explicit ElementMatricesGuard(const Scheme& S) {
       analysisRun.elementMatrices = 0;
       analysisRun.wideProducts = false;
+      const std::size_t count = static_cast<std::size_t>(std::min(S.elementCount(), kCapacity.elements)) + 1;
+      if (analysisRun.elementMatrix.size() < count) {
+        analysisRun.elementMatrix.resize(count);
+        analysisRun.wideMatrix.resize(count);
+      }
     }
     ~ElementMatricesGuard() {
       analysisRun.elementMatrices = 0;
       analysisRun.wideProducts = false;
+      releaseSparse();
     }
-  } elementMatrices;
-  if (capacityFault(S) != CapacityFault::none || run.loadCase < 1 || run.loadCase > S.caseCount()) {
+  } elementMatrices(S);
+  if (const CapacityFault f = capacityFault(S); f != CapacityFault::none) {
+    // The notice names the table (item) and its limit (value).
+    out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
+    run.notice(Notice::Kind::tooLarge, static_cast<int32_t>(f), capacityLimit(f));
+    return out;
+  }
+  if (run.loadCase < 1 || run.loadCase > S.caseCount()) {
     out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
     run.notice(Notice::Kind::tooLarge);
     return out;
@@ -620,7 +673,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   for (int p = 1; p <= S.nodeCount(); ++p)
     for (int d = 1; d <= 3; ++d) run.load[equationNumber(p, d)] = nodalLoadOf(S, run.loadCase, p, d);
   addMemberLoads(S, run.loadCase, run.load);
-  setRowLength(static_cast<int16_t>(n));
+  if (original) setRowLength(static_cast<int16_t>(n));
   if (checkScheme(run) > 0) {
     // The values of before stay as they are. A node that no element holds
     // moves freely: when that is the only fault, the scheme is a mechanism,
@@ -630,8 +683,10 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     return out;
   }
 
-  prepareRows(n + S.supportCount());
-  clearMatrix(n);
+  if (original) {
+    prepareRows(n + S.supportCount());
+    clearMatrix(n);
+  }
   if (faulted()) {
     stopOnFault(run);
     return out;
@@ -649,8 +704,8 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
       run.notice(Notice::Kind::zeroLength, e);
       return out;
     }
-    assembleElement(S, e, k);
-    analysisRun.elementMatrices = static_cast<int16_t>(e);
+    if (original) assembleElement(S, e, k);
+    analysisRun.elementMatrices = e;
     if (faulted()) {
       stopOnFault(run);
       return out;
@@ -663,8 +718,8 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   // The entries of a row lie in the columns of the nodes its elements join
   // (and the diagonal); a support row keeps its diagonal only.
   RowBounds bounds;
-  for (int i = 1; i <= n; ++i) bounds.first[i] = bounds.last[i] = static_cast<int16_t>(i);
-  for (int e = 1; e <= S.elementCount(); ++e) {
+  for (int i = 1; i <= n && original; ++i) bounds.first[i] = bounds.last[i] = static_cast<int16_t>(i);
+  for (int e = 1; e <= S.elementCount() && original; ++e) {
     const int n1 = refNode(S.element(e).start), n2 = refNode(S.element(e).end);
     const int16_t lo = static_cast<int16_t>(3 * std::min(n1, n2) - 2);
     const int16_t hi = static_cast<int16_t>(3 * std::max(n1, n2));
@@ -685,6 +740,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
       continue;
     }
     valid[static_cast<std::size_t>(s)] = true;
+    if (!original) continue;
     // The row as assembled is kept as reaction row n + s before it becomes
     // the identity row of the prescribed displacement.
     const StoreView m = storeView();
@@ -722,7 +778,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   for (int32_t p : res.heldRotations) {
     const int d = equationNumber(p, 3);
     bool overflow = false;
-    putEntry(d, d, toReal48(1.0L, overflow));
+    if (original) putEntry(d, d, toReal48(1.0L, overflow));
     x[d] = 0;
     held.fixed[d] = true;
     held.value[d] = 0;
@@ -748,7 +804,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   std::vector<CaseResults> solved(static_cast<std::size_t>(S.caseCount()), zeroResults(S));
   res.caseResiduals.assign(static_cast<std::size_t>(S.caseCount()), 0.0);
   // The long-double factorisation, made once when a case first needs it.
-  WideFactorisation wide;
+  WideOrSparse wide(!original);
   enum class WideState : uint8_t { none, factored, failed } wideState = WideState::none;
   auto wideFactored = [&](const WideSystem& system) {
     if (wideState == WideState::none) wideState = wide.factor(system) ? WideState::factored : WideState::failed;
@@ -759,7 +815,8 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   for (std::size_t k = 0; k < solving.size(); ++k) {
     if (k == 0) {
       int32_t zeroPivot = 0;
-      if (!run.solver.factor(n, x, &bounds, run.steps(), zeroPivot)) {
+      if (!original) assembleSparse(S, n, held.fixed);
+      if (!run.solver.factor(n, x, original ? &bounds : nullptr, run.steps(), zeroPivot)) {
         if (faulted()) {
           stopOnFault(run);
           return out;

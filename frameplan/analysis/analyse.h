@@ -15,7 +15,7 @@
 // One thing the analysis met on its way, in the order it met it.
 struct Notice {
   enum class Kind : uint8_t {
-    tooLarge,          // the scheme does not fit the program's tables
+    tooLarge,          // the scheme does not fit the program's tables (CapacityFault `item`, its limit `value`; 0: no such load case)
     badNodeReference,  // element `item` names node `value` outside the scheme
     unusedNode,        // node `item` belongs to no element
     zeroLength,        // element `item` has coinciding nodes

@@ -1,8 +1,13 @@
 #include "frameplan/analysis/kinematics.h"
 
 #include <Eigen/Dense>
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+#include <Eigen/SparseQR>
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "frameplan/analysis/element_stiffness.h"
@@ -27,6 +32,201 @@ constexpr double kMoving = 1e-6;
 // in, such a remainder scaled to unit size would hold a motion that
 // nothing holds.
 constexpr double kCancelled = 1e-12;
+
+// The same test for the schemes beyond the original tables, on sparse
+// matrices: the compatibility matrix B (rows of unit size, columns of unit
+// size) factored by Eigen's rank-revealing sparse QR with the COLAMD
+// ordering; its dependent columns give the motions, as above.
+template <class Root>
+bool sparseMechanism(const Scheme& S, int n, const HeldEquations& held, Diagnostics& res, long double reference,
+                     int columns, const std::vector<bool>& link, const std::vector<int>& first,
+                     const std::vector<int>& base, const std::vector<int>& size, const std::vector<uint8_t>& turns,
+                     Root& root) {
+  const int nodes = S.nodeCount();
+  // T row by row: at most three entries per equation.
+  struct Entry {
+    int column;
+    double value;
+  };
+  std::vector<std::array<Entry, 3>> t(static_cast<std::size_t>(n) + 1);
+  std::vector<uint8_t> count(t.size());
+  auto put = [&](int i, int c, double v) { t[static_cast<std::size_t>(i)][count[static_cast<std::size_t>(i)]++] = {c, v}; };
+  for (int p = 1; p <= nodes; ++p) {
+    const int r = root(p), o = first[static_cast<std::size_t>(r)], c = base[static_cast<std::size_t>(r)];
+    const bool turning = size[static_cast<std::size_t>(r)] > 1 || turns[static_cast<std::size_t>(o)];
+    put(3 * p - 2, c, 1);
+    put(3 * p - 1, c + 1, 1);
+    if (turning) {
+      const long double dx = (static_cast<long double>(S.node(p).x) - S.node(o).x) / reference;
+      const long double dy = (static_cast<long double>(S.node(p).y) - S.node(o).y) / reference;
+      put(3 * p - 2, c + 2, static_cast<double>(-dy));
+      put(3 * p - 1, c + 2, static_cast<double>(dx));
+      put(3 * p, c + 2, 1);
+    }
+  }
+  std::vector<Eigen::Triplet<double>> entries;
+  int rows = 0;
+  std::vector<std::pair<int, std::pair<double, double>>> row;  // column, value, sum of |terms|
+  auto addRow = [&](const std::array<int, 6>& eq, const std::array<long double, 6>& a) {
+    row.clear();
+    for (int k = 0; k < 6; ++k) {
+      if (a[k] == 0) continue;
+      const std::size_t i = static_cast<std::size_t>(eq[k]);
+      for (int m = 0; m < count[i]; ++m) {
+        const Entry& x = t[i][m];
+        const double v = static_cast<double>(a[k]) * x.value, w = std::fabs(static_cast<double>(a[k])) * std::fabs(x.value);
+        auto at = std::find_if(row.begin(), row.end(), [&](const auto& r) { return r.first == x.column; });
+        if (at == row.end())
+          row.push_back({x.column, {v, w}});
+        else {
+          at->second.first += v;
+          at->second.second += w;
+        }
+      }
+    }
+    double norm = 0;
+    for (auto& r : row) {
+      if (std::fabs(r.second.first) <= kCancelled * r.second.second) r.second.first = 0;
+      norm += r.second.first * r.second.first;
+    }
+    norm = std::sqrt(norm);
+    if (!(norm > 0)) return;
+    for (const auto& r : row)
+      if (r.second.first != 0) entries.emplace_back(rows, r.first, r.second.first / norm);
+    ++rows;
+  };
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    WideGeometry g;
+    if (link[static_cast<std::size_t>(e)] || !elementGeometryWide(S, e, g) || g.n1 > nodes || g.n2 > nodes) continue;
+    if (root(g.n1) == root(g.n2)) continue;
+    const float E = modulusOf(S, S.element(e));
+    const std::array<int, 6> eq = {3 * g.n1 - 2, 3 * g.n1 - 1, 3 * g.n1, 3 * g.n2 - 2, 3 * g.n2 - 1, 3 * g.n2};
+    const long double c = g.c, s = g.s, r = reference / g.length;
+    if (E != 0 && S.element(e).area != 0) addRow(eq, {-c, -s, 0, c, s, 0});
+    if (E != 0 && S.element(e).inertia != 0) {
+      if (!refHinged(S.element(e).start)) addRow(eq, {-s * r, c * r, 1, s * r, -c * r, 0});
+      if (!refHinged(S.element(e).end)) addRow(eq, {-s * r, c * r, 0, s * r, -c * r, 1});
+    }
+  }
+  for (int i = 1; i <= 3 * nodes; ++i)
+    if (held[static_cast<std::size_t>(i)]) addRow({i, i, i, i, i, i}, {1, 0, 0, 0, 0, 0});
+
+  Eigen::SparseMatrix<double> b(std::max(rows, 1), columns);
+  b.setFromTriplets(entries.begin(), entries.end());
+  Eigen::VectorXd scale = Eigen::VectorXd::Ones(columns);
+  for (int j = 0; j < columns; ++j) {
+    const double norm = b.col(j).norm();
+    if (norm > 0) scale(j) = 1 / norm;
+  }
+  b = b * scale.asDiagonal();
+  b.makeCompressed();
+
+  // BᵀB = RᵀR: the pivots of its LDLT are the squares of the diagonal of R
+  // in the same order of the columns. With none at or below kDependent² of
+  // the columns' unit size there is no motion, and no QR is needed.
+  Eigen::SparseMatrix<double> normal = b.transpose() * b;
+  normal.makeCompressed();
+  if (rows > 0) {
+    const Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> ldlt(normal);
+    if (ldlt.info() == Eigen::Success && ldlt.vectorD().minCoeff() > kDependent * kDependent) return false;
+  }
+
+  // The dependent columns and, for each, its motion P·[z; e_j] with
+  // R11·z = -R12·e_j.
+  res.mechanism.clear();
+  res.mechanismMode.assign(static_cast<std::size_t>(3 * nodes), 0.0);
+  std::vector<uint8_t> moves(static_cast<std::size_t>(nodes) + 1);
+  std::vector<double> motion(static_cast<std::size_t>(3 * nodes) + 1);
+  // One motion of the bodies (in the scaled columns): the equations it
+  // moves, the first one as the mode.
+  auto take = [&](const Eigen::VectorXd& kernelVector, bool first) {
+    const Eigen::VectorXd zk = scale.cwiseProduct(kernelVector);
+    double largest = 0;
+    for (int i = 1; i <= 3 * nodes; ++i) {
+      const std::size_t u = static_cast<std::size_t>(i);
+      double v = 0;
+      for (int m = 0; m < count[u]; ++m) v += t[u][m].value * zk(t[u][m].column);
+      motion[u] = v * (i % 3 == 0 ? 1.0 : static_cast<double>(reference));
+      largest = std::max(largest, std::fabs(motion[u]));
+    }
+    for (int i = 1; i <= 3 * nodes; ++i)
+      if (!held[static_cast<std::size_t>(i)] && std::fabs(motion[static_cast<std::size_t>(i)]) > kMoving * largest) {
+        const int p = (i + 2) / 3, d = (i - 1) % 3;
+        moves[static_cast<std::size_t>(p)] |= d == 0 ? kMovesX : d == 1 ? kMovesY : kMovesRZ;
+      }
+    if (first)
+      for (int i = 1; i <= 3 * nodes; ++i)
+        res.mechanismMode[static_cast<std::size_t>(i - 1)] =
+            largest > 0 && !held[static_cast<std::size_t>(i)] ? motion[static_cast<std::size_t>(i)] / largest : 0;
+  };
+  // A few free motions are taken one by one, as above; many (a frame of
+  // hinged panels has one per panel) through a few random combinations of
+  // them, which move every equation that one of them moves (but for a
+  // cancellation of probability zero), at the cost of a few solves instead
+  // of one per motion.
+  constexpr int kBasisLimit = 32, kCombinations = 8;
+  constexpr int kQrColumns = 4000, kInverseSteps = 6;
+  constexpr double kShift = 1e-13;
+  std::mt19937 random(0x6b696e65);
+  std::uniform_real_distribution<double> weight(1.0, 2.0);
+  auto combination = [&](int dead, int k) {
+    Eigen::VectorXd c = Eigen::VectorXd::Zero(dead);
+    if (dead <= kBasisLimit)
+      c(k) = 1;
+    else
+      for (int j = 0; j < dead; ++j) c(j) = ((random() & 1) != 0 ? -1.0 : 1.0) * weight(random);
+    return c;
+  };
+  if (rows > 0 && columns > kQrColumns) {
+    // The QR of a large compatibility matrix with many free motions fills
+    // in beyond use (minutes and gigabytes for a frame of hinged panels):
+    // the motions come instead from inverse iteration with BᵀB shifted by
+    // far less than any strained motion's kDependent², from a few random
+    // vectors (each ends as a combination of the free motions).
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower, Eigen::AMDOrdering<int>> shifted;
+    shifted.setShift(kShift);
+    shifted.compute(normal);
+    if (shifted.info() != Eigen::Success) return false;
+    for (int k = 0; k < kCombinations; ++k) {
+      Eigen::VectorXd v = combination(columns + kBasisLimit, 0).head(columns);
+      for (int step = 0; step < kInverseSteps; ++step) {
+        v = shifted.solve(v);
+        const double norm = v.norm();
+        if (!(norm > 0) || !std::isfinite(norm)) return false;
+        v /= norm;
+      }
+      take(v, k == 0);
+    }
+  } else if (rows > 0) {
+    Eigen::SparseQR<Eigen::SparseMatrix<double>, Eigen::COLAMDOrdering<int>> qr;
+    qr.setPivotThreshold(kDependent);
+    qr.compute(b);
+    if (qr.info() != Eigen::Success) return false;
+    const int rank = static_cast<int>(qr.rank());
+    if (rank >= columns) return false;
+    // B·P = Q·[R11 R12; 0 0]: the motions P·[z; c] with R11·z = -R12·c.
+    const Eigen::SparseMatrix<double> r = qr.matrixR();
+    const Eigen::SparseMatrix<double> r11 = r.topLeftCorner(rank, rank);
+    const Eigen::SparseMatrix<double> r12 = r.block(0, rank, rank, columns - rank);
+    const int dead = columns - rank;
+    for (int k = 0; k < std::min(dead, kBasisLimit < dead ? kCombinations : dead); ++k) {
+      const Eigen::VectorXd c = combination(dead, k);
+      Eigen::VectorXd z = Eigen::VectorXd::Zero(columns);
+      z.tail(dead) = c;
+      if (rank > 0) {
+        const Eigen::VectorXd rhs = -(r12 * c);
+        z.head(rank) = r11.triangularView<Eigen::Upper>().solve(rhs);
+      }
+      take(qr.colsPermutation() * z, k == 0);
+    }
+  } else {
+    for (int k = 0; k < std::min(columns, kBasisLimit < columns ? kCombinations : columns); ++k)
+      take(combination(columns, k), k == 0);
+  }
+  for (int p = 1; p <= nodes; ++p)
+    if (moves[static_cast<std::size_t>(p)]) res.mechanism.push_back(MovingNode{p, moves[static_cast<std::size_t>(p)]});
+  return true;
+}
 
 }  // namespace
 
@@ -88,6 +288,8 @@ bool findMechanism(const Scheme& S, int n, const HeldEquations& held, Diagnostic
       columns += size[r] > 1 || turns[p] ? 3 : 2;
     }
   }
+  if (nodes > kOriginalCapacity.nodes)
+    return sparseMechanism(S, n, held, res, reference, columns, link, first, base, size, turns, root);
   Eigen::MatrixXd T = Eigen::MatrixXd::Zero(n, columns);
   for (int p = 1; p <= nodes; ++p) {
     const int r = root(p), o = first[r], c = base[r];

@@ -7,8 +7,7 @@
 
 #include "frameplan/analysis/stiffness_store.h"
 
-// Constant-initialised: the tables lie in zero pages that a run touches only where it writes.
-constinit AnalysisRunState analysisRun;
+AnalysisRunState analysisRun;
 
 namespace {
 bool faulted() { return store.fault != StoreFault::none; }
@@ -18,7 +17,7 @@ void packFactor(int32_t n);
 bool solveEquations(int32_t n, WideVector& x, const RowBounds* bounds, const SolverSteps& steps, int32_t& zeroPivot) {
   analysisRun.factored = 0;
   analysisRun.packed = 0;
-  if (n < 0 || n > kMaxEquations) return false;
+  if (n < 0 || n > kOriginalEquations) return false;
   zeroPivot = 0;
   auto& reciprocal = analysisRun.reciprocal;
   for (int i = 1; i <= n; ++i) {
@@ -26,7 +25,7 @@ bool solveEquations(int32_t n, WideVector& x, const RowBounds* bounds, const Sol
     analysisRun.lastColumn[i] = static_cast<int16_t>(i);
   }
   const StoreView m = storeView();
-  std::array<int16_t, kMaxEquations + 1> columns;
+  std::array<int16_t, kOriginalEquations + 1> columns;
   // The reciprocal of the pivot of row r, rounded to Real48 as every stored
   // entry; false (after the message and key wait, or the overflow note) when
   // the pivot is zero. A mechanism whose zero pivot rounding blurs is found
@@ -46,15 +45,15 @@ bool solveEquations(int32_t n, WideVector& x, const RowBounds* bounds, const Sol
   };
   // The pivot row's entries as the elimination of the rows below reads them
   // (as stored, rounded to Real48; 0 where the scaling took one to zero).
-  std::array<long double, kMaxEquations + 1> pivotRow;
+  std::array<long double, kOriginalEquations + 1> pivotRow;
   // A row has no entry left of its first nonzero one, and the elimination
   // never puts one there (row r changes row i only right of column r, and
   // only where entry (i, r) is not zero). So only the rows that begin at or
   // before column r can have a multiplier in column r: the others are
   // passed over without reading their entry, which lies on another page for
   // every row.
-  std::array<int16_t, kMaxEquations + 1> firstColumn;
-  std::array<int16_t, kMaxEquations + 1> reach{};  // the last row that begins at or before column r
+  std::array<int16_t, kOriginalEquations + 1> firstColumn;
+  std::array<int16_t, kOriginalEquations + 1> reach{};  // the last row that begins at or before column r
   for (int i = 1; i <= n; ++i) {
     int j = 1;
     if (bounds != nullptr) {
@@ -72,7 +71,7 @@ bool solveEquations(int32_t n, WideVector& x, const RowBounds* bounds, const Sol
   // last entry, or one a pivot row above it brought in. Row r is changed
   // only by the pivot rows k with entry (r, k) not zero, so k >= first(r),
   // and then only within row k's reach.
-  std::array<int16_t, kMaxEquations + 1> rowEnd;
+  std::array<int16_t, kOriginalEquations + 1> rowEnd;
   for (int i = 1; i <= n; ++i) {
     int end = bounds != nullptr ? std::clamp<int>(bounds->last[i], i, n) : n;
     for (int k = firstColumn[i]; k < i && end < n; ++k) end = std::max<int>(end, rowEnd[k]);

@@ -31,9 +31,10 @@ struct SolverSteps {
 // Given by the analysis from the elements' nodes, they spare the
 // elimination its search for the band in rows that are mostly zeros; bounds
 // that are too wide cost time only, never a different result.
+// (The elimination takes at most kOriginalEquations equations.)
 struct RowBounds {
-  std::array<int16_t, kMaxEquations + 1> first;
-  std::array<int16_t, kMaxEquations + 1> last;
+  std::array<int16_t, kOriginalEquations + 1> first;
+  std::array<int16_t, kOriginalEquations + 1> last;
 };
 
 // Work of the last elimination, kept for the refinement and the forces.
@@ -41,12 +42,12 @@ struct AnalysisRunState {
   // The solution by equation number, unrounded.
   WideVector solution{};
   // The reciprocal of every row's pivot as the elimination used it.
-  WideVector reciprocal{};
+  std::array<long double, kOriginalEquations + 1> reciprocal{};
   // The reach of every row of the eliminated matrix: its first multiplier
   // (0: none) and the last column of its upper part, so that a later
   // right-hand side passes over the zeros beyond the band.
-  std::array<int16_t, kMaxEquations + 1> firstMultiplier{};
-  std::array<int16_t, kMaxEquations + 1> lastColumn{};
+  std::array<int16_t, kOriginalEquations + 1> firstMultiplier{};
+  std::array<int16_t, kOriginalEquations + 1> lastColumn{};
   // Equations of the elimination the store holds (0: none).
   int16_t factored = 0;
   // The same elimination read out of the store once, as doubles (a Real48
@@ -61,13 +62,14 @@ struct AnalysisRunState {
   // While an analysis runs, the matrices of elements 1 .. elementMatrices as
   // they were assembled: the refinement and the reactions multiply by them
   // again. 0 outside an analysis, when the scheme may have changed.
-  std::array<ElementMatrix, kCapacity.elements + 1> elementMatrix{};
+  // (Index e for element e; the analysis sizes them to its scheme.)
+  std::vector<ElementMatrix> elementMatrix;
   // The same unrounded, and whether the products K·u (the reactions) take
   // them: only once the refinement has gone beyond what the double
   // matrices give, so that every other frame keeps its values to the bit.
-  std::array<WideElementMatrix, kCapacity.elements + 1> wideMatrix{};
+  std::vector<WideElementMatrix> wideMatrix;
   bool wideProducts = false;
-  int16_t elementMatrices = 0;
+  int32_t elementMatrices = 0;
 };
 
 extern AnalysisRunState analysisRun;

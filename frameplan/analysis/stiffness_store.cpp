@@ -141,7 +141,7 @@ void freeBlocks(uint8_t* blocks) { std::free(blocks); }
 
 int16_t maxNodes() {
   int16_t n = static_cast<int16_t>(store.dimensionLimit / 3);
-  return n < kCapacity.nodes ? n : static_cast<int16_t>(kCapacity.nodes);
+  return n < kOriginalCapacity.nodes ? n : static_cast<int16_t>(kOriginalCapacity.nodes);
 }
 
 void setRowLength(int16_t n) { store.rowLength = n; }

@@ -387,7 +387,9 @@ void mainMenu(uint8_t& key) {
         if (!backKey(key)) return;
         break;
       case '2':
-        if (session.scheme.nodeCount() > maxNodes()) {
+        // The matrix store's limit binds the schemes it solves: those within the
+        // original tables (larger ones go to the sparse solver).
+        if (withinOriginalCapacity(session.scheme) && session.scheme.nodeCount() > maxNodes()) {
           StatusLine(0, S("***   Много узлов. Для расчета используйте автономную программу   ***"_cp));
           key = waitWholeKey();
           continue;  // a Ctrl-Z here leads straight to the exit question

@@ -151,7 +151,8 @@ void assignMaterial() {
   auto materialForUse = [&]() -> bool {
     if (m == 0) m = materialWithModulus(E);
     if (m != 0) return true;
-    refuseInput(std::string("Материалов уже 132 - больше нельзя, материал не задан"_cp));
+    refuseInput(std::string("Материалов уже "_cp) + std::to_string(kCapacity.materials) +
+                std::string(" - больше нельзя, материал не задан"_cp));
     return false;
   };
   for (;;) {

@@ -195,7 +195,8 @@ bool existingNode(int16_t n) {
 
 bool addNode(float X, float Y) {
   if (!addNode(session.scheme, X, Y)) {
-    refuseInput(std::string("Узлов уже 100 - больше нельзя, узел не добавлен"_cp));
+    refuseInput(std::string("Узлов уже "_cp) + std::to_string(kCapacity.nodes) +
+                std::string(" - больше нельзя, узел не добавлен"_cp));
     return false;
   }
   // A new node has no loads and no results yet.
@@ -206,7 +207,8 @@ bool addNode(float X, float Y) {
 
 namespace {
 void refuseFullElements() {
-  refuseInput(std::string("Элементов уже 100 - больше нельзя, стержень не добавлен"_cp));
+  refuseInput(std::string("Элементов уже "_cp) + std::to_string(kCapacity.elements) +
+              std::string(" - больше нельзя, стержень не добавлен"_cp));
 }
 }  // namespace
 

@@ -40,8 +40,8 @@ int16_t pickNode(const std::string& prompt) {
 }
 
 const std::string& fullSupportsText() {
-  static const std::string t(
-      "Опор уже 16 - больше нельзя, опора не добавлена"_cp);
+  static const std::string t(std::string("Опор уже "_cp) + std::to_string(kCapacity.supports) +
+                             std::string(" - больше нельзя, опора не добавлена"_cp));
   return t;
 }
 

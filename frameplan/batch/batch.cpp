@@ -341,7 +341,7 @@ int runScheme(const BatchOptions& o, const std::string& input, const std::string
   }
 
   AnalysisOutcome outcome = AnalysisOutcome::schemeError;
-  const bool tooManyNodes = scheme.nodeCount() > maxNodes();
+  const bool tooManyNodes = withinOriginalCapacity(scheme) && scheme.nodeCount() > maxNodes();
   if (tooManyNodes) {
     std::fprintf(stderr, "frameplan: %s: %d nodes, but the matrix store takes at most %d\n", shown.c_str(),
                  scheme.nodeCount(), maxNodes());

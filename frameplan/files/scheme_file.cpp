@@ -1,6 +1,7 @@
 #include "frameplan/files/scheme_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -210,7 +211,7 @@ class Fields {
     std::string_view d = t;
     if (!d.empty() && d[0] == '+') d.remove_prefix(1);
     auto [p, ec] = std::from_chars(d.data(), d.data() + d.size(), v);
-    if (d.empty() || (d.size() < t.size() && d[0] == '-') || ec != std::errc() || p != d.data() + d.size() || v < -32768 || v > 32767) {
+    if (d.empty() || (d.size() < t.size() && d[0] == '-') || ec != std::errc() || p != d.data() + d.size() || v < INT32_MIN || v > INT32_MAX) {
       r_.fail(std::string("ожидалось целое число, а стоит "_cp) + quoted(t));
       return false;
     }
@@ -654,7 +655,8 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
   s += kEol;
   char line[kLineBytes];
   char* p = line;
-  for (int c : {nodes, elements, supports, cases, materials}) p = putInt(p, c, 6);
+  // A count that fills its six columns stays apart from the one before.
+  for (int c : {nodes, elements, supports, cases, materials}) p = putInt(p, c, 6, p != line);
   s.append(line, putEol(p));
   // Results as the report shows them: rounded to float, then written with
   // the digits that give that float back, so that a file reopened shows the
@@ -694,8 +696,9 @@ std::string schemeText(std::string_view title, const Scheme& m, const Results& r
       const Element& el = m.element(e);
       const ElementForces& fe = res.elements[static_cast<std::size_t>(e - 1)];
       p = putInt(line, e, 6);
-      p = putInt(p, el.start, 6);
-      p = putInt(p, el.end, 6);
+      // A hinged end of node 10000 fills its six columns.
+      p = putGluedInt(p, el.start, 6);
+      p = putGluedInt(p, el.end, 6);
       p = putField(p, el.area, 9, 2);
       p = putField(p, el.inertia, 9, 2);
       p = r(p, fe.n, 10, 2);

@@ -23,6 +23,24 @@ CapacityFault capacityFault(const Scheme& s) {
   return CapacityFault::none;
 }
 
+int32_t capacityLimit(CapacityFault f) {
+  switch (f) {
+    case CapacityFault::nodes: return kCapacity.nodes;
+    case CapacityFault::elements: return kCapacity.elements;
+    case CapacityFault::supports: return kCapacity.supports;
+    case CapacityFault::materials: return kCapacity.materials;
+    case CapacityFault::loadCases: return kCapacity.loadCases;
+    case CapacityFault::combinations: return kCapacity.combinations;
+    case CapacityFault::none: break;
+  }
+  return 0;
+}
+
+bool withinOriginalCapacity(const Scheme& s) {
+  return s.nodeCount() <= kOriginalCapacity.nodes && s.elementCount() <= kOriginalCapacity.elements &&
+         s.supportCount() <= kOriginalCapacity.supports;
+}
+
 float modulusOf(const Scheme& s, const Element& e) {
   const int32_t m = materialOf(e);
   return m >= 1 && m <= s.materialCount() ? s.materials[static_cast<std::size_t>(m - 1)] : 0.0f;
@@ -85,9 +103,11 @@ std::string cutTitle(std::string t) {
 
 MemberLoad memberLoadOf(const Scheme& s, int32_t c, int32_t e) {
   if (c < 1 || c > s.caseCount()) return MemberLoad{e};
-  for (const MemberLoad& q : s.loadCase(c).memberLoads)
-    if (q.element == e) return q;
-  return MemberLoad{e};
+  // The loads of a case are in element order, at most one per element.
+  const auto& loads = s.loadCase(c).memberLoads;
+  const auto at = std::lower_bound(loads.begin(), loads.end(), e,
+                                   [](const MemberLoad& q, int32_t k) { return q.element < k; });
+  return at != loads.end() && at->element == e ? *at : MemberLoad{e};
 }
 
 void addMemberLoad(Scheme& s, int32_t c, int32_t e, float qx1, float qy1, float qx2, float qy2) {

@@ -116,18 +116,26 @@ Scheme startingScheme();
 
 // The capacities of the program, checked in this one place.
 struct Capacity {
-  int32_t nodes = 100;
-  int32_t elements = 100;
-  int32_t supports = 16;
-  int32_t materials = 132;
+  int32_t nodes = 10000;
+  int32_t elements = 20000;
+  int32_t supports = 10000;
+  int32_t materials = 20000;  // one for every element
   int32_t loadCases = 100;
   int32_t combinations = 100;
 };
 inline constexpr Capacity kCapacity{};
+// The tables of the original program: a scheme within them is solved by
+// the Real48 elimination (spilling into MAT.TMP), a larger one by the
+// sparse solver.
+inline constexpr Capacity kOriginalCapacity{100, 100, 16, 132, 100, 100};
+// True when `s` lies within kOriginalCapacity's nodes, elements and supports.
+bool withinOriginalCapacity(const Scheme& s);
 
 enum class CapacityFault : uint8_t { none, nodes, elements, supports, materials, loadCases, combinations };
 // The first table of the scheme that is larger than the program can take.
 CapacityFault capacityFault(const Scheme& s);
+// The limit of that table (0 for none).
+int32_t capacityLimit(CapacityFault f);
 
 // Shared rules of the model.
 constexpr int32_t refNode(int32_t r) { return r < 0 ? -r : r; }

@@ -77,7 +77,16 @@ NoticeLines noticeLines(const Notice& n, const Diagnostics& found) {
   };
   using K = Notice::Kind;
   switch (n.kind) {
-    case K::tooLarge: add(0, std::string(" Схема не помещается в таблицы программы"_cp)); break;
+    case K::tooLarge: {
+      // The table that is too large and its limit, when the notice names them.
+      static constexpr std::string_view kTables[] = {"", " узлов"_cp, " элементов"_cp, " опор"_cp,
+                                                     " материалов"_cp, " случаев нагружения"_cp, " сочетаний"_cp};
+      std::string text(" Схема не помещается в таблицы программы"_cp);
+      if (n.value > 0 && n.item >= 1 && n.item <= 6)
+        text += std::string(":"_cp) + std::string(kTables[n.item]) + std::string(" больше "_cp) + std::to_string(n.value);
+      add(0, std::move(text));
+      break;
+    }
     case K::badNodeReference:
       add(0, std::string(" Элемент"_cp) + intText(n.item, 5) + std::string("  Узел"_cp) + intText(n.value, 5) +
                  std::string("  Номер узла выходит за границы"_cp));

@@ -69,8 +69,8 @@ TEST_F(InputModel, HundredFirstNodeIsRefusedWithAKeyWait) {
   EXPECT_FALSE(addNode(1000, 1000));
   EXPECT_EQ(keyWaits, 1);
   EXPECT_EQ(session.scheme.nodeCount(), kCapacity.nodes);
-  EXPECT_EQ(session.scheme.node(kCapacity.nodes).x, 100);
-  EXPECT_EQ(session.scheme.node(kCapacity.nodes).y, -100);
+  EXPECT_EQ(session.scheme.node(kCapacity.nodes).x, kCapacity.nodes);
+  EXPECT_EQ(session.scheme.node(kCapacity.nodes).y, -kCapacity.nodes);
 }
 
 TEST_F(InputModel, NewNodeStartsWithoutLoadsOrDisplacements) {
@@ -141,11 +141,17 @@ TEST_F(InputModel, SupportsAreNumberedByNodeAndDirectionAndCappedAtSixteen) {
   EXPECT_EQ(supportDof(session.scheme.support(2)), 7);
   EXPECT_EQ(supportDof(session.scheme.support(3)), 9);
   // The table filled with records of distinct nodes and directions (a
-  // direction already held is refused, see below): 3 + 12 + 1 = 16.
-  addNode(4, 0);
-  addNode(5, 0);
-  for (int16_t p : {6, 5, 2, 4})
-    for (int16_t d = 1; d <= 3; ++d) ASSERT_TRUE(addSupport(p, d));
+  // direction already held is refused, see below): 3 records at node 3,
+  // every direction of the nodes from 4 on, the last one node 1 in X.
+  int16_t p = 4;
+  for (int16_t d = 1; session.scheme.supportCount() < kCapacity.supports - 1; ++d) {
+    if (d > 3) {
+      d = 1;
+      ++p;
+    }
+    if (p > session.scheme.nodeCount()) addNode(p, 0);
+    ASSERT_TRUE(addSupport(p, d));
+  }
   ASSERT_TRUE(addSupport(1, 1));
   ASSERT_EQ(session.scheme.supportCount(), kCapacity.supports);
   EXPECT_EQ(keyWaits, 0);

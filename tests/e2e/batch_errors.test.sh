@@ -22,7 +22,7 @@ scheme() {  # $1 support count, then support lines
 scheme 3 "1 1 1 0 0" "2 1 2 0 0" "3 1 3 0 0" >good.RMA
 sed '6s/100/1O0/' good.RMA >garbled.RMA
 head -n 7 good.RMA >short.RMA
-sed '3s/^2 1 3/150 1 3/' good.RMA >overfull.RMA
+sed '3s/^2 1 3/10001 1 3/' good.RMA >overfull.RMA
 scheme 1 "1 1 1 0 0" >mechanism.RMA
 { scheme 3 "1 1 1 0 0" "2 1 2 0 0" "3 1 3 0 0" | sed '3s/^2 /3 /; 6a\3 500 0 0 0 0 0 0 0 0\r'; } >unused.RMA
 MODULUS=3e38 AREA=3e38 scheme 3 "1 1 1 0 0" "2 1 2 0 0" "3 1 3 0 0" >overflow.RMA
@@ -51,7 +51,7 @@ mkdir adir.RMA
 check 3 "adir.RMA: it is a directory"        "$FRAMEPLAN" --analyse adir.RMA
 check 3 "garbled.RMA:6: ожидалось число"     "$FRAMEPLAN" --analyse garbled.RMA
 check 3 "short.RMA:8: неожиданный конец"     "$FRAMEPLAN" --analyse short.RMA
-check 3 "overfull.RMA:3: число узлов 150"    "$FRAMEPLAN" --analyse overfull.RMA
+check 3 "overfull.RMA:3: число узлов 10001"    "$FRAMEPLAN" --analyse overfull.RMA
 check 1 "Система не имеет решения"           "$FRAMEPLAN" --analyse mechanism.RMA
 check 1 "the frame is a mechanism: node 1 moves in Y, rotation; node 2 moves in Y, rotation" "$FRAMEPLAN" --analyse mechanism.RMA
 check 1 "Узел    3 не связан с элементами"    "$FRAMEPLAN" --analyse unused.RMA

@@ -58,7 +58,7 @@ TEST(FrameModel, AddingStopsAtTheCapacity) {
   for (int i = 1; i <= kCapacity.nodes; ++i) ASSERT_TRUE(addNode(m, static_cast<float>(i), 2));
   EXPECT_FALSE(addNode(m, 0, 0));
   EXPECT_EQ(m.nodeCount(), kCapacity.nodes);
-  EXPECT_EQ(m.node(kCapacity.nodes).x, 100);
+  EXPECT_EQ(m.node(kCapacity.nodes).x, kCapacity.nodes);
 
   for (int i = 1; i <= kCapacity.elements; ++i) ASSERT_TRUE(addElement(m, -1, 2, 3, 4));
   EXPECT_FALSE(addElement(m, 1, 2, 3, 4));
@@ -75,7 +75,7 @@ TEST(FrameModel, AddingStopsAtTheCapacity) {
   EXPECT_EQ(m.loadCase(1).supportDisplacements.size(), static_cast<std::size_t>(kCapacity.supports));
 
   Scheme e = startingScheme();
-  EXPECT_FALSE(addElement(e, 1, 101, 1, 1));  // beyond the node capacity
+  EXPECT_FALSE(addElement(e, 1, kCapacity.nodes + 1, 1, 1));  // beyond the node capacity
   EXPECT_FALSE(addSupport(e, 1, 4));
   EXPECT_EQ(e.elementCount() + e.supportCount(), 0);
 }

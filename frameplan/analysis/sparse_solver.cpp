@@ -1,0 +1,149 @@
+#include "frameplan/analysis/sparse_solver.h"
+
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Sparse = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
+
+using Ldlt = Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::AMDOrdering<int>>;
+
+// b := K^-1·b for the held equations `held` (identity rows) of a system
+// whose free part `ldlt` factors and whose free rows take `coupling` times
+// the held values.
+void solveHeld(int32_t n, const Ldlt& ldlt, const Sparse& coupling, const std::vector<uint8_t>& held, WideVector& b) {
+  Eigen::VectorXd rhs(n), values = Eigen::VectorXd::Zero(n);
+  for (int i = 1; i <= n; ++i) {
+    rhs(i - 1) = static_cast<double>(b[static_cast<std::size_t>(i)]);
+    if (held[static_cast<std::size_t>(i)]) values(i - 1) = rhs(i - 1);
+  }
+  // The held values move to the right-hand side of the free equations.
+  rhs -= coupling * values;
+  const Eigen::VectorXd u = ldlt.solve(rhs);
+  for (int i = 1; i <= n; ++i)
+    if (!held[static_cast<std::size_t>(i)]) b[static_cast<std::size_t>(i)] = u(i - 1);
+}
+
+struct SparseRun {
+  int32_t n = 0;
+  Sparse free;      // the free equations (lower triangle), identity at the held ones
+  Sparse coupling;  // entries (free row, held column) of the stiffness
+  std::vector<uint8_t> held;
+  Ldlt ldlt;
+  bool factored = false;
+};
+
+std::unique_ptr<SparseRun> run;
+
+}  // namespace
+
+void assembleSparse(const Scheme& s, int32_t n, const HeldEquations& held) {
+  run = std::make_unique<SparseRun>();
+  run->n = n;
+  run->held.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) run->held[static_cast<std::size_t>(i)] = held[static_cast<std::size_t>(i)];
+  std::vector<Eigen::Triplet<double>> lower, coupling;
+  lower.reserve(21 * static_cast<std::size_t>(s.elementCount()) + static_cast<std::size_t>(n));
+  for (int e = 1; e <= s.elementCount() && e <= analysisRun.elementMatrices; ++e) {
+    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+    const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
+    const ElementMatrix& k = analysisRun.elementMatrix[static_cast<std::size_t>(e)];
+    for (int i = 0; i < 6; ++i) {
+      if (g[i] < 1 || g[i] > n || held[static_cast<std::size_t>(g[i])]) continue;
+      for (int j = 0; j < 6; ++j) {
+        const double v = k[static_cast<std::size_t>(6 * i + j)];
+        if (g[j] < 1 || g[j] > n || v == 0) continue;
+        if (held[static_cast<std::size_t>(g[j])])
+          coupling.emplace_back(g[i] - 1, g[j] - 1, v);
+        else if (g[j] <= g[i])
+          lower.emplace_back(g[i] - 1, g[j] - 1, v);
+      }
+    }
+  }
+  for (int i = 1; i <= n; ++i)
+    if (held[static_cast<std::size_t>(i)]) lower.emplace_back(i - 1, i - 1, 1.0);
+  run->free.resize(n, n);
+  run->free.setFromTriplets(lower.begin(), lower.end());
+  run->coupling.resize(n, n);
+  run->coupling.setFromTriplets(coupling.begin(), coupling.end());
+}
+
+bool factorSparse(int32_t n, WideVector& x, const RowBounds*, const SolverSteps& steps, int32_t& zeroPivot) {
+  // The Real48 elimination's packed form belongs to another scheme.
+  analysisRun.factored = 0;
+  analysisRun.packed = 0;
+  zeroPivot = 0;
+  if (!run || run->n != n) return false;
+  steps.poll();
+  run->ldlt.compute(run->free);
+  run->factored = run->ldlt.info() == Eigen::Success;
+  if (!run->factored) {
+    // The factorisation stops at the first zero of D, in the AMD order.
+    const auto& d = run->ldlt.vectorD();
+    const auto& inverse = run->ldlt.permutationPinv().indices();
+    for (Eigen::Index k = 0; k < d.size() && zeroPivot == 0; ++k)
+      if (d(k) == 0) zeroPivot = inverse(k) + 1;
+    if (zeroPivot == 0) zeroPivot = 1;
+    return false;
+  }
+  steps.step(Phase::forward, n, n);
+  substituteSparse(n, x);
+  steps.step(Phase::back, n, n);
+  return true;
+}
+
+void substituteSparse(int32_t n, WideVector& b) {
+  if (!run || !run->factored || run->n != n) return;
+  solveHeld(n, run->ldlt, run->coupling, run->held, b);
+}
+
+void releaseSparse() { run.reset(); }
+
+struct SparseFactorisation::Parts {
+  int32_t n = 0;
+  Sparse free, coupling;
+  std::vector<uint8_t> held;
+  Ldlt ldlt;
+};
+
+SparseFactorisation::SparseFactorisation() : parts_(std::make_unique<Parts>()) {}
+SparseFactorisation::~SparseFactorisation() = default;
+
+bool SparseFactorisation::factor(const WideSystem& sys) {
+  Parts& p = *parts_;
+  p.n = sys.n;
+  p.held.assign(static_cast<std::size_t>(sys.n) + 1, 0);
+  for (int i = 1; i <= sys.n; ++i) p.held[static_cast<std::size_t>(i)] = sys.held[static_cast<std::size_t>(i)];
+  std::vector<Eigen::Triplet<double>> lower, coupling;
+  lower.reserve(static_cast<std::size_t>(sys.k.nonZeros()) / 2 + static_cast<std::size_t>(sys.n));
+  for (int j = 0; j < sys.k.outerSize(); ++j)
+    for (WideSparse::InnerIterator it(sys.k, j); it; ++it) {
+      const int i = static_cast<int>(it.row());
+      if (p.held[static_cast<std::size_t>(i) + 1]) continue;  // a held row: the identity, below
+      const double v = static_cast<double>(it.value());
+      if (p.held[static_cast<std::size_t>(j) + 1])
+        coupling.emplace_back(i, j, v);
+      else if (j <= i)
+        lower.emplace_back(i, j, v);
+    }
+  for (int i = 1; i <= sys.n; ++i)
+    if (p.held[static_cast<std::size_t>(i)]) lower.emplace_back(i - 1, i - 1, 1.0);
+  p.free.resize(sys.n, sys.n);
+  p.free.setFromTriplets(lower.begin(), lower.end());
+  p.coupling.resize(sys.n, sys.n);
+  p.coupling.setFromTriplets(coupling.begin(), coupling.end());
+  p.ldlt.compute(p.free);
+  return p.ldlt.info() == Eigen::Success;
+}
+
+void SparseFactorisation::solve(WideVector& b) const { solveHeld(parts_->n, parts_->ldlt, parts_->coupling, parts_->held, b); }
+
+Correction SparseFactorisation::correction() const {
+  Correction c;
+  c.context = const_cast<SparseFactorisation*>(this);
+  c.solve = [](void* self, WideVector& b) { static_cast<const SparseFactorisation*>(self)->solve(b); };
+  return c;
+}
