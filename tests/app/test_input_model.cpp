@@ -206,17 +206,22 @@ TEST_F(InputModel, AFixedBaseHoldsTheDirectionsNotYetHeldOrNothing) {
     }
     EXPECT_EQ(dofs, c.dofs) << c.node;
   }
-  // 6 records; three more bases make 15, with room for one record but not
-  // for the three of another base: that base is refused whole.
+  // 6 records; one more base makes 9. The table then filled to one short
+  // of its capacity (records at node 7): room for one record but not for
+  // the three of another base, which is refused whole.
   ASSERT_EQ(session.scheme.supportCount(), 6);
   ASSERT_TRUE(addFixedBase(3));
-  ASSERT_TRUE(addFixedBase(4));
-  ASSERT_TRUE(addFixedBase(5));
-  ASSERT_EQ(session.scheme.supportCount(), 15);
+  ASSERT_EQ(session.scheme.supportCount(), 9);
+  const std::size_t full = static_cast<std::size_t>(kCapacity.supports) - 1;
+  session.scheme.supports.resize(full, Support{7, 1});
   const int waits = keyWaits;
-  EXPECT_FALSE(addFixedBase(6));
+  EXPECT_FALSE(addFixedBase(4));
   EXPECT_EQ(keyWaits, waits + 1);
-  EXPECT_EQ(session.scheme.supportCount(), 15);
+  EXPECT_EQ(session.scheme.supports.size(), full);
+  // With room for three it is taken.
+  session.scheme.supports.resize(full - 2);
+  EXPECT_TRUE(addFixedBase(4));
+  EXPECT_EQ(static_cast<int32_t>(session.scheme.supports.size()), kCapacity.supports);
 }
 
 TEST_F(InputModel, DistributedLoadAddsSegmentBySegment) {
