@@ -129,25 +129,7 @@ void applyShownScales() {
     d.currentLoadCase = 1;
     a = automaticScales(combinationScheme(s, session.view.combination), shownValues(), d);
   } else {
-    // The smallest scale of any member fits the largest of them; a kind
-    // that no member shows keeps the scale it has.
-    constexpr float kNone = std::numeric_limits<float>::infinity();
-    DisplaySettings none = session.display;
-    none.currentLoadCase = 0;
-    none.forceScale = none.momentScale = none.displacementScale = none.supportSize = kNone;
-    a = {kNone, kNone, kNone, kNone};
-    for (const CaseResults& m : envelopeMembers(s, session.results)) {
-      const AutoScales b = automaticScales(s, m, none);
-      a.force = std::min(a.force, b.force);
-      a.moment = std::min(a.moment, b.moment);
-      a.displacement = std::min(a.displacement, b.displacement);
-      a.support = std::min(a.support, b.support);
-    }
-    const DisplaySettings& d = session.display;
-    if (std::isinf(a.force)) a.force = d.forceScale;
-    if (std::isinf(a.moment)) a.moment = d.momentScale;
-    if (std::isinf(a.displacement)) a.displacement = d.displacementScale;
-    if (std::isinf(a.support)) a.support = d.supportSize;
+    a = envelopeScales(s, envelopeMembers(s, session.results), session.display);
   }
   if (!session.scaleChoice.forceByHand) session.display.forceScale = a.force;
   if (!session.scaleChoice.momentByHand) session.display.momentScale = a.moment;

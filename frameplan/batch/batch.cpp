@@ -32,7 +32,7 @@ const char kHelp[] =
     "Usage: frameplan [OPTION]...\n"
     "       frameplan --analyse IN.RMA [-o OUT.RMA|-] [--json FILE|-]\n"
     "                 [--plot FILE.svg|FILE.png [--diagrams LETTERS] [--size WxH]]\n"
-    "                 [--case K|--combination K] [-v]\n"
+    "                 [--case K|--combination K|--envelope] [-v]\n"
     "       frameplan --analyse A.RMA B.RMA ...|- [--json-lines FILE|-] [-o DIR/] [-v]\n"
     "Plane frame analysis by the finite element method (Kalvora, version 2.1).\n"
     "\n"
@@ -55,8 +55,8 @@ const char kHelp[] =
     "      --case K           report and draw load case K alone (default: the report\n"
     "                         holds every case, the picture case 1)\n"
     "      --combination K    report and draw combination K of the load cases\n"
-    "      --envelope         (no report or picture of the envelope: it is under\n"
-    "                         \"envelope\" in the JSON)\n"
+    "      --envelope         with --plot: draw the envelope of the combinations (of\n"
+    "                         the cases when there are none); it has no report\n"
     "\n"
     "Many schemes in one process: the files after --analyse, or with '--analyse -'\n"
     "one name per line of standard input; a file that fails is reported and\n"
@@ -725,16 +725,12 @@ bool batchDispatch(int argc, char** argv, int& exitCode) {
     exitCode = usage("choose one of --case, --combination and --envelope");
     return true;
   }
-  if (envelope && given[3]) {
-    exitCode = usage("--envelope: the picture of the envelope is not drawn yet; draw a combination "
-                     "(--combination K) or take the envelope from --json");
+  if (envelope && (given[1] || !given[3])) {
+    exitCode = usage("--envelope has no .RMA report (it is no one state of loads and results); draw it with "
+                     "--plot, or take its least and largest values from --json (\"envelope\")");
     return true;
   }
-  if (envelope) {
-    exitCode = usage("--envelope has no .RMA report (it is no one state of loads and results); take its least "
-                     "and largest values from --json (\"envelope\")");
-    return true;
-  }
+  o.picture.envelope = envelope;
   for (int slot : {6, 7}) {
     if (!given[slot]) continue;
     const char* text = value[slot].c_str();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "frameplan/figures/scheme_figures.h"
 
@@ -94,5 +95,31 @@ AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const Disp
   a.support = static_cast<float>(extent / 40);
   a.shear = scaleFor(extent / 8, shear, a.force);
   a.axial = scaleFor(extent / 8, axial, a.force);
+  return a;
+}
+
+AutoScales envelopeScales(const Scheme& m, const std::vector<CaseResults>& members, const DisplaySettings& current) {
+  constexpr float kNone = std::numeric_limits<float>::infinity();
+  DisplaySettings none = current;
+  none.currentLoadCase = 0;
+  none.forceScale = none.momentScale = none.displacementScale = none.supportSize = kNone;
+  none.shearScale = none.axialScale = kNone;
+  AutoScales a{kNone, kNone, kNone, kNone, kNone, kNone};
+  for (const CaseResults& r : members) {
+    const AutoScales b = automaticScales(m, r, none);
+    a.force = std::min(a.force, b.force);
+    a.moment = std::min(a.moment, b.moment);
+    a.displacement = std::min(a.displacement, b.displacement);
+    a.support = std::min(a.support, b.support);
+    a.shear = std::min(a.shear, b.shear);
+    a.axial = std::min(a.axial, b.axial);
+  }
+  auto orCurrent = [](float v, float now) { return std::isinf(v) ? now : v; };
+  a.force = orCurrent(a.force, current.forceScale);
+  a.moment = orCurrent(a.moment, current.momentScale);
+  a.displacement = orCurrent(a.displacement, current.displacementScale);
+  a.support = orCurrent(a.support, current.supportSize);
+  a.shear = orCurrent(a.shear, current.shearScale);
+  a.axial = orCurrent(a.axial, current.axialScale);
   return a;
 }

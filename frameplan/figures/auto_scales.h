@@ -4,6 +4,8 @@
 // of the batch mode always use them, since the .RMA keeps no scales.
 #pragma once
 
+#include <vector>
+
 #include "frameplan/analysis/results.h"
 #include "frameplan/figures/display_settings.h"
 #include "frameplan/model/scheme.h"
@@ -23,3 +25,8 @@ struct AutoScales {
 // all. Loads are those of the load case `current` shows. The scales of Q
 // and N alone are the force scale when there is no Q or no N.
 AutoScales automaticScales(const Scheme& m, const CaseResults& shown, const DisplaySettings& current);
+
+// The scales of an envelope over `members`: of each kind the smallest that
+// any member's automatic scales give (so that the largest of them fits);
+// a kind that no member shows keeps the value it has in `current`.
+AutoScales envelopeScales(const Scheme& m, const std::vector<CaseResults>& members, const DisplaySettings& current);

@@ -46,9 +46,12 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
   // figures alone: fixed from the first round on, so that longer arrows do
   // not shrink the scale, which would lengthen them again.
   // An envelope's picture labels the frame alone: no diagram of a case,
-  // no load of a case beside the bars.
+  // no load of a case beside the bars
   DisplaySettings d = *sc.settings;
   DisplaySettings labelled = d;
+  // (nor the reactions of one case)
+  const CaseResults noValues = sc.envelope ? zeroResults(*sc.scheme) : CaseResults{};
+  const CaseResults& labelValues = sc.envelope ? noValues : *sc.shown;
   if (sc.envelope) {
     labelled.showAxialDiagram = labelled.showShearDiagram = labelled.showMomentDiagram = 0;
     labelled.currentLoadCase = 0;
@@ -63,7 +66,7 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
     else
       schemeFigure(list, *sc.scheme, *sc.shown, d);
     if (sc.results) mechanismFigure(list, *sc.scheme, *sc.results);
-    labelFigure(list, *sc.scheme, *sc.shown, labelled, cell);
+    labelFigure(list, *sc.scheme, labelValues, labelled, cell);
   };
   double s = 1, cx = 0, cy = 0;
   auto fit = [&]() {

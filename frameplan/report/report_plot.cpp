@@ -13,6 +13,7 @@
 #include "frameplan/figures/display_list.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/report_picture.h"
+#include "frameplan/figures/scheme_figures.h"
 #include "frameplan/figures/units.h"
 #include "frameplan/kernel/stroke_font.h"
 
@@ -35,6 +36,7 @@ struct Panel {
 struct Picture {
   GlyphTable font;
   std::vector<Panel> panels;
+  std::vector<CaseResults> envelope;  // its members, when the envelope is drawn
   DisplayList captions;  // title, panel captions and legend, in picture units
   PaperView captionView;
 };
@@ -43,6 +45,8 @@ struct Picture {
 constexpr double kCaptionHeight = 15, kCaptionWidth = 11;
 
 std::string caseCaption(const Scheme& scheme, const PlotOptions& o) {
+  if (o.envelope)
+    return std::string(scheme.combinationCount() > 0 ? "Огибающая по сочетаниям"_cp : "Огибающая по загружениям"_cp);
   if (o.combination > 0) return std::string("Сочетание нагрузок "_cp) + std::to_string(o.combination);
   std::string text = std::string("Загружение "_cp) + std::to_string(o.loadCase);
   if (o.loadCase >= 1 && o.loadCase <= scheme.caseCount() && !scheme.loadCase(o.loadCase).name.empty())
@@ -143,7 +147,9 @@ void setUp(Picture& pic, const Scheme& scheme, const Results& results, const Plo
     p.shown = solved ? caseResultsFor(results, scheme, o.loadCase) : zeroResults(scheme);
     DisplaySettings& d = p.settings;
     d.currentLoadCase = o.loadCase;
-    const AutoScales a = automaticScales(scheme, p.shown, d);
+    const bool envelope = o.envelope && solved;
+    if (envelope && pic.envelope.empty()) pic.envelope = envelopeMembers(scheme, results);
+    const AutoScales a = envelope ? envelopeScales(scheme, pic.envelope, d) : automaticScales(scheme, p.shown, d);
     d.forceScale = a.force;
     d.momentScale = a.moment;
     d.displacementScale = a.displacement;
@@ -161,6 +167,7 @@ void setUp(Picture& pic, const Scheme& scheme, const Results& results, const Plo
     scene.settings = &d;
     scene.results = &results;
     scene.font = &pic.font;
+    if (envelope) scene.envelope = &pic.envelope;
     const double x0 = pw * static_cast<double>(i % columns), y0 = top + ph * static_cast<double>(i / columns);
     const auto w16 = static_cast<int16_t>(std::clamp(pw, 1.0, 32000.0));
     const auto h16 = static_cast<int16_t>(std::clamp(ph - line, 1.0, 32000.0));

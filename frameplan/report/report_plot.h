@@ -23,6 +23,10 @@ struct PlotOptions {
   int16_t height = 900;
   int32_t loadCase = 1;   // the load case drawn
   int32_t combination = 0;  // the combination drawn (its summed case), named in the title
+  // The envelope over the combinations (over the cases when there are
+  // none) drawn instead: two curves per diagram, the largest and the
+  // smallest value along each bar.
+  bool envelope = false;
 };
 
 // The diagrams from letters N, Q, M, D (either case, in any order, each at

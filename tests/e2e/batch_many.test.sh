@@ -5,7 +5,7 @@
 # it, refused before anything is written where a name would clash or
 # replace an input. A scheme over a capacity is named in English and gets
 # its JSON object. --case and --combination choose the report; --envelope
-# has none.
+# has none, only a picture.
 source "$SRC/tests/e2e/lib.sh"
 tmp=$(e2e_tmpdir)
 cd "$tmp"
@@ -169,12 +169,17 @@ run "$FRAMEPLAN" --analyse portal_cases.RMA cantilever.RMA --combination 2 -o re
 [ $rc -eq 2 ] || fail "--combination 2 of none: exit $rc"
 grep -q "cantilever.RMA: --combination 2: the scheme has 0 combinations" err.txt || fail "$(cat err.txt)"
 [ "$(ls reports)" = portal_cases.RMA ] && [ "$(wc -l <out.txt)" -eq 2 ] || fail "--combination 2 of none: $(ls reports)"
-# --envelope is no one state: no report, no picture yet; the JSON has it.
-for args in "-o -" "--plot e.svg" "--json -" ""; do
+# --envelope is no one state: no report (the JSON has its values); its
+# picture is drawn, titled as the envelope and unlike any case's.
+for args in "-o -" "--plot e.svg -o r.RMA" "--json -" ""; do
   run "$FRAMEPLAN" --analyse portal_cases.RMA --envelope $args
-  [ $rc -eq 2 ] && [ ! -s out.txt ] || fail "--envelope $args: exit $rc"
+  [ $rc -eq 2 ] && [ ! -s out.txt ] && [ ! -e r.RMA ] && [ ! -e e.svg ] || fail "--envelope $args: exit $rc"
   grep -q "envelope" err.txt || fail "--envelope $args: $(cat err.txt)"
 done
+run "$FRAMEPLAN" --analyse portal_cases.RMA --envelope --plot e.svg --diagrams MQ
+[ $rc -eq 0 ] && grep -q '<title>.*Огибающая по сочетаниям</title>' e.svg || fail "--envelope --plot: exit $rc $(cat err.txt)"
+run "$FRAMEPLAN" --analyse portal_cases.RMA --plot c.svg --diagrams MQ
+[ $rc -eq 0 ] && ! cmp -s <(grep -v '<title>' e.svg) <(grep -v '<title>' c.svg) || fail "the envelope drawn as case 1"
 run "$FRAMEPLAN" --analyse portal_cases.RMA --case 2 --json -
 [ $rc -eq 2 ] && grep -q "the JSON always holds every case" err.txt || fail "--case with --json alone: exit $rc"
 exit 0
