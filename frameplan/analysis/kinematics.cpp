@@ -33,6 +33,32 @@ constexpr double kMoving = 1e-6;
 // nothing holds.
 constexpr double kCancelled = 1e-12;
 
+// The rows of the compatibility matrix for the bars, each given to addRow
+// as the six equations of a bar and their factors: the elongation of every
+// bar and the turn of its rigid ends against its chord (the bars inside a
+// body strain nothing and are left out; a zero stiffness drops the row it
+// would give).
+template <class Root, class AddRow>
+void barRows(const Scheme& S, long double reference, const std::vector<bool>& link, Root& root, AddRow&& addRow) {
+  const int nodes = S.nodeCount();
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    WideGeometry g;
+    if (link[static_cast<std::size_t>(e)] || !elementGeometryWide(S, e, g) || g.n1 > nodes || g.n2 > nodes) continue;
+    // A bar between two nodes of one body: the body's motions strain it
+    // not at all, whatever its hinges.
+    if (root(g.n1) == root(g.n2)) continue;
+    const float E = modulusOf(S, S.element(e));
+    const std::array<int, 6> eq = {3 * g.n1 - 2, 3 * g.n1 - 1, 3 * g.n1, 3 * g.n2 - 2, 3 * g.n2 - 1, 3 * g.n2};
+    const long double c = g.c, s = g.s, r = reference / g.length;
+    if (E != 0 && S.element(e).area != 0) addRow(eq, {-c, -s, 0, c, s, 0});
+    if (E != 0 && S.element(e).inertia != 0) {
+      // θ - w/L, w = -s·du + c·dv the transverse motion of the end node.
+      if (!refHinged(S.element(e).start)) addRow(eq, {-s * r, c * r, 1, s * r, -c * r, 0});
+      if (!refHinged(S.element(e).end)) addRow(eq, {-s * r, c * r, 0, s * r, -c * r, 1});
+    }
+  }
+}
+
 // The same test for the schemes beyond the original tables, on sparse
 // matrices: the compatibility matrix B (rows of unit size, columns of unit
 // size) factored by Eigen's rank-revealing sparse QR with the COLAMD
@@ -95,19 +121,7 @@ bool sparseMechanism(const Scheme& S, int n, const HeldEquations& held, Diagnost
       if (r.second.first != 0) entries.emplace_back(rows, r.first, r.second.first / norm);
     ++rows;
   };
-  for (int e = 1; e <= S.elementCount(); ++e) {
-    WideGeometry g;
-    if (link[static_cast<std::size_t>(e)] || !elementGeometryWide(S, e, g) || g.n1 > nodes || g.n2 > nodes) continue;
-    if (root(g.n1) == root(g.n2)) continue;
-    const float E = modulusOf(S, S.element(e));
-    const std::array<int, 6> eq = {3 * g.n1 - 2, 3 * g.n1 - 1, 3 * g.n1, 3 * g.n2 - 2, 3 * g.n2 - 1, 3 * g.n2};
-    const long double c = g.c, s = g.s, r = reference / g.length;
-    if (E != 0 && S.element(e).area != 0) addRow(eq, {-c, -s, 0, c, s, 0});
-    if (E != 0 && S.element(e).inertia != 0) {
-      if (!refHinged(S.element(e).start)) addRow(eq, {-s * r, c * r, 1, s * r, -c * r, 0});
-      if (!refHinged(S.element(e).end)) addRow(eq, {-s * r, c * r, 0, s * r, -c * r, 1});
-    }
-  }
+  barRows(S, reference, link, root, addRow);
   for (int i = 1; i <= 3 * nodes; ++i)
     if (held[static_cast<std::size_t>(i)]) addRow({i, i, i, i, i, i}, {1, 0, 0, 0, 0, 0});
 
@@ -322,22 +336,7 @@ bool findMechanism(const Scheme& S, int n, const HeldEquations& held, Diagnostic
     const double norm = row.norm();
     if (norm > 0) rows.push_back(row / norm);
   };
-  for (int e = 1; e <= S.elementCount(); ++e) {
-    WideGeometry g;
-    if (link[e] || !elementGeometryWide(S, e, g) || g.n1 > nodes || g.n2 > nodes) continue;
-    // A bar between two nodes of one body: the body's motions strain it
-    // not at all, whatever its hinges.
-    if (root(g.n1) == root(g.n2)) continue;
-    const float E = modulusOf(S, S.element(e));
-    const std::array<int, 6> eq = {3 * g.n1 - 2, 3 * g.n1 - 1, 3 * g.n1, 3 * g.n2 - 2, 3 * g.n2 - 1, 3 * g.n2};
-    const long double c = g.c, s = g.s, r = reference / g.length;
-    if (E != 0 && S.element(e).area != 0) addRow(eq, {-c, -s, 0, c, s, 0});
-    if (E != 0 && S.element(e).inertia != 0) {
-      // θ - w/L, w = -s·du + c·dv the transverse motion of the end node.
-      if (!refHinged(S.element(e).start)) addRow(eq, {-s * r, c * r, 1, s * r, -c * r, 0});
-      if (!refHinged(S.element(e).end)) addRow(eq, {-s * r, c * r, 0, s * r, -c * r, 1});
-    }
-  }
+  barRows(S, reference, link, root, addRow);
   for (int i = 1; i <= 3 * nodes; ++i)
     if (held[i]) {
       const Eigen::RowVectorXd row = T.row(i - 1);
