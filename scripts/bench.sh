@@ -15,3 +15,5 @@ done
 bash bench/startup.sh
 # The large frames: growth from 1,000 to 10,000 nodes, and against python + scipy.
 bash bench/large_schemes.sh
+# A parameter study: many schemes per process against one process per scheme.
+bash bench/throughput.sh
