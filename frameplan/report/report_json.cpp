@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -114,9 +115,25 @@ class Writer {
       out_ += "null";
       return;
     }
-    char buf[64];
-    char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, static_cast<std::size_t>(end - buf));
+    // The same values come again and again (a bar's end values at its
+    // stations, a case's values in the envelope): each text is remembered
+    // by the value's bits.
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Remembered& r = remembered_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kRememberedBits)];
+    if (r.length == 0 || r.bits != bits) {
+      char buf[64];
+      const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
+      const auto n = static_cast<std::size_t>(end - buf);
+      if (n > sizeof r.text) {
+        out_.append(buf, n);
+        return;
+      }
+      r.bits = bits;
+      r.length = static_cast<std::uint8_t>(n);
+      std::memcpy(r.text, buf, n);
+    }
+    out_.append(r.text, r.length);
   }
   void integer(long long v) {
     value();
@@ -133,9 +150,16 @@ class Writer {
     out_ += "null";
   }
   // Invalid bytes in a text are replaced, never thrown about.
-  void string(const std::string& s) {
+  void string(std::string_view s) {
     value();
-    out_ += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
+    // Printable ASCII without quote or backslash is written as it is.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; })) {
+      out_ += '"';
+      out_ += s;
+      out_ += '"';
+      return;
+    }
+    out_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
   }
   // Members already written (`"key":value,…`) put into the open object.
   void members(std::string_view written) {
@@ -180,8 +204,16 @@ class Writer {
     out_ += c;
   }
 
+  static constexpr int kRememberedBits = 11;
+  struct Remembered {
+    std::uint64_t bits = 0;
+    std::uint8_t length = 0;  // 0: empty
+    char text[31];
+  };
+
   bool indented_;
   bool afterKey_ = false;
+  std::vector<Remembered> remembered_ = std::vector<Remembered>(std::size_t{1} << kRememberedBits);
   std::vector<bool> open_;  // per open object or array: nothing in it yet
   std::string out_;
 };
@@ -332,6 +364,9 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   const std::size_t firstFrom = w.text().size() + 1;  // after the separator
   writeTables(w, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
   const std::string first = indented ? std::string() : w.text().substr(firstFrom);
+  // The other blocks of tables take about as much room each.
+  const std::size_t blocks = static_cast<std::size_t>(scheme.caseCount() + scheme.combinationCount() + 2);
+  w.text().reserve(w.text().size() + (w.text().size() - firstFrom) / 10 * 11 * blocks + 4096);
   writeAnalysis(w, r, outcome, have, residualOf(1));
 
   w.key("cases").beginArray();
