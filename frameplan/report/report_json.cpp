@@ -93,13 +93,32 @@ class Writer {
  public:
   explicit Writer(bool indented) : indented_(indented) {}
 
-  std::string& text() { return out_; }
+  std::size_t size() const { return size_; }
+  // The text from `from` to the end.
+  std::string_view since(std::size_t from) const { return {buf_.data() + from, size_ - from}; }
+  // Capacity for about `n` bytes more, taken at once.
+  void expect(std::size_t n) { buf_.reserve(size_ + n); }
+  // The whole text, followed by a line end.
+  std::string finish() {
+    put('\n');
+    buf_.resize(size_);
+    return std::move(buf_);
+  }
 
-  Writer& key(const char* k) {
+  template <std::size_t N>
+  Writer& key(const char (&k)[N]) {
+    return key(std::string_view(k, N - 1));
+  }
+  Writer& key(std::string_view k) {
     element();
-    out_ += '"';
-    out_ += k;
-    out_ += indented_ ? "\": " : "\":";
+    char* p = room(k.size() + 4);
+    *p++ = '"';
+    std::memcpy(p, k.data(), k.size());
+    p += k.size();
+    *p++ = '"';
+    *p++ = ':';
+    if (indented_) *p++ = ' ';
+    size_ = static_cast<std::size_t>(p - buf_.data());
     afterKey_ = true;
     return *this;
   }
@@ -112,7 +131,7 @@ class Writer {
   void number(double v) {
     value();
     if (!std::isfinite(v)) {
-      out_ += "null";
+      put("null", 4);
       return;
     }
     // The same values come again and again (a bar's end values at its
@@ -126,61 +145,81 @@ class Writer {
       const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
       const auto n = static_cast<std::size_t>(end - buf);
       if (n > sizeof r.text) {
-        out_.append(buf, n);
+        put(buf, n);
         return;
       }
       r.bits = bits;
       r.length = static_cast<std::uint8_t>(n);
       std::memcpy(r.text, buf, n);
     }
-    out_.append(r.text, r.length);
+    put(r.text, r.length);
   }
   void integer(long long v) {
     value();
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    char* p = room(24);
+    size_ = static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - buf_.data());
   }
   void boolean(bool v) {
     value();
-    out_ += v ? "true" : "false";
+    if (v)
+      put("true", 4);
+    else
+      put("false", 5);
   }
   void null() {
     value();
-    out_ += "null";
+    put("null", 4);
   }
   // Invalid bytes in a text are replaced, never thrown about.
   void string(std::string_view s) {
     value();
     // Printable ASCII without quote or backslash is written as it is.
     if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; })) {
-      out_ += '"';
-      out_ += s;
-      out_ += '"';
+      put('"');
+      put(s.data(), s.size());
+      put('"');
       return;
     }
-    out_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string escaped = Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    put(escaped.data(), escaped.size());
   }
   // Members already written (`"key":value,…`) put into the open object.
   void members(std::string_view written) {
     element();
-    out_ += written;
+    put(written.data(), written.size());
   }
 
  private:
-  void indent() { out_.append(2 * open_.size(), ' '); }
+  // At least n bytes free at the end; where they begin.
+  char* room(std::size_t n) {
+    // The room is filled a little at a time, just before it is written
+    // (the capacity grows by itself).
+    if (size_ + n > buf_.size()) buf_.resize(size_ + n + 65536);
+    return buf_.data() + size_;
+  }
+  void put(const char* s, std::size_t n) {
+    std::memcpy(room(n), s, n);
+    size_ += n;
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++size_;
+  }
   // Before a member or an array element: the separator and the indentation.
   void element() {
     if (open_.empty()) return;
-    if (open_.back()) {
+    const std::size_t depth = open_.size();
+    char* p = room(2 * depth + 2);
+    if (open_.back())
       open_.back() = false;
-    } else {
-      out_ += ',';
-    }
+    else
+      *p++ = ',';
     if (indented_) {
-      out_ += '\n';
-      indent();
+      *p++ = '\n';
+      std::memset(p, ' ', 2 * depth);
+      p += 2 * depth;
     }
+    size_ = static_cast<std::size_t>(p - buf_.data());
   }
   void value() {
     if (afterKey_) {
@@ -191,17 +230,20 @@ class Writer {
   }
   void open(char c) {
     value();
-    out_ += c;
+    put(c);
     open_.push_back(true);
   }
   void close(char c) {
     const bool empty = open_.back();
     open_.pop_back();
     if (!empty && indented_) {
-      out_ += '\n';
-      indent();
+      const std::size_t depth = open_.size();
+      char* p = room(2 * depth + 1);
+      *p++ = '\n';
+      std::memset(p, ' ', 2 * depth);
+      size_ += 2 * depth + 1;
     }
-    out_ += c;
+    put(c);
   }
 
   static constexpr int kRememberedBits = 11;
@@ -213,9 +255,10 @@ class Writer {
 
   bool indented_;
   bool afterKey_ = false;
-  std::vector<Remembered> remembered_ = std::vector<Remembered>(std::size_t{1} << kRememberedBits);
   std::vector<bool> open_;  // per open object or array: nothing in it yet
-  std::string out_;
+  std::string buf_;         // the text up to size_, then room
+  std::size_t size_ = 0;
+  std::vector<Remembered> remembered_ = std::vector<Remembered>(std::size_t{1} << kRememberedBits);
 };
 
 // A float of the model exactly as the analysis used it.
@@ -361,12 +404,13 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   w.key("title").string(cp866::toUtf8(scheme.title));
   // Compact, the tables of case 1 are the same text at the top level and
   // in the first case: written once, copied.
-  const std::size_t firstFrom = w.text().size() + 1;  // after the separator
+  const std::size_t firstFrom = w.size() + 1;  // after the separator
   writeTables(w, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
-  const std::string first = indented ? std::string() : w.text().substr(firstFrom);
-  // The other blocks of tables take about as much room each.
+  const std::string first = indented ? std::string() : std::string(w.since(firstFrom));
+  // The other blocks of tables take about as much room each (indented a
+  // little more: their lines begin further in).
   const std::size_t blocks = static_cast<std::size_t>(scheme.caseCount() + scheme.combinationCount() + 2);
-  w.text().reserve(w.text().size() + (w.text().size() - firstFrom) / 10 * 11 * blocks + 4096);
+  w.expect((w.size() - firstFrom) / 10 * (indented ? 12 : 11) * blocks + 4096);
   writeAnalysis(w, r, outcome, have, residualOf(1));
 
   w.key("cases").beginArray();
@@ -413,8 +457,7 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   }
   w.endObject();
   w.endObject();
-  w.text() += '\n';
-  return std::move(w.text());
+  return w.finish();
 }
 
 // Invalid bytes in a text are replaced, never thrown about.
