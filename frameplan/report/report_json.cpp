@@ -152,7 +152,9 @@ class Writer {
       r.length = static_cast<std::uint8_t>(n);
       std::memcpy(r.text, buf, n);
     }
-    put(r.text, r.length);
+    // The whole entry at once, then as far as the text goes.
+    std::memcpy(room(sizeof r.text), r.text, sizeof r.text);
+    size_ += r.length;
   }
   void integer(long long v) {
     value();
@@ -209,17 +211,28 @@ class Writer {
   void element() {
     if (open_.empty()) return;
     const std::size_t depth = open_.size();
-    char* p = room(2 * depth + 2);
+    char* p = room(2 * depth + 2 + kIndent);
     if (open_.back())
       open_.back() = false;
     else
       *p++ = ',';
     if (indented_) {
       *p++ = '\n';
-      std::memset(p, ' ', 2 * depth);
-      p += 2 * depth;
+      p = indent(p, depth);
     }
     size_ = static_cast<std::size_t>(p - buf_.data());
+  }
+  // The indentation of `depth` levels at p (room for kIndent more bytes
+  // needed); past its end.
+  static constexpr std::size_t kIndent = 32;
+  static char* indent(char* p, std::size_t depth) {
+    static constexpr char spaces[kIndent + 1] = "                                ";
+    if (2 * depth <= kIndent) {
+      std::memcpy(p, spaces, kIndent);
+    } else {
+      std::memset(p, ' ', 2 * depth);
+    }
+    return p + 2 * depth;
   }
   void value() {
     if (afterKey_) {
@@ -238,10 +251,9 @@ class Writer {
     open_.pop_back();
     if (!empty && indented_) {
       const std::size_t depth = open_.size();
-      char* p = room(2 * depth + 1);
+      char* p = room(2 * depth + 1 + kIndent);
       *p++ = '\n';
-      std::memset(p, ' ', 2 * depth);
-      size_ += 2 * depth + 1;
+      size_ = static_cast<std::size_t>(indent(p, depth) - buf_.data());
     }
     put(c);
   }
@@ -249,8 +261,8 @@ class Writer {
   static constexpr int kRememberedBits = 11;
   struct Remembered {
     std::uint64_t bits = 0;
+    char text[23] = {};
     std::uint8_t length = 0;  // 0: empty
-    char text[31];
   };
 
   bool indented_;

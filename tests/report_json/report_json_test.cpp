@@ -385,6 +385,8 @@ std::vector<Case> schemes() {
   f.m2 = 0.00001;
   f.m = -1.0 / 3;
   f.mMax = Extreme{std::numeric_limits<double>::max(), std::numeric_limits<double>::min()};
+  // The longest text of a number (24 bytes).
+  f.mMin = Extreme{-std::numeric_limits<double>::min(), -2.2250738585072011e-308};
   f.stations.push_back(Station{1e21, -1e-21, 100, std::numeric_limits<double>::quiet_NaN()});
   odd.results.diagnostics.condition = 9007199254740993.0;
   odd.results.diagnostics.heldRotations = {1, 2};
