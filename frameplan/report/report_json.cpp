@@ -94,8 +94,6 @@ class Writer {
   explicit Writer(bool indented) : indented_(indented) {}
 
   std::size_t size() const { return size_; }
-  // The text from `from` to the end.
-  std::string_view since(std::size_t from) const { return {buf_.data() + from, size_ - from}; }
   // Capacity for about `n` bytes more, taken at once.
   void expect(std::size_t n) { buf_.reserve(size_ + n); }
   // The whole text, followed by a line end.
@@ -185,10 +183,14 @@ class Writer {
     const std::string escaped = Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
     put(escaped.data(), escaped.size());
   }
-  // Members already written (`"key":value,…`) put into the open object.
-  void members(std::string_view written) {
+  // The members written from `from` to `to` (`"key":value,…`) again, into
+  // the open object.
+  void repeat(std::size_t from, std::size_t to) {
     element();
-    put(written.data(), written.size());
+    const std::size_t n = to - from;
+    char* p = room(n);
+    std::memcpy(p, buf_.data() + from, n);
+    size_ += n;
   }
 
  private:
@@ -418,7 +420,7 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   // in the first case: written once, copied.
   const std::size_t firstFrom = w.size() + 1;  // after the separator
   writeTables(w, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
-  const std::string first = indented ? std::string() : std::string(w.since(firstFrom));
+  const std::size_t firstTo = w.size();
   // The other blocks of tables take about as much room each (indented a
   // little more: their lines begin further in).
   const std::size_t blocks = static_cast<std::size_t>(scheme.caseCount() + scheme.combinationCount() + 2);
@@ -431,7 +433,7 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
     w.key("case").integer(c);
     w.key("name").string(cp866::toUtf8(scheme.loadCase(c).name));
     if (c == 1 && !indented)
-      w.members(first);
+      w.repeat(firstFrom, firstTo);
     else
       writeTables(w, scheme, caseResultsFor(r, scheme, c), caseLoads(scheme, unitFactors(scheme, c)), have);
     writeAnalysis(w, r, outcome, have, residualOf(c));
