@@ -94,8 +94,6 @@ class Writer {
   explicit Writer(bool indented) : indented_(indented) {}
 
   std::size_t size() const { return size_; }
-  // Capacity for about `n` bytes more, taken at once.
-  void expect(std::size_t n) { buf_.reserve(size_ + n); }
   // The whole text, followed by a line end.
   std::string finish() {
     put('\n');
@@ -421,10 +419,6 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   const std::size_t firstFrom = w.size() + 1;  // after the separator
   writeTables(w, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
   const std::size_t firstTo = w.size();
-  // The other blocks of tables take about as much room each (indented a
-  // little more: their lines begin further in).
-  const std::size_t blocks = static_cast<std::size_t>(scheme.caseCount() + scheme.combinationCount() + 2);
-  w.expect((w.size() - firstFrom) / 10 * (indented ? 12 : 11) * blocks + 4096);
   writeAnalysis(w, r, outcome, have, residualOf(1));
 
   w.key("cases").beginArray();
