@@ -101,6 +101,7 @@ class Writer {
     return std::move(buf_);
   }
 
+  // A key: the program's own ASCII names, written without escaping.
   template <std::size_t N>
   Writer& key(const char (&k)[N]) {
     return key(std::string_view(k, N - 1));
