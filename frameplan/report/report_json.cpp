@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,10 +19,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// A float of the model exactly as the analysis used it.
-Json exact(float v) { return std::isfinite(v) ? Json(static_cast<double>(v)) : Json(nullptr); }
-Json result(bool have, double v) { return have && std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 constexpr const char* kDirection[4] = {"", "X", "Y", "RZ"};
 
@@ -86,160 +85,325 @@ std::vector<double> unitFactors(const Scheme& s, int c) {
   return f;
 }
 
-Json load(const Loads& l, double v) { return l.known && std::isfinite(v) ? Json(v) : Json(nullptr); }
+// The JSON text written as it is made, in the layout of nlohmann's dump
+// (indented by two, or compact), without a tree of every row in between:
+// numbers by the library's own formatting, user texts escaped by the
+// library, so the bytes are those of the dump of the same tree.
+class Writer {
+ public:
+  explicit Writer(bool indented) : indented_(indented) {}
 
-// The rows of the nodes, elements and supports of one set of results, in
-// that order: put(0, node), put(1, element), put(2, support).
-template <class Put>
-void eachRow(const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have, Put&& put) {
-  for (int p = 1; p <= scheme.nodeCount(); ++p) {
-    const auto& u = values.displacements[static_cast<std::size_t>(p - 1)];
-    const auto& f = loads.known ? loads.nodal[static_cast<std::size_t>(p - 1)] : std::array<double, 3>{};
-    Json n;
-    n["node"] = p;
-    n["x"] = exact(scheme.node(p).x);
-    n["y"] = exact(scheme.node(p).y);
-    n["px"] = load(loads, f[0]);
-    n["py"] = load(loads, f[1]);
-    n["mz"] = load(loads, f[2]);
-    n["ux"] = result(have, u[0]);
-    n["uy"] = result(have, u[1]);
-    n["rz"] = result(have, u[2]);
-    put(0, std::move(n));
+  std::size_t size() const { return size_; }
+  // The whole text, followed by a line end.
+  std::string finish() {
+    put('\n');
+    buf_.resize(size_);
+    return std::move(buf_);
   }
 
-  for (int e = 1; e <= scheme.elementCount(); ++e) {
-    const ElementForces& f = values.elements[static_cast<std::size_t>(e - 1)];
-    Json j;
-    j["element"] = e;
-    j["start"] = refNode(scheme.element(e).start);
-    j["end"] = refNode(scheme.element(e).end);
-    j["hinge_start"] = refHinged(scheme.element(e).start);
-    j["hinge_end"] = refHinged(scheme.element(e).end);
-    j["A"] = exact(scheme.element(e).area);
-    j["I"] = exact(scheme.element(e).inertia);
-    j["E"] = exact(modulusOf(scheme, scheme.element(e)));
-    j["N"] = result(have, f.n);
-    j["Q"] = result(have, f.q);
-    j["M1"] = result(have, f.m1);
-    j["M2"] = result(have, f.m2);
-    j["M"] = result(have, f.m);
-    j["N1"] = result(have, f.n1);
-    j["N2"] = result(have, f.n2);
-    j["Q1"] = result(have, f.q1);
-    j["Q2"] = result(have, f.q2);
-    for (const auto& [key, x] : {std::pair{"M_max", f.mMax}, std::pair{"M_min", f.mMin}}) {
-      Json m;
-      m["x"] = result(have, x.x);
-      m["value"] = result(have, x.value);
-      j[key] = std::move(m);
+  // A key: the program's own ASCII names, written without escaping.
+  template <std::size_t N>
+  Writer& key(const char (&k)[N]) {
+    return key(std::string_view(k, N - 1));
+  }
+  Writer& key(std::string_view k) {
+    element();
+    char* p = room(k.size() + 4);
+    *p++ = '"';
+    std::memcpy(p, k.data(), k.size());
+    p += k.size();
+    *p++ = '"';
+    *p++ = ':';
+    if (indented_) *p++ = ' ';
+    size_ = static_cast<std::size_t>(p - buf_.data());
+    afterKey_ = true;
+    return *this;
+  }
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
+
+  // A double: null when not finite, as the dump writes it.
+  void number(double v) {
+    value();
+    if (!std::isfinite(v)) {
+      put("null", 4);
+      return;
     }
-    const auto& w = loads.known ? loads.member[static_cast<std::size_t>(e - 1)] : std::array<double, 4>{};
-    Json q;
-    q["qx1"] = load(loads, w[0]);
-    q["qy1"] = load(loads, w[1]);
-    q["qx2"] = load(loads, w[2]);
-    q["qy2"] = load(loads, w[3]);
-    j["member_load"] = std::move(q);
-    Json stations = Json::array();
-    if (have)
-      for (const Station& st : f.stations) {
-        Json k;
-        k["x"] = result(have, st.x);
-        k["N"] = result(have, st.n);
-        k["Q"] = result(have, st.q);
-        k["M"] = result(have, st.m);
-        stations.push_back(std::move(k));
+    // The same values come again and again (a bar's end values at its
+    // stations, a case's values in the envelope): each text is remembered
+    // by the value's bits.
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    Remembered& r = remembered_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kRememberedBits)];
+    if (r.length == 0 || r.bits != bits) {
+      char buf[64];
+      const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
+      const auto n = static_cast<std::size_t>(end - buf);
+      if (n > sizeof r.text) {
+        put(buf, n);
+        return;
       }
-    j["stations"] = std::move(stations);
-    put(1, std::move(j));
+      r.bits = bits;
+      r.length = static_cast<std::uint8_t>(n);
+      std::memcpy(r.text, buf, n);
+    }
+    // The whole entry at once, then as far as the text goes.
+    std::memcpy(room(sizeof r.text), r.text, sizeof r.text);
+    size_ += r.length;
+  }
+  void integer(long long v) {
+    value();
+    char* p = room(24);
+    size_ = static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - buf_.data());
+  }
+  void boolean(bool v) {
+    value();
+    if (v)
+      put("true", 4);
+    else
+      put("false", 5);
+  }
+  void null() {
+    value();
+    put("null", 4);
+  }
+  // Invalid bytes in a text are replaced, never thrown about.
+  void string(std::string_view s) {
+    value();
+    // Printable ASCII without quote or backslash is written as it is.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; })) {
+      put('"');
+      put(s.data(), s.size());
+      put('"');
+      return;
+    }
+    const std::string escaped = Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    put(escaped.data(), escaped.size());
+  }
+  // The members written from `from` to `to` (`"key":value,…`) again, into
+  // the open object.
+  void repeat(std::size_t from, std::size_t to) {
+    element();
+    const std::size_t n = to - from;
+    char* p = room(n);
+    std::memcpy(p, buf_.data() + from, n);
+    size_ += n;
   }
 
-  for (int s = 1; s <= scheme.supportCount(); ++s) {
-    const int dof = supportDof(scheme.support(s));
-    const int d = supportDirection(dof);
-    Json j;
-    j["support"] = s;
-    j["node"] = supportNode(dof);
-    j["direction"] = d >= 1 && d <= 3 ? kDirection[d] : "";
-    j["prescribed"] = load(loads, loads.known ? loads.prescribed[static_cast<std::size_t>(s - 1)] : 0.0);
-    j["reaction"] = result(have, values.reactions[static_cast<std::size_t>(s - 1)]);
-    put(2, std::move(j));
+ private:
+  // At least n bytes free at the end; where they begin.
+  char* room(std::size_t n) {
+    // The room is filled a little at a time, just before it is written
+    // (the capacity grows by itself).
+    if (size_ + n > buf_.size()) buf_.resize(size_ + n + 65536);
+    return buf_.data() + size_;
+  }
+  void put(const char* s, std::size_t n) {
+    std::memcpy(room(n), s, n);
+    size_ += n;
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  // Before a member or an array element: the separator and the indentation.
+  void element() {
+    if (open_.empty()) return;
+    const std::size_t depth = open_.size();
+    char* p = room(2 * depth + 2 + kIndent);
+    if (open_.back())
+      open_.back() = false;
+    else
+      *p++ = ',';
+    if (indented_) {
+      *p++ = '\n';
+      p = indent(p, depth);
+    }
+    size_ = static_cast<std::size_t>(p - buf_.data());
+  }
+  // The indentation of `depth` levels at p (room for kIndent more bytes
+  // needed); past its end.
+  static constexpr std::size_t kIndent = 32;
+  static char* indent(char* p, std::size_t depth) {
+    static constexpr char spaces[kIndent + 1] = "                                ";
+    if (2 * depth <= kIndent) {
+      std::memcpy(p, spaces, kIndent);
+    } else {
+      std::memset(p, ' ', 2 * depth);
+    }
+    return p + 2 * depth;
+  }
+  void value() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    element();
+  }
+  void open(char c) {
+    value();
+    put(c);
+    open_.push_back(true);
+  }
+  void close(char c) {
+    const bool empty = open_.back();
+    open_.pop_back();
+    if (!empty && indented_) {
+      const std::size_t depth = open_.size();
+      char* p = room(2 * depth + 1 + kIndent);
+      *p++ = '\n';
+      size_ = static_cast<std::size_t>(indent(p, depth) - buf_.data());
+    }
+    put(c);
+  }
+
+  static constexpr int kRememberedBits = 11;
+  struct Remembered {
+    std::uint64_t bits = 0;
+    char text[23] = {};
+    std::uint8_t length = 0;  // 0: empty
+  };
+
+  bool indented_;
+  bool afterKey_ = false;
+  std::vector<bool> open_;  // per open object or array: nothing in it yet
+  std::string buf_;         // the text up to size_, then room
+  std::size_t size_ = 0;
+  std::vector<Remembered> remembered_ = std::vector<Remembered>(std::size_t{1} << kRememberedBits);
+};
+
+// A float of the model exactly as the analysis used it.
+void exact(Writer& w, float v) { w.number(static_cast<double>(v)); }
+void result(Writer& w, bool have, double v) {
+  if (have) {
+    w.number(v);
+  } else {
+    w.null();
   }
 }
+void load(Writer& w, const Loads& l, double v) { result(w, l.known, v); }
 
 constexpr const char* kTables[3] = {"nodes", "elements", "supports"};
 
-// The three tables as keys of `doc`.
-void putTables(Json& doc, const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have) {
-  Json tables[3] = {Json::array(), Json::array(), Json::array()};
-  eachRow(scheme, values, loads, have, [&tables](int t, Json&& row) { tables[t].push_back(std::move(row)); });
-  for (int t = 0; t < 3; ++t) doc[kTables[t]] = std::move(tables[t]);
-}
+// The rows of the nodes, elements and supports of one set of results as
+// the three keys "nodes", "elements", "supports" of the open object.
+void writeTables(Writer& w, const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have) {
+  w.key(kTables[0]).beginArray();
+  for (int p = 1; p <= scheme.nodeCount(); ++p) {
+    const auto& u = values.displacements[static_cast<std::size_t>(p - 1)];
+    const auto& f = loads.known ? loads.nodal[static_cast<std::size_t>(p - 1)] : std::array<double, 3>{};
+    w.beginObject();
+    w.key("node").integer(p);
+    exact(w.key("x"), scheme.node(p).x);
+    exact(w.key("y"), scheme.node(p).y);
+    load(w.key("px"), loads, f[0]);
+    load(w.key("py"), loads, f[1]);
+    load(w.key("mz"), loads, f[2]);
+    result(w.key("ux"), have, u[0]);
+    result(w.key("uy"), have, u[1]);
+    result(w.key("rz"), have, u[2]);
+    w.endObject();
+  }
+  w.endArray();
 
-// Invalid bytes in a text are replaced, never thrown about.
-void appendCompact(std::string& out, const Json& j) {
-  out += j.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-// The same three keys as compact JSON text, `"nodes":[…],"elements":[…],
-// "supports":[…]`, each row made and written on its own (a whole tree of
-// every row would cost more to build and to free than to write).
-std::string tablesText(const Scheme& scheme, const CaseResults& values, const Loads& loads, bool have) {
-  std::string out = "\"nodes\":[";
-  int at = 0;
-  bool first = true;
-  auto advance = [&](int to) {
-    for (; at < to; ++at) {
-      out += "],\"";
-      out += kTables[at + 1];
-      out += "\":[";
-      first = true;
+  w.key(kTables[1]).beginArray();
+  for (int e = 1; e <= scheme.elementCount(); ++e) {
+    const ElementForces& f = values.elements[static_cast<std::size_t>(e - 1)];
+    const Element& el = scheme.element(e);
+    w.beginObject();
+    w.key("element").integer(e);
+    w.key("start").integer(refNode(el.start));
+    w.key("end").integer(refNode(el.end));
+    w.key("hinge_start").boolean(refHinged(el.start));
+    w.key("hinge_end").boolean(refHinged(el.end));
+    exact(w.key("A"), el.area);
+    exact(w.key("I"), el.inertia);
+    exact(w.key("E"), modulusOf(scheme, el));
+    result(w.key("N"), have, f.n);
+    result(w.key("Q"), have, f.q);
+    result(w.key("M1"), have, f.m1);
+    result(w.key("M2"), have, f.m2);
+    result(w.key("M"), have, f.m);
+    result(w.key("N1"), have, f.n1);
+    result(w.key("N2"), have, f.n2);
+    result(w.key("Q1"), have, f.q1);
+    result(w.key("Q2"), have, f.q2);
+    for (const auto& [key, x] : {std::pair{"M_max", f.mMax}, std::pair{"M_min", f.mMin}}) {
+      w.key(key).beginObject();
+      result(w.key("x"), have, x.x);
+      result(w.key("value"), have, x.value);
+      w.endObject();
     }
-  };
-  eachRow(scheme, values, loads, have, [&](int t, Json&& row) {
-    advance(t);
-    if (!first) out += ',';
-    first = false;
-    appendCompact(out, row);
-  });
-  advance(2);
-  out += ']';
-  return out;
+    const auto& q = loads.known ? loads.member[static_cast<std::size_t>(e - 1)] : std::array<double, 4>{};
+    w.key("member_load").beginObject();
+    load(w.key("qx1"), loads, q[0]);
+    load(w.key("qy1"), loads, q[1]);
+    load(w.key("qx2"), loads, q[2]);
+    load(w.key("qy2"), loads, q[3]);
+    w.endObject();
+    w.key("stations").beginArray();
+    if (have)
+      for (const Station& st : f.stations) {
+        w.beginObject();
+        w.key("x").number(st.x);
+        w.key("N").number(st.n);
+        w.key("Q").number(st.q);
+        w.key("M").number(st.m);
+        w.endObject();
+      }
+    w.endArray();
+    w.endObject();
+  }
+  w.endArray();
+
+  w.key(kTables[2]).beginArray();
+  for (int s = 1; s <= scheme.supportCount(); ++s) {
+    const int dof = supportDof(scheme.support(s));
+    const int d = supportDirection(dof);
+    w.beginObject();
+    w.key("support").integer(s);
+    w.key("node").integer(supportNode(dof));
+    w.key("direction").string(d >= 1 && d <= 3 ? kDirection[d] : "");
+    load(w.key("prescribed"), loads, loads.known ? loads.prescribed[static_cast<std::size_t>(s - 1)] : 0.0);
+    result(w.key("reaction"), have, values.reactions[static_cast<std::size_t>(s - 1)]);
+    w.endObject();
+  }
+  w.endArray();
 }
 
-Json analysisKey(const Results& r, const char* outcome, bool have, double residual) {
+void writeAnalysis(Writer& w, const Results& r, const char* outcome, bool have, double residual) {
   const Diagnostics& d = r.diagnostics;
-  Json a;
-  a["outcome"] = outcome;
-  a["equilibrium_residual"] = result(have, residual);
-  a["condition"] = result(have, d.condition);
-  Json held = Json::array();
-  for (int32_t p : d.heldRotations) held.push_back(p);
-  a["held_rotations"] = std::move(held);
-  Json mech = Json::array();
+  w.key("analysis").beginObject();
+  w.key("outcome").string(outcome);
+  result(w.key("equilibrium_residual"), have, residual);
+  result(w.key("condition"), have, d.condition);
+  w.key("held_rotations").beginArray();
+  for (int32_t p : d.heldRotations) w.integer(p);
+  w.endArray();
+  w.key("mechanism").beginArray();
   if (r.state == ResultsState::mechanism) {
     for (const MovingNode& moving : d.mechanism) {
-      Json m;
-      m["node"] = moving.node;
-      Json dirs = Json::array();
-      if (moving.directions & kMovesX) dirs.push_back("X");
-      if (moving.directions & kMovesY) dirs.push_back("Y");
-      if (moving.directions & kMovesRZ) dirs.push_back("RZ");
-      m["directions"] = std::move(dirs);
-      mech.push_back(std::move(m));
+      w.beginObject();
+      w.key("node").integer(moving.node);
+      w.key("directions").beginArray();
+      if (moving.directions & kMovesX) w.string("X");
+      if (moving.directions & kMovesY) w.string("Y");
+      if (moving.directions & kMovesRZ) w.string("RZ");
+      w.endArray();
+      w.endObject();
     }
   }
-  a["mechanism"] = std::move(mech);
-  return a;
+  w.endArray();
+  w.endObject();
 }
 
-}  // namespace
-
-namespace {
-
-// The whole JSON document.
-Json resultsDoc(const Scheme& scheme, const Results& r, const char* outcome) {
+// The whole document: the file's name first when given, the top-level
+// tables those of load case 1, then every case, every combination and the
+// envelope.
+std::string resultsText(const std::string* file, const Scheme& scheme, const Results& r, const char* outcome,
+                        bool indented) {
   const bool have = r.state == ResultsState::solved && std::strcmp(outcome, "solved") == 0;
   const Diagnostics& d = r.diagnostics;
   // The residual of case c; that of the whole analysis when it solved one case.
@@ -247,53 +411,62 @@ Json resultsDoc(const Scheme& scheme, const Results& r, const char* outcome) {
     return c <= static_cast<int>(d.caseResiduals.size()) ? d.caseResiduals[static_cast<std::size_t>(c - 1)]
                                                           : d.equilibriumResidual;
   };
-  Json doc;
-  doc["title"] = cp866::toUtf8(scheme.title);
-  // The top-level keys are those of load case 1.
-  putTables(doc, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
-  doc["analysis"] = analysisKey(r, outcome, have, residualOf(1));
+  Writer w(indented);
+  w.beginObject();
+  if (file) w.key("file").string(*file);
+  w.key("title").string(cp866::toUtf8(scheme.title));
+  // Compact, the tables of case 1 are the same text at the top level and
+  // in the first case: written once, copied.
+  const std::size_t firstFrom = w.size() + 1;  // after the separator
+  writeTables(w, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
+  const std::size_t firstTo = w.size();
+  writeAnalysis(w, r, outcome, have, residualOf(1));
 
-  Json cases = Json::array();
+  w.key("cases").beginArray();
   for (int c = 1; c <= scheme.caseCount(); ++c) {
-    Json j;
-    j["case"] = c;
-    j["name"] = cp866::toUtf8(scheme.loadCase(c).name);
-    putTables(j, scheme, caseResultsFor(r, scheme, c), caseLoads(scheme, unitFactors(scheme, c)), have);
-    j["analysis"] = analysisKey(r, outcome, have, residualOf(c));
-    cases.push_back(std::move(j));
+    w.beginObject();
+    w.key("case").integer(c);
+    w.key("name").string(cp866::toUtf8(scheme.loadCase(c).name));
+    if (c == 1 && !indented)
+      w.repeat(firstFrom, firstTo);
+    else
+      writeTables(w, scheme, caseResultsFor(r, scheme, c), caseLoads(scheme, unitFactors(scheme, c)), have);
+    writeAnalysis(w, r, outcome, have, residualOf(c));
+    w.endObject();
   }
-  doc["cases"] = std::move(cases);
+  w.endArray();
 
-  Json combinations = Json::array();
+  w.key("combinations").beginArray();
   for (int k = 1; k <= scheme.combinationCount(); ++k) {
     const Combination& c = scheme.combinations[static_cast<std::size_t>(k - 1)];
     std::vector<double> factors(static_cast<std::size_t>(scheme.caseCount()), 0.0);
-    Json jf = Json::array();
+    w.beginObject();
+    w.key("combination").integer(k);
+    w.key("factors").beginArray();
     for (std::size_t q = 0; q < factors.size(); ++q) {
       factors[q] = q < c.factors.size() ? static_cast<double>(c.factors[q]) : 0.0;
-      jf.push_back(factors[q]);
+      w.number(factors[q]);
     }
-    Json j;
-    j["combination"] = k;
-    j["factors"] = std::move(jf);
-    putTables(j, scheme, combinationResults(scheme, r, k), caseLoads(scheme, factors), have);
-    Json a;
-    a["outcome"] = outcome;
-    j["analysis"] = std::move(a);
-    combinations.push_back(std::move(j));
+    w.endArray();
+    writeTables(w, scheme, combinationResults(scheme, r, k), caseLoads(scheme, factors), have);
+    w.key("analysis").beginObject();
+    w.key("outcome").string(outcome);
+    w.endObject();
+    w.endObject();
   }
-  doc["combinations"] = std::move(combinations);
+  w.endArray();
 
   const Envelope env = envelopeOf(scheme, r);
-  Json envelope;
-  envelope["over"] = scheme.combinations.empty() ? "cases" : "combinations";
+  w.key("envelope").beginObject();
+  w.key("over").string(scheme.combinations.empty() ? "cases" : "combinations");
   for (const auto& [key, values] : {std::pair{"min", &env.min}, std::pair{"max", &env.max}}) {
-    Json j;
-    putTables(j, scheme, *values, Loads{}, have);
-    envelope[key] = std::move(j);
+    w.key(key).beginObject();
+    writeTables(w, scheme, *values, Loads{}, have);
+    w.endObject();
   }
-  doc["envelope"] = std::move(envelope);
-  return doc;
+  w.endObject();
+  w.endObject();
+  return w.finish();
 }
 
 // Invalid bytes in a text are replaced, never thrown about.
@@ -304,65 +477,11 @@ std::string dumped(const Json& doc, bool oneLine) {
 }  // namespace
 
 std::string resultsJson(const Scheme& scheme, const Results& r, const char* outcome) {
-  return dumped(resultsDoc(scheme, r, outcome), false);
+  return resultsText(nullptr, scheme, r, outcome, true);
 }
 
-// The document of resultsDoc with `file` first, as compact text made piece
-// by piece (the tables of case 1 once for the top level and the first case).
 std::string resultsJsonLine(const std::string& file, const Scheme& scheme, const Results& r, const char* outcome) {
-  const bool have = r.state == ResultsState::solved && std::strcmp(outcome, "solved") == 0;
-  const Diagnostics& d = r.diagnostics;
-  auto residualOf = [&d](int c) {
-    return c <= static_cast<int>(d.caseResiduals.size()) ? d.caseResiduals[static_cast<std::size_t>(c - 1)]
-                                                          : d.equilibriumResidual;
-  };
-  std::string out = "{\"file\":";
-  appendCompact(out, Json(file));
-  out += ",\"title\":";
-  appendCompact(out, Json(cp866::toUtf8(scheme.title)));
-  out += ',';
-  const std::string first = tablesText(scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
-  out += first;
-  out += ",\"analysis\":";
-  appendCompact(out, analysisKey(r, outcome, have, residualOf(1)));
-  out += ",\"cases\":[";
-  for (int c = 1; c <= scheme.caseCount(); ++c) {
-    if (c > 1) out += ',';
-    out += "{\"case\":" + std::to_string(c) + ",\"name\":";
-    appendCompact(out, Json(cp866::toUtf8(scheme.loadCase(c).name)));
-    out += ',';
-    out += c == 1 ? first : tablesText(scheme, caseResultsFor(r, scheme, c), caseLoads(scheme, unitFactors(scheme, c)), have);
-    out += ",\"analysis\":";
-    appendCompact(out, analysisKey(r, outcome, have, residualOf(c)));
-    out += '}';
-  }
-  out += "],\"combinations\":[";
-  for (int k = 1; k <= scheme.combinationCount(); ++k) {
-    const Combination& c = scheme.combinations[static_cast<std::size_t>(k - 1)];
-    std::vector<double> factors(static_cast<std::size_t>(scheme.caseCount()), 0.0);
-    Json jf = Json::array();
-    for (std::size_t q = 0; q < factors.size(); ++q) {
-      factors[q] = q < c.factors.size() ? static_cast<double>(c.factors[q]) : 0.0;
-      jf.push_back(factors[q]);
-    }
-    if (k > 1) out += ',';
-    out += "{\"combination\":" + std::to_string(k) + ",\"factors\":";
-    appendCompact(out, jf);
-    out += ',';
-    out += tablesText(scheme, combinationResults(scheme, r, k), caseLoads(scheme, factors), have);
-    Json a;
-    a["outcome"] = outcome;
-    out += ",\"analysis\":";
-    appendCompact(out, a);
-    out += '}';
-  }
-  const Envelope env = envelopeOf(scheme, r);
-  out += "],\"envelope\":{\"over\":";
-  appendCompact(out, Json(scheme.combinations.empty() ? "cases" : "combinations"));
-  out += ",\"min\":{" + tablesText(scheme, env.min, Loads{}, have);
-  out += "},\"max\":{" + tablesText(scheme, env.max, Loads{}, have);
-  out += "}}}\n";
-  return out;
+  return resultsText(&file, scheme, r, outcome, false);
 }
 
 std::string refusalJson(const std::string* file, const char* outcome, const std::string& message) {
