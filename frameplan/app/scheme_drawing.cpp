@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frameplan/analysis/combinations.h"
@@ -12,6 +13,7 @@
 #include "frameplan/device/surface.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/scheme_figures.h"
+#include "frameplan/figures/units.h"
 #include "frameplan/kernel/drawing_state.h"
 #include "frameplan/kernel/stroke_font.h"
 #include "frameplan/view/view_transform.h"
@@ -335,6 +337,23 @@ void drawSupport(int16_t s) {
 
 namespace {
 
+// While labels are shown and the force unit is named, the units of the
+// labelled values are named at the lower left of the view, below the axes
+// icon (the legend the report picture has); its box in view pixels, false
+// when there is none or the view is too small for it.
+bool unitsCaption(std::string& text, long& x0, long& y0, long& x1, long& y1) {
+  if (session.display.labelsShown == 0 || CharWidth <= 0) return false;
+  text = labelUnitsCaption(session.scheme);
+  if (text.empty()) return false;
+  const long width = static_cast<long>(text.size()) * CharWidth;
+  if (width + 16 > ViewWidth || ViewHeight < 120) return false;
+  x0 = 4;
+  x1 = width + 12;
+  y0 = static_cast<long>(ViewHeight) - 12 - CharHeight;
+  y1 = ViewHeight;
+  return true;
+}
+
 // The character cell of the status lines in world units of the view, and
 // with `clipped` the part of the plane the view shows (with a margin), so
 // that a zoomed-in view of a large scheme labels only what it shows. In a
@@ -372,6 +391,25 @@ LabelCell labelCell(bool clipped) {
       cell.avoidY1 = v1;
     }
   }
+  std::string caption;
+  long x0, y0, x1, y1;
+  if (plain && unitsCaption(caption, x0, y0, x1, y1)) {
+    // Labels keep off the caption and the icon above it alike.
+    if (AxesIconOn != 0) {
+      x0 = std::min(x0, 40L);
+      y0 = std::min(y0, static_cast<long>(ViewHeight) - 112);
+      x1 = std::max(x1, 112L);
+    }
+    float u0, v0, u1, v1;
+    ScreenToWorld(static_cast<int16_t>(x0), static_cast<int16_t>(y0), u0, v1);
+    ScreenToWorld(static_cast<int16_t>(x1), static_cast<int16_t>(y1), u1, v0);
+    if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && u1 > u0 && v1 > v0) {
+      cell.avoidX0 = u0;
+      cell.avoidX1 = u1;
+      cell.avoidY0 = v0;
+      cell.avoidY1 = v1;
+    }
+  }
   return cell;
 }
 
@@ -380,6 +418,18 @@ LabelCell labelCell(bool clipped) {
 void drawScheme() {
   settleDisplayScales();
   showScheme(schemeList(labelCell(true)));
+  std::string caption;
+  long x0, y0, x1, y1;
+  if (unitsCaption(caption, x0, y0, x1, y1)) {
+    DevDrawingState before;
+    const bool known = DEV_DRAWINGSTATE(before);
+    DEV_SETCOLOR(15);
+    DrawText(caption, 8, static_cast<int16_t>(ViewHeight - 8), CharHeight, CharWidth);
+    if (known) {
+      DEV_SETCOLOR(before.colour);
+      DEV_MOVETO(before.x, before.y);
+    }
+  }
 }
 
 void windowSchemeList(DisplayList& list) {

@@ -32,3 +32,10 @@ std::string unitsLegend(const Scheme& s) {
   add("распределенные нагрузки"_cp, unitOf(s, Quantity::forcePerLength));
   return text;
 }
+
+std::string labelUnitsCaption(const Scheme& s) {
+  const std::string force = unitOf(s, Quantity::force);
+  if (force.empty()) return {};
+  const std::string moment = unitOf(s, Quantity::moment);
+  return std::string("Единицы: "_cp) + force + (moment.empty() ? std::string() : ", " + moment);
+}

@@ -15,3 +15,7 @@ std::string unitOf(const Scheme& s, Quantity q);
 std::string unitSuffix(const Scheme& s, Quantity q);
 // A legend line naming the units (CP866); empty when none is named.
 std::string unitsLegend(const Scheme& s);
+// The caption of the values the labels show (forces and moments, CP866),
+// "Единицы: кН, кН*м"; empty when the force unit is not named (no label
+// shows a length).
+std::string labelUnitsCaption(const Scheme& s);

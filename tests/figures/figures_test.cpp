@@ -1353,12 +1353,14 @@ namespace {
 TEST(Units, NamedUnitsAndTheOnesMadeOfThem) {
   const struct {
     const char *force, *length;
-    const char *moment, *perLength, *suffix, *legend;
+    const char *moment, *perLength, *suffix, *legend, *labels;
   } cases[] = {
-      {"кН", "м", "кН*м", "кН/м", " кН", "Единицы: силы - кН, длины - м, моменты - кН*м, распределенные нагрузки - кН/м"},
-      {"тс", "", "", "", " тс", "Единицы: силы - тс"},
-      {"", "см", "", "", "", "Единицы: длины - см"},
-      {"", "", "", "", "", ""},
+      {"кН", "м", "кН*м", "кН/м", " кН", "Единицы: силы - кН, длины - м, моменты - кН*м, распределенные нагрузки - кН/м",
+       "Единицы: кН, кН*м"},
+      {"тс", "", "", "", " тс", "Единицы: силы - тс", "Единицы: тс"},
+      // The labels show forces and moments, never a length.
+      {"", "см", "", "", "", "Единицы: длины - см", ""},
+      {"", "", "", "", "", "", ""},
   };
   for (const auto& c : cases) {
     Scheme s;
@@ -1368,6 +1370,7 @@ TEST(Units, NamedUnitsAndTheOnesMadeOfThem) {
     EXPECT_EQ(cp866::toUtf8(unitOf(s, Quantity::forcePerLength)), c.perLength) << c.force << c.length;
     EXPECT_EQ(cp866::toUtf8(unitSuffix(s, Quantity::force)), c.suffix) << c.force << c.length;
     EXPECT_EQ(cp866::toUtf8(unitsLegend(s)), c.legend) << c.force << c.length;
+    EXPECT_EQ(cp866::toUtf8(labelUnitsCaption(s)), c.labels) << c.force << c.length;
   }
 }
 
