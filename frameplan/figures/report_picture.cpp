@@ -84,21 +84,22 @@ PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t wid
   // Labels widen the bounds, which shrinks the scale and so makes them
   // larger against the scheme, when fewer find a place: the round that
   // placed the most is kept.
-  LabelCell best = cell;
+  // (Kept as it was drawn: building it again would give the same list.)
+  DisplayList best;
   std::size_t most = 0;
   for (int round = 0; round < 4; ++round) {
     build(cell);
     fit();
     if (round > 0 && list.texts.size() > most) {
       most = list.texts.size();
-      best = cell;
+      best = list;
     }
     const double c = kLabelPixels / s;
     if (!std::isfinite(c) || c > 1e30) break;
     cell = cellOf(c, deformed);
   }
   build(cell);
-  if (list.texts.size() < most) build(best);
+  if (list.texts.size() < most) list = std::move(best);
   // The last view is fitted to what is drawn, labels included.
   fit();
   PaperView view;
