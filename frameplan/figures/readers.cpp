@@ -80,6 +80,30 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
     case ItemKind::polyline:
     case ItemKind::polygon: {
       int16_t sx, sy, fx = 0, fy = 0, lx = 0, ly = 0;
+      if (o.plainPen && o.mergeWithin > 0 && item.count > 2) {
+        const float within = o.mergeWithin;
+        const WorldPoint* from = &pointOf(list, item, 0);
+        screen.project(*from, fx, fy);
+        d.moveTo(fx, fy);
+        lx = fx;
+        ly = fy;
+        bool drawn = false;
+        for (uint32_t k = 1; k < item.count; ++k) {
+          const WorldPoint& p = pointOf(list, item, k);
+          if (k + 1 < item.count &&
+              std::fabs(p.x - from->x) + std::fabs(p.y - from->y) + std::fabs(p.z - from->z) <= within)
+            continue;
+          screen.project(p, sx, sy);
+          from = &p;
+          if (drawn && sx == lx && sy == ly) continue;
+          d.lineTo(sx, sy);
+          drawn = true;
+          lx = sx;
+          ly = sy;
+        }
+        if (item.kind == ItemKind::polygon) d.lineTo(fx, fy);
+        break;
+      }
       for (uint32_t k = 0; k < item.count; ++k) {
         const WorldPoint& p = pointOf(list, item, k);
         screen.project(p, sx, sy);
