@@ -39,6 +39,9 @@ uint32_t bitsOf(float v) {
   return b;
 }
 
+// Pixels within which an arrow is taken as the one drawn before it.
+constexpr int kArrowNear = 2;
+
 struct Screen {
   const ScreenDevice& d;
   PixelCache cache;
@@ -139,6 +142,25 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
       int16_t ax, ay, bx, by;
       screen.project(a, ax, ay);
       screen.project(b, bx, by);
+      if (o.plainPen && o.mergeWithin > 0) {
+        // In a picture denser than its pixels, an arrow at an odd place
+        // of the list right after an arrow (of its colour) whose tail and
+        // head lie within kArrowNear pixels of its own (a row of load
+        // arrows closer than their width) adds nothing one can see: it is
+        // left out, the pen put where it would end. The arrow before is
+        // always drawn, whatever was left out before it.
+        const std::size_t at = static_cast<std::size_t>(&item - list.items.data());
+        if (at % 2 == 1 && list.items[at - 1].kind == ItemKind::arrow && sizeShown(list.items[at - 1], o.least, false)) {
+          int16_t px, py, qx, qy;
+          screen.project(pointOf(list, list.items[at - 1], 0), px, py);
+          screen.project(pointOf(list, list.items[at - 1], 1), qx, qy);
+          if (std::abs(ax - px) <= kArrowNear && std::abs(ay - py) <= kArrowNear && std::abs(bx - qx) <= kArrowNear &&
+              std::abs(by - qy) <= kArrowNear) {
+            d.moveTo(ax, ay);
+            break;
+          }
+        }
+      }
       // Whole pixels; C++ division truncates toward zero.
       long out[9][2];
       arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);

@@ -56,7 +56,10 @@ struct ScreenOptions {
   // from the last point drawn to is at most this are left out, the last
   // point always kept. The device maps such points at most a pixel apart,
   // so a curve of several points to the pixel keeps its shape to within a
-  // pixel at a part of the cost. 0: every point.
+  // pixel at a part of the cost. Then also an arrow at an odd place of the
+  // list right after an arrow whose tail and head are within two pixels of
+  // its own is left out (a row of load arrows closer than their width).
+  // 0: every point and every arrow.
   float mergeWithin = 0;
 };
 

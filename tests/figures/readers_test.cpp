@@ -415,3 +415,40 @@ TEST(ScreenMerge, DensePointsAreLeftOutWithinAPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// With points merged, a row of arrows closer than two pixels loses those at
+// odd places of the list whose tail and head lie within two pixels of the
+// arrow before, which is always drawn; a sparser row, another colour
+// between, or a pen that is not plain draws every arrow. The pen ends
+// where drawing every arrow leaves it.
+TEST(ScreenMerge, ARowOfArrowsCloserThanTwoPixelsIsThinned) {
+  struct Case {
+    float spacing;
+    bool plain, colourBetween;
+    int drawn;  // of 8 arrows, at places 1 to 8 (3, 5 and 7 may go)
+  } cases[] = {{1, true, false, 5}, {2, true, false, 5}, {3, true, false, 8}, {1, false, false, 8}, {1, true, true, 8}};
+  for (const Case& c : cases) {
+    DisplayList list;
+    addColour(list, 14);
+    for (int k = 0; k < 8; ++k) {
+      if (c.colourBetween && k > 0) addColour(list, 14);
+      const float x = c.spacing * static_cast<float>(k);
+      addArrow(list, x, 60, x, 10, SizeRule::always, 50);
+    }
+    device = Device{};
+    ScreenOptions o;
+    o.plainPen = c.plain;
+    o.mergeWithin = 1;
+    drawOnScreen(list, ScreenDevice{project, moveTo, lineTo, setColour}, o);
+    const std::pair<long, long> pen = device.run.empty() ? std::pair<long, long>{-1, -1} : device.run.back();
+    endRun();
+    int arrows = 0;
+    for (const Primitive& p : device.out) arrows += p.kind == 'A';
+    EXPECT_EQ(arrows, c.drawn) << "spacing " << c.spacing << " plain " << c.plain << " between " << c.colourBetween;
+    EXPECT_EQ(pen, (std::pair<long, long>{std::lrint(c.spacing * 7), -60})) << "spacing " << c.spacing;
+  }
+}
+
+}  // namespace
