@@ -165,7 +165,12 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
       long out[9][2];
       arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);
       d.moveTo(saturate(out[0][0]), saturate(out[0][1]));
-      for (int k = 1; k < 9; ++k) d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
+      for (int k = 1; k < 9; ++k) {
+        // With a plain pen a line to the pixel the last one ended on
+        // changes nothing (a short arrow's outline points coincide).
+        if (o.plainPen && k >= 2 && out[k][0] == out[k - 1][0] && out[k][1] == out[k - 1][1]) continue;
+        d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
+      }
       break;
     }
     case ItemKind::text:

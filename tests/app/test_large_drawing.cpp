@@ -67,12 +67,15 @@ void loadedFrame() {
 // The picture drawn item by item, as the window draws a list without
 // passing over anything and without a kept picture (its points merged as
 // the window merges them, or every point).
-void everyItem(bool everyPoint = false) {
+// plainPen false: every line handed to the device, none left out for
+// ending on the pixel the pen stands on.
+void everyItem(bool everyPoint = false, bool plainPen = true) {
   LayoutScreen();
   DisplayList list;
   windowSchemeList(list);
   ScreenOptions o = windowScreenOptions(list);
   if (everyPoint) o.mergeWithin = 0;
+  if (!plainPen) o.plainPen = false;
   drawOnScreen(list, ScreenDevice{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR}, o);
 }
 
@@ -226,6 +229,26 @@ TEST_F(LargeDrawing, MergedPointsKeepThePictureToWithinAPixel) {
   beginPolyline(few, 0, 0);
   for (int k = 1; k < 1000; ++k) addPoint(few, 0.001f * static_cast<float>(k), 0);
   EXPECT_EQ(windowScreenOptions(few).mergeWithin, 0) << "1,000 points in 800 x 600 pixels";
+}
+
+// The lines a plain pen leaves out (of a curve or an arrow's outline, to
+// the pixel the pen stands on) change no pixel: the same picture as every
+// line drawn, from far out (short arrows) to close in, labels off and on.
+TEST_F(LargeDrawing, LinesLeftOutByThePlainPenChangeNoPixel) {
+  fit();
+  float a, b, c, d;
+  schemeExtents(a, b, c, d);
+  const float w = c - a, h = d - b;
+  const float windows[][4] = {{-8, -8, 9, 9}, {-1, -1, 2, 2}, {0, 0, 1, 1}, {0.4f, 0.4f, 0.5f, 0.5f}};
+  for (int labels : {0, 1})
+    for (const auto& win : windows) {
+      session.display.labelsShown = static_cast<int16_t>(labels);
+      SetWorldWindow(a + win[0] * w, b + win[1] * h, a + win[2] * w, b + win[3] * h);
+      everyItem(true, true);
+      const std::vector<uint8_t> plain = SCREEN_SURFACE.rgb;
+      everyItem(true, false);
+      EXPECT_TRUE(plain == SCREEN_SURFACE.rgb) << "labels " << labels << " window " << win[0] << "," << win[1];
+    }
 }
 
 }  // namespace
