@@ -45,6 +45,11 @@ constexpr int kArrowNear = 2;
 struct Screen {
   const ScreenDevice& d;
   PixelCache cache;
+  // A label's strokes: with a plain pen, a stroke to the pixel the pen
+  // stands on after a stroke is left out.
+  bool plainPen = false;
+  bool stroked = false;  // a stroke drawn since the last move
+  int16_t penX = 0, penY = 0;
 
   void project(const WorldPoint& p, int16_t& sx, int16_t& sy) {
     const uint32_t bx = bitsOf(p.x), by = bitsOf(p.y), bz = bitsOf(p.z);
@@ -63,10 +68,15 @@ void screenGlyph(void* ctx, float x, float y, bool down) {
   Screen& s = *static_cast<Screen*>(ctx);
   int16_t sx, sy;
   s.project(WorldPoint{x, y, 0}, sx, sy);
-  if (down)
-    s.d.lineTo(sx, sy);
-  else
+  if (!down) {
     s.d.moveTo(sx, sy);
+    s.stroked = false;
+  } else if (!(s.plainPen && s.stroked && sx == s.penX && sy == s.penY)) {
+    s.d.lineTo(sx, sy);
+    s.stroked = true;
+  }
+  s.penX = sx;
+  s.penY = sy;
 }
 
 }  // namespace
@@ -174,6 +184,7 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
       break;
     }
     case ItemKind::text:
+      screen.stroked = false;
       if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, &screen);
       break;
     case ItemKind::bounds: break;
@@ -271,7 +282,7 @@ std::vector<ItemRun> itemRuns(const DisplayList& list) {
 
 void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOptions& o) {
   static_assert(PixelCache::kSlots == 256, "the slot is the hash's top byte");
-  Screen screen{d, {}};
+  Screen screen{d, {}, o.plainPen};
   const bool runsFit = o.runs && d.mayShow && !o.runs->empty() && o.runs->back().end == list.items.size();
   if (!runsFit) {
     for (const DisplayItem& item : list.items) drawItem(screen, list, item, o);
