@@ -99,8 +99,7 @@ void solidLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t rgb, boo
   int64_t rem = 0;
   if (inside && !xorMode) {
     // The common case, a copy: the remainder kept positive (one compare
-    // for a step across, taken as a conditional move), a row or a column
-    // stepped without one.
+    // for a step across), a row or a column stepped without one.
     const int64_t stepMain = alongX ? 3 : 3 * width, stepSide = (alongX ? 3 * width : 3) * side;
     const int64_t across = d * side;  // 0 <= across <= n
     uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y1 * width + x1) * 3)];
