@@ -275,15 +275,18 @@ void BM_BuildList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildList)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
 
-// The built list read onto the screen through the view (ProjectToScreen).
+// The built list read onto the screen through the view (ProjectToScreen),
+// every item drawn (no runs passed over).
 void BM_ReadListOnScreen(benchmark::State& state) {
   openSurface();
   useScheme(state.range(1));
   session.display.labelsShown = static_cast<int16_t>(state.range(0));
   buildList();
-  ScreenOptions o;
-  o.least = ViewScaleX > 0 && ViewScaleX < 1 ? static_cast<long double>(ViewScaleX) : 1.0L;
-  o.font = &strokeFontTable();
+  // As the window reads it: the plain pen, and the points of a list
+  // denser than the window's pixels merged.
+  LayoutScreen();
+  const ScreenOptions o = windowScreenOptions(list);
+  state.counters["merged"] = o.mergeWithin > 0;
   const ScreenDevice device{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR};
   inClears(state, [&] { drawOnScreen(list, device, o); });
   // What one reading hands the device: points projected, lines and the

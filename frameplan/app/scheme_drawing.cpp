@@ -74,11 +74,35 @@ DisplayList& scratchList() {
   return list;
 }
 
-void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr) {
+}  // namespace
+
+// A list of more points than a quarter of the pixels it can reach is
+// denser than its pixels: its points closer than a pixel are merged.
+ScreenOptions windowScreenOptions(const DisplayList& list) {
   ScreenOptions o = screenOptions();
-  o.runs = runs;
   DevDrawingState st;
   o.plainPen = DEV_DRAWINGSTATE(st) && st.writeMode == 0 && st.lineStyle == 0;
+  int32_t left, top, right, bottom;
+  if (o.plainPen && DEV_DRAWABLEBOX(left, top, right, bottom) && right > left && bottom > top &&
+      static_cast<double>(list.points.size()) * 4 > static_cast<double>(right - left) * (bottom - top)) {
+    // A world step of d (summed over x, y, z) moves the pixel by at most
+    // d times the largest entry of the rotation's row over the scale.
+    double rx = 0, ry = 0;
+    for (int j = 0; j < 3; ++j) {
+      rx = std::max(rx, std::fabs(ViewRotation[0][j]));
+      ry = std::max(ry, std::fabs(ViewRotation[1][j]));
+    }
+    const double within = std::min(ViewScaleX / rx, ViewScaleY / ry);
+    if (std::isfinite(within) && within > 0) o.mergeWithin = static_cast<float>(within * (1 - 1e-6));
+  }
+  return o;
+}
+
+namespace {
+
+void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr) {
+  ScreenOptions o = windowScreenOptions(list);
+  o.runs = runs;
   drawOnScreen(list, kScreen, o);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frameplan/figures/display_list.h"
+#include "frameplan/figures/readers.h"
 
 // All nodes, then all elements, then all support records, then the labels
 // when they are shown.
@@ -13,6 +14,10 @@ void drawScheme();
 // The list drawScheme draws now (the figures of what is shown and, with
 // labels shown, their labels as the view places them), built afresh.
 void windowSchemeList(DisplayList& list);
+// The options the window reads a list onto the screen with now: the
+// device's pen, and for a list denser than the window's pixels the points
+// merged closer than a pixel.
+ScreenOptions windowScreenOptions(const DisplayList& list);
 // One item each; the input routines call them right after a change.
 void drawNode(int16_t p);
 void drawElement(int16_t e);

@@ -97,7 +97,34 @@ void solidLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t rgb, boo
   // The offset across is t * d / n truncated toward zero: rem is the
   // remainder of t * d, of its sign.
   int64_t rem = 0;
-  if (inside) {
+  if (inside && !xorMode) {
+    // The common case, a copy: the remainder kept positive (one compare
+    // for a step across), a row or a column stepped without one.
+    const int64_t stepMain = alongX ? 3 : 3 * width, stepSide = (alongX ? 3 * width : 3) * side;
+    const int64_t across = d * side;  // 0 <= across <= n
+    uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y1 * width + x1) * 3)];
+    p[0] = r;
+    p[1] = g;
+    p[2] = b;
+    if (across == 0) {  // a row or a column: no step across
+      for (int64_t t = 0; t < n; ++t) {
+        p += stepMain;
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+      }
+    } else {
+      for (int64_t t = 0; t < n; ++t) {
+        rem += across;
+        const bool over = rem >= n;
+        rem -= over ? n : 0;
+        p += stepMain + (over ? stepSide : 0);
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+      }
+    }
+  } else if (inside) {
     const int64_t stepMain = alongX ? 3 : 3 * width, stepSide = (alongX ? 3 * width : 3) * side;
     uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y1 * width + x1) * 3)];
     for (int64_t t = 0;; ++t) {

@@ -39,9 +39,17 @@ uint32_t bitsOf(float v) {
   return b;
 }
 
+// Pixels within which an arrow is taken as the one drawn before it.
+constexpr int kArrowNear = 2;
+
 struct Screen {
   const ScreenDevice& d;
   PixelCache cache;
+  // A label's strokes: with a plain pen, a stroke to the pixel the pen
+  // stands on after a stroke is left out.
+  bool plainPen = false;
+  bool stroked = false;  // a stroke drawn since the last move
+  int16_t penX = 0, penY = 0;
 
   void project(const WorldPoint& p, int16_t& sx, int16_t& sy) {
     const uint32_t bx = bitsOf(p.x), by = bitsOf(p.y), bz = bitsOf(p.z);
@@ -60,10 +68,15 @@ void screenGlyph(void* ctx, float x, float y, bool down) {
   Screen& s = *static_cast<Screen*>(ctx);
   int16_t sx, sy;
   s.project(WorldPoint{x, y, 0}, sx, sy);
-  if (down)
-    s.d.lineTo(sx, sy);
-  else
+  if (!down) {
     s.d.moveTo(sx, sy);
+    s.stroked = false;
+  } else if (!(s.plainPen && s.stroked && sx == s.penX && sy == s.penY)) {
+    s.d.lineTo(sx, sy);
+    s.stroked = true;
+  }
+  s.penX = sx;
+  s.penY = sy;
 }
 
 }  // namespace
@@ -80,6 +93,30 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
     case ItemKind::polyline:
     case ItemKind::polygon: {
       int16_t sx, sy, fx = 0, fy = 0, lx = 0, ly = 0;
+      if (o.plainPen && o.mergeWithin > 0 && item.count > 2) {
+        const float within = o.mergeWithin;
+        const WorldPoint* from = &pointOf(list, item, 0);
+        screen.project(*from, fx, fy);
+        d.moveTo(fx, fy);
+        lx = fx;
+        ly = fy;
+        bool drawn = false;
+        for (uint32_t k = 1; k < item.count; ++k) {
+          const WorldPoint& p = pointOf(list, item, k);
+          if (k + 1 < item.count &&
+              std::fabs(p.x - from->x) + std::fabs(p.y - from->y) + std::fabs(p.z - from->z) <= within)
+            continue;
+          screen.project(p, sx, sy);
+          from = &p;
+          if (drawn && sx == lx && sy == ly) continue;
+          d.lineTo(sx, sy);
+          drawn = true;
+          lx = sx;
+          ly = sy;
+        }
+        if (item.kind == ItemKind::polygon) d.lineTo(fx, fy);
+        break;
+      }
       for (uint32_t k = 0; k < item.count; ++k) {
         const WorldPoint& p = pointOf(list, item, k);
         screen.project(p, sx, sy);
@@ -115,14 +152,39 @@ void drawItem(Screen& screen, const DisplayList& list, const DisplayItem& item, 
       int16_t ax, ay, bx, by;
       screen.project(a, ax, ay);
       screen.project(b, bx, by);
+      if (o.plainPen && o.mergeWithin > 0) {
+        // In a picture denser than its pixels, an arrow at an odd place
+        // of the list right after an arrow (of its colour) whose tail and
+        // head lie within kArrowNear pixels of its own (a row of load
+        // arrows closer than their width) adds nothing one can see: it is
+        // left out, the pen put where it would end. The arrow before is
+        // always drawn, whatever was left out before it.
+        const std::size_t at = static_cast<std::size_t>(&item - list.items.data());
+        if (at % 2 == 1 && list.items[at - 1].kind == ItemKind::arrow && sizeShown(list.items[at - 1], o.least, false)) {
+          int16_t px, py, qx, qy;
+          screen.project(pointOf(list, list.items[at - 1], 0), px, py);
+          screen.project(pointOf(list, list.items[at - 1], 1), qx, qy);
+          if (std::abs(ax - px) <= kArrowNear && std::abs(ay - py) <= kArrowNear && std::abs(bx - qx) <= kArrowNear &&
+              std::abs(by - qy) <= kArrowNear) {
+            d.moveTo(ax, ay);
+            break;
+          }
+        }
+      }
       // Whole pixels; C++ division truncates toward zero.
       long out[9][2];
       arrowOutline<long, 16, 8, false>(ax, ay, bx, by, [](long base, long off) { return base + off; }, out);
       d.moveTo(saturate(out[0][0]), saturate(out[0][1]));
-      for (int k = 1; k < 9; ++k) d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
+      for (int k = 1; k < 9; ++k) {
+        // With a plain pen a line to the pixel the last one ended on
+        // changes nothing (a short arrow's outline points coincide).
+        if (o.plainPen && k >= 2 && out[k][0] == out[k - 1][0] && out[k][1] == out[k - 1][1]) continue;
+        d.lineTo(saturate(out[k][0]), saturate(out[k][1]));
+      }
       break;
     }
     case ItemKind::text:
+      screen.stroked = false;
       if (o.font) textStrokes(list.texts[item.first], *o.font, screenGlyph, &screen);
       break;
     case ItemKind::bounds: break;
@@ -220,7 +282,7 @@ std::vector<ItemRun> itemRuns(const DisplayList& list) {
 
 void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOptions& o) {
   static_assert(PixelCache::kSlots == 256, "the slot is the hash's top byte");
-  Screen screen{d, {}};
+  Screen screen{d, {}, o.plainPen};
   const bool runsFit = o.runs && d.mayShow && !o.runs->empty() && o.runs->back().end == list.items.size();
   if (!runsFit) {
     for (const DisplayItem& item : list.items) drawItem(screen, list, item, o);

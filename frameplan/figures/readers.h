@@ -51,6 +51,16 @@ struct ScreenOptions {
   // pixel a line has just ended on changes nothing: such lines of a
   // polyline (a curve's points closer than a pixel) are left out.
   bool plainPen = false;
+  // With a plain pen, a picture denser than its pixels: consecutive points
+  // of a polyline or polygon whose world distance (the sum over x, y, z)
+  // from the last point drawn to is at most this are left out, the last
+  // point always kept. The device maps such points at most a pixel apart,
+  // so a curve of several points to the pixel keeps its shape to within a
+  // pixel at a part of the cost. Then also an arrow at an odd place of the
+  // list right after an arrow whose tail and head are within two pixels of
+  // its own is left out (a row of load arrows closer than their width).
+  // 0: every point and every arrow.
+  float mergeWithin = 0;
 };
 
 // Draws the list as the window always has: node marks as 2-pixel diamonds,

@@ -4,6 +4,7 @@
 // item of the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frameplan/app/main_program.h"
@@ -64,15 +65,37 @@ void loadedFrame() {
 }
 
 // The picture drawn item by item, as the window draws a list without
-// passing over anything and without a kept picture.
-void everyItem() {
+// passing over anything and without a kept picture (its points merged as
+// the window merges them, or every point).
+// plainPen false: every line handed to the device, none left out for
+// ending on the pixel the pen stands on.
+void everyItem(bool everyPoint = false, bool plainPen = true) {
   LayoutScreen();
   DisplayList list;
   windowSchemeList(list);
-  ScreenOptions o;
-  o.least = ViewScaleX > 0 && ViewScaleX < 1 ? static_cast<long double>(ViewScaleX) : 1.0L;
-  o.font = &strokeFontTable();
+  ScreenOptions o = windowScreenOptions(list);
+  if (everyPoint) o.mergeWithin = 0;
+  if (!plainPen) o.plainPen = false;
   drawOnScreen(list, ScreenDevice{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR}, o);
+}
+
+// Pixels of `a` whose colour no pixel of `b` within `reach` has.
+long strayPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w, int h, int reach) {
+  auto at = [&](const std::vector<uint8_t>& s, int x, int y) {
+    const uint8_t* p = &s[(static_cast<std::size_t>(y) * w + x) * 3];
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+  };
+  long stray = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t c = at(a, x, y);
+      if (c == at(b, x, y)) continue;
+      bool near = false;
+      for (int v = std::max(0, y - reach); v <= std::min(h - 1, y + reach) && !near; ++v)
+        for (int u = std::max(0, x - reach); u <= std::min(w - 1, x + reach) && !near; ++u) near = at(b, u, v) == c;
+      stray += near ? 0 : 1;
+    }
+  return stray;
 }
 
 class LargeDrawing : public ::testing::Test {
@@ -158,6 +181,74 @@ TEST_F(LargeDrawing, TheKeptPictureIsThePictureDrawnAgain) {
     drawScheme();
     EXPECT_TRUE(over == SCREEN_SURFACE.rgb) << "labels " << labels;
   }
+}
+
+// A list denser than the window's pixels is read with its points closer
+// than a pixel merged: under one pixel in 200 differs from drawing every
+// point, and under one in 1,000 has no pixel of its colour in the other
+// picture within two pixels (both ways), in
+// windows and zooms over the frame and in a turned view; a list of fewer
+// points than a quarter of the window's pixels is drawn point by point.
+TEST_F(LargeDrawing, MergedPointsKeepThePictureToWithinAPixel) {
+  fit();
+  float a, b, c, d;
+  schemeExtents(a, b, c, d);
+  const float w = c - a, h = d - b;
+  struct Window {
+    float u0, v0, u1, v1;
+  } windows[] = {{0, 0, 1, 1}, {-0.5f, -0.5f, 1.5f, 1.5f}, {0.4f, 0.4f, 0.6f, 0.6f}, {0.3f, 0, 0.32f, 0.03f}};
+  const int W = SCREEN_SURFACE.width, H = SCREEN_SURFACE.height;
+  long differing = 0;
+  for (int turned : {0, 1})
+    for (const Window& win : windows) {
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          ViewRotation[i][j] = turned ? StandardViews[5][i][j] : static_cast<double>(i == j);
+      SetWorldWindow(a + win.u0 * w, b + win.v0 * h, a + win.u1 * w, b + win.v1 * h);
+      LayoutScreen();
+      DisplayList list;
+      windowSchemeList(list);
+      ASSERT_GT(windowScreenOptions(list).mergeWithin, 0) << "a list denser than the window";
+      everyItem(true);
+      const std::vector<uint8_t> full = SCREEN_SURFACE.rgb;
+      schemePicture();
+      const std::vector<uint8_t> merged = SCREEN_SURFACE.rgb;
+      // A line moved by a pixel can show a little of a colour it covered
+      // before: such pixels stay rare.
+      EXPECT_LT(strayPixels(merged, full, W, H, 2), W * H / 1000) << "turned " << turned << " window " << win.u0;
+      EXPECT_LT(strayPixels(full, merged, W, H, 2), W * H / 1000) << "turned " << turned << " window " << win.u0;
+      long here = 0;
+      for (std::size_t k = 0; k < full.size(); k += 3)
+        here += full[k] != merged[k] || full[k + 1] != merged[k + 1] || full[k + 2] != merged[k + 2];
+      EXPECT_LT(here, W * H / 200) << "turned " << turned << " window " << win.u0 << "," << win.v0;
+      differing += here;
+    }
+  EXPECT_GT(differing, 0) << "points were merged somewhere";
+  DisplayList few;
+  addColour(few, 9);
+  beginPolyline(few, 0, 0);
+  for (int k = 1; k < 1000; ++k) addPoint(few, 0.001f * static_cast<float>(k), 0);
+  EXPECT_EQ(windowScreenOptions(few).mergeWithin, 0) << "1,000 points in 800 x 600 pixels";
+}
+
+// The lines a plain pen leaves out (of a curve or an arrow's outline, to
+// the pixel the pen stands on) change no pixel: the same picture as every
+// line drawn, from far out (short arrows) to close in, labels off and on.
+TEST_F(LargeDrawing, LinesLeftOutByThePlainPenChangeNoPixel) {
+  fit();
+  float a, b, c, d;
+  schemeExtents(a, b, c, d);
+  const float w = c - a, h = d - b;
+  const float windows[][4] = {{-8, -8, 9, 9}, {-1, -1, 2, 2}, {0, 0, 1, 1}, {0.4f, 0.4f, 0.5f, 0.5f}};
+  for (int labels : {0, 1})
+    for (const auto& win : windows) {
+      session.display.labelsShown = static_cast<int16_t>(labels);
+      SetWorldWindow(a + win[0] * w, b + win[1] * h, a + win[2] * w, b + win[3] * h);
+      everyItem(true, true);
+      const std::vector<uint8_t> plain = SCREEN_SURFACE.rgb;
+      everyItem(true, false);
+      EXPECT_TRUE(plain == SCREEN_SURFACE.rgb) << "labels " << labels << " window " << win[0] << "," << win[1];
+    }
 }
 
 }  // namespace

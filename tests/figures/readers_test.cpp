@@ -357,3 +357,98 @@ TEST(FiguresReaders, ExtentsTakeWhatTheItemsCarry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points closer than a pixel merged: the lines drawn join a subsequence of
+// the points' pixels from the first to the last (a polygon closed on its
+// first), every point left out within two pixels of a pixel drawn to; with
+// an exclusive-or or dashed pen (no plain pen) every point is drawn.
+TEST(ScreenMerge, DensePointsAreLeftOutWithinAPixel) {
+  for (ItemKind kind : {ItemKind::polyline, ItemKind::polygon}) {
+    DisplayList list;
+    addColour(list, 9);
+    beginPolyline(list, 0, 0);
+    for (int k = 1; k <= 400; ++k) {
+      const float x = 0.15f * static_cast<float>(k);
+      addPoint(list, x, 5 * std::sin(x / 4) + (k % 7 == 0 ? 2.5f : 0));
+    }
+    list.items.back().kind = kind;
+    const DisplayItem item = list.items.back();
+    std::vector<std::pair<long, long>> pixels;
+    for (uint32_t k = 0; k < item.count; ++k) {
+      int16_t sx, sy;
+      project(pointOf(list, item, k).x, pointOf(list, item, k).y, 0, sx, sy);
+      pixels.push_back({sx, sy});
+    }
+    for (bool plain : {false, true}) {
+      device = Device{};
+      ScreenOptions o;
+      o.plainPen = plain;
+      o.mergeWithin = 1;
+      drawOnScreen(list, ScreenDevice{project, moveTo, lineTo, setColour}, o);
+      std::vector<std::pair<long, long>> run = device.run;
+      if (kind == ItemKind::polygon) {
+        ASSERT_EQ(run.back(), pixels.front());
+        run.pop_back();
+      }
+      if (!plain) {
+        EXPECT_EQ(run, pixels);
+        continue;
+      }
+      ASSERT_GE(run.size(), 2u);
+      EXPECT_LT(run.size(), pixels.size() / 2) << "most of the points merged";
+      EXPECT_EQ(run.front(), pixels.front());
+      EXPECT_EQ(run.back(), pixels.back());
+      std::size_t at = 0;  // the run is a subsequence of the points' pixels
+      for (const auto& v : run) {
+        while (at < pixels.size() && pixels[at] != v) ++at;
+        ASSERT_LT(at, pixels.size()) << "a vertex that is not a point's pixel";
+      }
+      for (const auto& p : pixels) {
+        long nearest = 1000;
+        for (const auto& v : run) nearest = std::min(nearest, std::max(std::labs(p.first - v.first), std::labs(p.second - v.second)));
+        EXPECT_LE(nearest, 2) << p.first << "," << p.second;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// With points merged, a row of arrows closer than two pixels loses those at
+// odd places of the list whose tail and head lie within two pixels of the
+// arrow before, which is always drawn; a sparser row, another colour
+// between, or a pen that is not plain draws every arrow. The pen ends
+// where drawing every arrow leaves it.
+TEST(ScreenMerge, ARowOfArrowsCloserThanTwoPixelsIsThinned) {
+  struct Case {
+    float spacing;
+    bool plain, colourBetween;
+    int drawn;  // of 8 arrows, at places 1 to 8 (3, 5 and 7 may go)
+  } cases[] = {{1, true, false, 5}, {2, true, false, 5}, {3, true, false, 8}, {1, false, false, 8}, {1, true, true, 8}};
+  for (const Case& c : cases) {
+    DisplayList list;
+    addColour(list, 14);
+    for (int k = 0; k < 8; ++k) {
+      if (c.colourBetween && k > 0) addColour(list, 14);
+      const float x = c.spacing * static_cast<float>(k);
+      addArrow(list, x, 60, x, 10, SizeRule::always, 50);
+    }
+    device = Device{};
+    ScreenOptions o;
+    o.plainPen = c.plain;
+    o.mergeWithin = 1;
+    drawOnScreen(list, ScreenDevice{project, moveTo, lineTo, setColour}, o);
+    const std::pair<long, long> pen = device.run.empty() ? std::pair<long, long>{-1, -1} : device.run.back();
+    endRun();
+    int arrows = 0;
+    for (const Primitive& p : device.out) arrows += p.kind == 'A';
+    EXPECT_EQ(arrows, c.drawn) << "spacing " << c.spacing << " plain " << c.plain << " between " << c.colourBetween;
+    EXPECT_EQ(pen, (std::pair<long, long>{std::lrint(c.spacing * 7), -60})) << "spacing " << c.spacing;
+  }
+}
+
+}  // namespace
