@@ -436,19 +436,6 @@ struct Paper {
 
 bool finite(double v) { return std::isfinite(v); }
 
-void xmlText(std::string& out, const std::string& utf8) {
-  for (char ch : utf8) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        // Control characters are not allowed in XML text.
-        if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') out += ch;
-    }
-  }
-}
 
 Point toPicture(const Paper& p, double x, double y) {
   return {p.view.left + p.view.scale * x, p.view.top - p.view.scale * y};
@@ -815,4 +802,18 @@ Extents figureExtents(const DisplayList& list, void (*project)(float x, float y,
     for (uint32_t k = 0; k < item.count; ++k) addPoint(pointOf(list, item, k));
   }
   return e;
+}
+
+void xmlText(std::string& out, const std::string& utf8) {
+  for (char ch : utf8) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        // Control characters are not allowed in XML text.
+        if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') out += ch;
+    }
+  }
 }

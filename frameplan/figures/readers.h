@@ -134,3 +134,7 @@ struct Extents {
 // labels follow them.
 Extents figureExtents(const DisplayList& list, void (*project)(float x, float y, float z, float& u, float& v),
                       std::size_t items = SIZE_MAX);
+
+// utf8 appended to out as XML text (&, <, >, " escaped; control characters
+// other than tab left out: XML does not allow them).
+void xmlText(std::string& out, const std::string& utf8);

@@ -22,20 +22,6 @@ LabelCell cellOf(double cell, bool deformed) {
   return c;
 }
 
-void xmlText(std::string& out, const std::string& utf8) {
-  for (char ch : utf8) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        // Control characters are not allowed in XML text.
-        if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') out += ch;
-    }
-  }
-}
-
 }  // namespace
 
 PaperView fitReportPicture(DisplayList& list, const ReportScene& sc, int16_t width, int16_t height, bool deformed) {
