@@ -44,19 +44,8 @@ const char* outcomeKey(const Results& r, bool tooManyNodes) {
   return "failed";
 }
 
-namespace {
-
-// The loads a block of results shows: a case's own, a combination's
-// factored sums, or none (the envelope).
-struct Loads {
-  bool known = false;
-  std::vector<std::array<double, 3>> nodal;      // per node
-  std::vector<std::array<double, 4>> member;     // per element
-  std::vector<double> prescribed;                // per support record
-};
-
-Loads caseLoads(const Scheme& s, const std::vector<double>& factors) {
-  Loads l;
+BlockLoads blockLoads(const Scheme& s, const std::vector<double>& factors) {
+  BlockLoads l;
   l.known = true;
   l.nodal.assign(static_cast<std::size_t>(s.nodeCount()), {0, 0, 0});
   l.member.assign(static_cast<std::size_t>(s.elementCount()), {0, 0, 0, 0});
@@ -84,6 +73,10 @@ std::vector<double> unitFactors(const Scheme& s, int c) {
   f[static_cast<std::size_t>(c - 1)] = 1;
   return f;
 }
+
+namespace {
+
+using Loads = BlockLoads;
 
 // The JSON text written as it is made, in the layout of nlohmann's dump
 // (indented by two, or compact), without a tree of every row in between:
@@ -418,7 +411,7 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   // Compact, the tables of case 1 are the same text at the top level and
   // in the first case: written once, copied.
   const std::size_t firstFrom = w.size() + 1;  // after the separator
-  writeTables(w, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
+  writeTables(w, scheme, caseResultsFor(r, scheme, 1), blockLoads(scheme, unitFactors(scheme, 1)), have);
   const std::size_t firstTo = w.size();
   writeAnalysis(w, r, outcome, have, residualOf(1));
 
@@ -430,7 +423,7 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
     if (c == 1 && !indented)
       w.repeat(firstFrom, firstTo);
     else
-      writeTables(w, scheme, caseResultsFor(r, scheme, c), caseLoads(scheme, unitFactors(scheme, c)), have);
+      writeTables(w, scheme, caseResultsFor(r, scheme, c), blockLoads(scheme, unitFactors(scheme, c)), have);
     writeAnalysis(w, r, outcome, have, residualOf(c));
     w.endObject();
   }
@@ -448,7 +441,7 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
       w.number(factors[q]);
     }
     w.endArray();
-    writeTables(w, scheme, combinationResults(scheme, r, k), caseLoads(scheme, factors), have);
+    writeTables(w, scheme, combinationResults(scheme, r, k), blockLoads(scheme, factors), have);
     w.key("analysis").beginObject();
     w.key("outcome").string(outcome);
     w.endObject();

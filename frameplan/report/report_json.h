@@ -3,7 +3,9 @@
 // in file order, and how the analysis ended.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "frameplan/analysis/results.h"
 #include "frameplan/model/scheme.h"
@@ -15,6 +17,18 @@
 // "zero_pivot", "overflow", "file_error", or "too_many_nodes" (the store
 // cannot take the scheme).
 const char* outcomeKey(const Results& results, bool tooManyNodes);
+
+// The loads a block of results shows: a case's own, a combination's
+// factored sums (`factors` by case), or none (the envelope: not known).
+struct BlockLoads {
+  bool known = false;
+  std::vector<std::array<double, 3>> nodal;   // per node
+  std::vector<std::array<double, 4>> member;  // per element: qx1, qy1, qx2, qy2
+  std::vector<double> prescribed;             // per support record
+};
+BlockLoads blockLoads(const Scheme& s, const std::vector<double>& factors);
+// The factors of load case c alone.
+std::vector<double> unitFactors(const Scheme& s, int c);
 
 // The JSON text of the scheme and its results: the top-level keys those of
 // load case 1, then every case (`cases`), every combination with its

@@ -39,44 +39,9 @@ Json result(bool have, double v) { return have && std::isfinite(v) ? Json(v) : J
 
 constexpr const char* kDirection[4] = {"", "X", "Y", "RZ"};
 
-// The loads a block of results shows: a case's own, a combination's
-// factored sums, or none (the envelope).
-struct Loads {
-  bool known = false;
-  std::vector<std::array<double, 3>> nodal;      // per node
-  std::vector<std::array<double, 4>> member;     // per element
-  std::vector<double> prescribed;                // per support record
-};
-
-Loads caseLoads(const Scheme& s, const std::vector<double>& factors) {
-  Loads l;
-  l.known = true;
-  l.nodal.assign(static_cast<std::size_t>(s.nodeCount()), {0, 0, 0});
-  l.member.assign(static_cast<std::size_t>(s.elementCount()), {0, 0, 0, 0});
-  l.prescribed.assign(static_cast<std::size_t>(s.supportCount()), 0);
-  for (int c = 1; c <= s.caseCount(); ++c) {
-    const double f = factors[static_cast<std::size_t>(c - 1)];
-    if (f == 0) continue;
-    for (int p = 1; p <= s.nodeCount(); ++p)
-      for (int d = 1; d <= 3; ++d)
-        l.nodal[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] +=
-            f * static_cast<double>(nodalLoadOf(s, c, p, d));
-    for (int e = 1; e <= s.elementCount(); ++e) {
-      const MemberLoad w = memberLoadOf(s, c, e);
-      const float q[4] = {w.qx1, w.qy1, w.qx2, w.qy2};
-      for (std::size_t k = 0; k < 4; ++k) l.member[static_cast<std::size_t>(e - 1)][k] += f * static_cast<double>(q[k]);
-    }
-    for (int k = 1; k <= s.supportCount(); ++k)
-      l.prescribed[static_cast<std::size_t>(k - 1)] += f * static_cast<double>(supportDisplacementOf(s, c, k));
-  }
-  return l;
-}
-
-std::vector<double> unitFactors(const Scheme& s, int c) {
-  std::vector<double> f(static_cast<std::size_t>(s.caseCount()), 0.0);
-  f[static_cast<std::size_t>(c - 1)] = 1;
-  return f;
-}
+// The loads of a block as the writer takes them (their sums are not what
+// is compared here).
+using Loads = BlockLoads;
 
 Json load(const Loads& l, double v) { return l.known && std::isfinite(v) ? Json(v) : Json(nullptr); }
 
@@ -207,7 +172,7 @@ Json resultsDoc(const Scheme& scheme, const Results& r, const char* outcome) {
   Json doc;
   doc["title"] = cp866::toUtf8(scheme.title);
   // The top-level keys are those of load case 1.
-  putTables(doc, scheme, caseResultsFor(r, scheme, 1), caseLoads(scheme, unitFactors(scheme, 1)), have);
+  putTables(doc, scheme, caseResultsFor(r, scheme, 1), blockLoads(scheme, unitFactors(scheme, 1)), have);
   doc["analysis"] = analysisKey(r, outcome, have, residualOf(1));
 
   Json cases = Json::array();
@@ -215,7 +180,7 @@ Json resultsDoc(const Scheme& scheme, const Results& r, const char* outcome) {
     Json j;
     j["case"] = c;
     j["name"] = cp866::toUtf8(scheme.loadCase(c).name);
-    putTables(j, scheme, caseResultsFor(r, scheme, c), caseLoads(scheme, unitFactors(scheme, c)), have);
+    putTables(j, scheme, caseResultsFor(r, scheme, c), blockLoads(scheme, unitFactors(scheme, c)), have);
     j["analysis"] = analysisKey(r, outcome, have, residualOf(c));
     cases.push_back(std::move(j));
   }
@@ -233,7 +198,7 @@ Json resultsDoc(const Scheme& scheme, const Results& r, const char* outcome) {
     Json j;
     j["combination"] = k;
     j["factors"] = std::move(jf);
-    putTables(j, scheme, combinationResults(scheme, r, k), caseLoads(scheme, factors), have);
+    putTables(j, scheme, combinationResults(scheme, r, k), blockLoads(scheme, factors), have);
     Json a;
     a["outcome"] = outcome;
     j["analysis"] = std::move(a);
