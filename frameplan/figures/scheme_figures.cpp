@@ -250,26 +250,19 @@ void loadedDiagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, c
     addColour(list, 9);
     curve(list, sc, f, static_cast<Wide>(d.momentScale) * d.momentSide, [&a](Wide x) { return momentAt(a, x); });
   }
-  if (d.showShearDiagram > 0) {
-    const Wide fs = shearScaleOf(d);
-    addColour(list, 14);
-    if (q.qy1 == q.qy2) {
-      const Wide q1 = static_cast<float>(a.q1), q2 = static_cast<float>(a.q2);
-      trapezoid(list, sc, f, nx * q1 * fs, ny * q1 * fs, nx * q2 * fs, ny * q2 * fs);
+  // Q and N: straight between the end values under a uniform load (or
+  // none), the curve otherwise.
+  auto linearOrCurve = [&](int colour, Wide fs, bool uniform, Wide v1, Wide v2, Wide (*at)(const Along&, Wide)) {
+    addColour(list, colour);
+    if (uniform) {
+      const Wide a1 = static_cast<float>(v1), a2 = static_cast<float>(v2);
+      trapezoid(list, sc, f, nx * a1 * fs, ny * a1 * fs, nx * a2 * fs, ny * a2 * fs);
     } else {
-      curve(list, sc, f, fs, [&a](Wide x) { return shearAt(a, x); });
+      curve(list, sc, f, fs, [&a, at](Wide x) { return at(a, x); });
     }
-  }
-  if (d.showAxialDiagram > 0) {
-    const Wide fs = axialScaleOf(d);
-    addColour(list, 10);
-    if (q.qx1 == q.qx2) {
-      const Wide n1 = static_cast<float>(a.n1), n2 = static_cast<float>(a.n2);
-      trapezoid(list, sc, f, nx * n1 * fs, ny * n1 * fs, nx * n2 * fs, ny * n2 * fs);
-    } else {
-      curve(list, sc, f, fs, [&a](Wide x) { return axialAt(a, x); });
-    }
-  }
+  };
+  if (d.showShearDiagram > 0) linearOrCurve(14, shearScaleOf(d), q.qy1 == q.qy2, a.q1, a.q2, shearAt);
+  if (d.showAxialDiagram > 0) linearOrCurve(10, axialScaleOf(d), q.qx1 == q.qx2, a.n1, a.n2, axialAt);
   addColour(list, 15);
 }
 
