@@ -1,6 +1,7 @@
 #include "frameplan/batch/batch.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -521,6 +522,11 @@ int prepareMany(BatchOptions& o, const std::vector<std::string>& more) {
 
 int runBatch(const BatchOptions& o) {
   if (!o.many) return runScheme(o, o.input, o.report, nullptr);
+  // Every scheme of a run of many takes and gives back the same memory:
+  // kept by the allocator rather than returned to the system and faulted in
+  // again (zeroed) for the next scheme.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
   JsonLines lines;
   lines.toStdout = o.jsonLines == "-";
   createStoreWithFileOnDemand();
