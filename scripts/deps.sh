@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(
   build-essential cmake pkg-config
-  libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
+  libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev libsuitesparse-dev
   libgl1 libglx-mesa0 libgl1-mesa-dri libegl1 libegl-mesa0
   xvfb xauth x11-utils x11-apps xdotool openbox imagemagick time
   clang libclang-rt-14-dev

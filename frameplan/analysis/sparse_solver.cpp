@@ -5,16 +5,114 @@
 #include <memory>
 #include <vector>
 
+#include "frameplan/analysis/cholmod_kernels.h"
+
 namespace {
 
 using Sparse = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
 
 using Ldlt = Eigen::SimplicialLDLT<Sparse, Eigen::Lower, Eigen::AMDOrdering<int>>;
 
+// The factorisation of the free equations (their lower triangle; identity
+// at the held ones): CHOLMOD's supernodal LL' with the AMD ordering, whose
+// dense blocks make it several times faster than a column at a time; where
+// that finds the matrix not positive definite, Eigen's LDLT, which goes on
+// through an indefinite matrix and stops only at a zero of D (the equation
+// it names). Once factored, `solve` may be called from several threads at
+// once: each call has its own CHOLMOD workspace.
+class SymmetricFactor {
+ public:
+  SymmetricFactor() { startCholmod(common_); }
+  ~SymmetricFactor() {
+    release();
+    cholmod_finish(&common_);
+  }
+  SymmetricFactor(const SymmetricFactor&) = delete;
+  SymmetricFactor& operator=(const SymmetricFactor&) = delete;
+
+  // True when factored; else the equation of the zero pivot in `zeroPivot`.
+  bool compute(Sparse& lower, int32_t& zeroPivot) {
+    release();
+    zeroPivot = 0;
+    n_ = static_cast<int>(lower.rows());
+    lower.makeCompressed();
+    cholmod_sparse a{};
+    a.nrow = a.ncol = static_cast<std::size_t>(n_);
+    a.nzmax = static_cast<std::size_t>(lower.nonZeros());
+    a.p = lower.outerIndexPtr();
+    a.i = lower.innerIndexPtr();
+    a.x = lower.valuePtr();
+    a.stype = -1;  // the lower triangle holds the matrix
+    a.itype = CHOLMOD_INT;
+    a.xtype = CHOLMOD_REAL;
+    a.dtype = CHOLMOD_DOUBLE;
+    a.sorted = 1;
+    a.packed = 1;
+    factor_ = cholmod_analyze(&a, &common_);
+    if (factor_ && cholmod_factorize(&a, factor_, &common_) && common_.status == CHOLMOD_OK &&
+        factor_->minor == factor_->n) {
+      byCholmod_ = true;
+      return true;
+    }
+    release();
+    ldlt_ = std::make_unique<Ldlt>();
+    ldlt_->compute(lower);
+    if (ldlt_->info() == Eigen::Success) return true;
+    // The factorisation stops at the first zero of D, in the AMD order.
+    const auto& d = ldlt_->vectorD();
+    const auto& inverse = ldlt_->permutationPinv().indices();
+    for (Eigen::Index k = 0; k < d.size() && zeroPivot == 0; ++k)
+      if (d(k) == 0) zeroPivot = inverse(k) + 1;
+    if (zeroPivot == 0) zeroPivot = 1;
+    ldlt_.reset();
+    return false;
+  }
+
+  bool factored() const { return byCholmod_ || ldlt_; }
+
+  // b := A^-1·b.
+  void solve(Eigen::VectorXd& b) const {
+    if (!byCholmod_) {
+      if (ldlt_) b = ldlt_->solve(b);
+      return;
+    }
+    cholmod_common c;
+    startCholmod(c);
+    cholmod_dense rhs{};
+    rhs.nrow = rhs.d = static_cast<std::size_t>(n_);
+    rhs.ncol = 1;
+    rhs.nzmax = static_cast<std::size_t>(n_);
+    rhs.x = b.data();
+    rhs.xtype = CHOLMOD_REAL;
+    rhs.dtype = CHOLMOD_DOUBLE;
+    if (cholmod_dense* x = cholmod_solve(CHOLMOD_A, factor_, &rhs, &c)) {
+      std::copy(static_cast<const double*>(x->x), static_cast<const double*>(x->x) + n_, b.data());
+      cholmod_free_dense(&x, &c);
+    } else {
+      b.setConstant(NAN);  // out of memory: no solution, which the checks after it catch
+    }
+    cholmod_finish(&c);
+  }
+
+ private:
+  void release() {
+    if (factor_) cholmod_free_factor(&factor_, &common_);
+    factor_ = nullptr;
+    byCholmod_ = false;
+    ldlt_.reset();
+  }
+  cholmod_common common_;
+  cholmod_factor* factor_ = nullptr;
+  bool byCholmod_ = false;
+  std::unique_ptr<Ldlt> ldlt_;
+  int n_ = 0;
+};
+
 // b := K^-1·b for the held equations `held` (identity rows) of a system
-// whose free part `ldlt` factors and whose free rows take `coupling` times
+// whose free part `factor` factors and whose free rows take `coupling` times
 // the held values.
-void solveHeld(int32_t n, const Ldlt& ldlt, const Sparse& coupling, const std::vector<uint8_t>& held, WideVector& b) {
+void solveHeld(int32_t n, const SymmetricFactor& factor, const Sparse& coupling, const std::vector<uint8_t>& held,
+               WideVector& b) {
   Eigen::VectorXd rhs(n), values = Eigen::VectorXd::Zero(n);
   for (int i = 1; i <= n; ++i) {
     rhs(i - 1) = static_cast<double>(b[static_cast<std::size_t>(i)]);
@@ -22,9 +120,9 @@ void solveHeld(int32_t n, const Ldlt& ldlt, const Sparse& coupling, const std::v
   }
   // The held values move to the right-hand side of the free equations.
   rhs -= coupling * values;
-  const Eigen::VectorXd u = ldlt.solve(rhs);
+  factor.solve(rhs);
   for (int i = 1; i <= n; ++i)
-    if (!held[static_cast<std::size_t>(i)]) b[static_cast<std::size_t>(i)] = u(i - 1);
+    if (!held[static_cast<std::size_t>(i)]) b[static_cast<std::size_t>(i)] = rhs(i - 1);
 }
 
 struct SparseRun {
@@ -32,8 +130,7 @@ struct SparseRun {
   Sparse free;      // the free equations (lower triangle), identity at the held ones
   Sparse coupling;  // entries (free row, held column) of the stiffness
   std::vector<uint8_t> held;
-  Ldlt ldlt;
-  bool factored = false;
+  SymmetricFactor factor;
 };
 
 std::unique_ptr<SparseRun> run;
@@ -78,17 +175,7 @@ bool factorSparse(int32_t n, WideVector& x, const RowBounds*, const SolverSteps&
   zeroPivot = 0;
   if (!run || run->n != n) return false;
   steps.poll();
-  run->ldlt.compute(run->free);
-  run->factored = run->ldlt.info() == Eigen::Success;
-  if (!run->factored) {
-    // The factorisation stops at the first zero of D, in the AMD order.
-    const auto& d = run->ldlt.vectorD();
-    const auto& inverse = run->ldlt.permutationPinv().indices();
-    for (Eigen::Index k = 0; k < d.size() && zeroPivot == 0; ++k)
-      if (d(k) == 0) zeroPivot = inverse(k) + 1;
-    if (zeroPivot == 0) zeroPivot = 1;
-    return false;
-  }
+  if (!run->factor.compute(run->free, zeroPivot)) return false;
   steps.step(Phase::forward, n, n);
   substituteSparse(n, x);
   steps.step(Phase::back, n, n);
@@ -96,8 +183,8 @@ bool factorSparse(int32_t n, WideVector& x, const RowBounds*, const SolverSteps&
 }
 
 void substituteSparse(int32_t n, WideVector& b) {
-  if (!run || !run->factored || run->n != n) return;
-  solveHeld(n, run->ldlt, run->coupling, run->held, b);
+  if (!run || !run->factor.factored() || run->n != n) return;
+  solveHeld(n, run->factor, run->coupling, run->held, b);
 }
 
 void releaseSparse() { run.reset(); }
@@ -106,7 +193,7 @@ struct SparseFactorisation::Parts {
   int32_t n = 0;
   Sparse free, coupling;
   std::vector<uint8_t> held;
-  Ldlt ldlt;
+  SymmetricFactor factor;
 };
 
 SparseFactorisation::SparseFactorisation() : parts_(std::make_unique<Parts>()) {}
@@ -135,11 +222,11 @@ bool SparseFactorisation::factor(const WideSystem& sys) {
   p.free.setFromTriplets(lower.begin(), lower.end());
   p.coupling.resize(sys.n, sys.n);
   p.coupling.setFromTriplets(coupling.begin(), coupling.end());
-  p.ldlt.compute(p.free);
-  return p.ldlt.info() == Eigen::Success;
+  int32_t zeroPivot = 0;
+  return p.factor.compute(p.free, zeroPivot);
 }
 
-void SparseFactorisation::solve(WideVector& b) const { solveHeld(parts_->n, parts_->ldlt, parts_->coupling, parts_->held, b); }
+void SparseFactorisation::solve(WideVector& b) const { solveHeld(parts_->n, parts_->factor, parts_->coupling, parts_->held, b); }
 
 Correction SparseFactorisation::correction() const {
   Correction c;
