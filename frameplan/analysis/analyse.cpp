@@ -852,7 +852,10 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
       system = wideSystem(S, n, analysisRun.wideMatrix.data() + 1, S.elementCount(), run.load, held.fixed, held.value);
     else
       for (int i = 1; i <= n; ++i) system.rhs(i - 1) = held.fixed[i] ? held.value[i] : run.load[i];
-    refineSolution(run, n, held);
+    // The refinement in double brings the 40-bit elimination to what the
+    // element matrices in double give; the sparse factorisation is in
+    // double already, and the long-double refinement below takes it on.
+    if (original) refineSolution(run, n, held);
     if (faulted()) {
       stopOnFault(run);
       return out;
