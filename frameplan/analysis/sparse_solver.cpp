@@ -1,5 +1,7 @@
 #include "frameplan/analysis/sparse_solver.h"
 
+#include <amd.h>
+
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
 #include <memory>
@@ -48,7 +50,10 @@ class SymmetricFactor {
     a.dtype = CHOLMOD_DOUBLE;
     a.sorted = 1;
     a.packed = 1;
-    factor_ = cholmod_analyze(&a, &common_);
+    const std::vector<int> order = nodeOrder(lower);
+    common_.method[0].ordering = order.empty() ? CHOLMOD_AMD : CHOLMOD_GIVEN;
+    factor_ = order.empty() ? cholmod_analyze(&a, &common_)
+                            : cholmod_analyze_p(&a, const_cast<int*>(order.data()), nullptr, 0, &common_);
     if (factor_ && cholmod_factorize(&a, factor_, &common_) && common_.status == CHOLMOD_OK &&
         factor_->minor == factor_->n) {
       byCholmod_ = true;
@@ -69,6 +74,38 @@ class SymmetricFactor {
   }
 
   bool factored() const { return byCholmod_ || ldlt_; }
+
+  // The fill-reducing order of the equations, by node: AMD on the graph of
+  // the nodes (three equations to a node, as the stiffness is assembled),
+  // each node's equations kept together. The same order as AMD finds for
+  // the equations themselves, whose three at a node it would merge, at a
+  // third of the cost. Empty when AMD fails: CHOLMOD then orders alone.
+  static std::vector<int> nodeOrder(const Sparse& lower) {
+    const int n = static_cast<int>(lower.rows()), nodes = (n + 2) / 3;
+    std::vector<int> start(static_cast<std::size_t>(nodes) + 1, 0), rows, mark(static_cast<std::size_t>(nodes), -1);
+    rows.reserve(static_cast<std::size_t>(lower.nonZeros()) / 4);
+    for (int p = 0; p < nodes; ++p) {
+      for (int j = 3 * p; j < std::min(3 * p + 3, n); ++j)
+        for (Sparse::InnerIterator it(lower, j); it; ++it) {
+          const int q = static_cast<int>(it.row()) / 3;
+          if (q != p && mark[static_cast<std::size_t>(q)] != p) {
+            mark[static_cast<std::size_t>(q)] = p;
+            rows.push_back(q);
+          }
+        }
+      start[static_cast<std::size_t>(p) + 1] = static_cast<int>(rows.size());
+    }
+    std::vector<int> byNode(static_cast<std::size_t>(nodes));
+    double control[AMD_CONTROL], info[AMD_INFO];
+    amd_defaults(control);
+    const int status = amd_order(nodes, start.data(), rows.empty() ? nullptr : rows.data(), byNode.data(), control, info);
+    if (status != AMD_OK && status != AMD_OK_BUT_JUMBLED) return {};
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n));
+    for (int p : byNode)
+      for (int j = 3 * p; j < std::min(3 * p + 3, n); ++j) order.push_back(j);
+    return order;
+  }
 
   // b := A^-1·b.
   void solve(Eigen::VectorXd& b) const {
