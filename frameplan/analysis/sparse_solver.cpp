@@ -4,6 +4,7 @@
 
 #include <Eigen/SparseCholesky>
 #include <Eigen/SparseCore>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -179,28 +180,98 @@ void assembleSparse(const Scheme& s, int32_t n, const HeldEquations& held) {
   run->n = n;
   run->held.assign(static_cast<std::size_t>(n) + 1, 0);
   for (int i = 1; i <= n; ++i) run->held[static_cast<std::size_t>(i)] = held[static_cast<std::size_t>(i)];
-  std::vector<Eigen::Triplet<double>> lower, coupling;
-  lower.reserve(21 * static_cast<std::size_t>(s.elementCount()) + static_cast<std::size_t>(n));
-  for (int e = 1; e <= s.elementCount() && e <= analysisRun.elementMatrices; ++e) {
-    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
+  const int nodes = n / 3, elements = std::min(s.elementCount(), analysisRun.elementMatrices);
+  auto nodesOf = [&](int e, int& n1, int& n2) {
+    n1 = refNode(s.element(e).start);
+    n2 = refNode(s.element(e).end);
+    return n1 >= 1 && n2 >= 1 && n1 <= nodes && n2 <= nodes;
+  };
+  // The nodes at and after each node that an element joins to it (and the
+  // node itself), ascending: the lower triangle of column 3p - 2 .. 3p has
+  // three rows for each, in slots of its own.
+  std::vector<int> start(static_cast<std::size_t>(nodes) + 2, 0), later;
+  for (int e = 1; e <= elements; ++e)
+    if (int n1, n2; nodesOf(e, n1, n2)) ++start[static_cast<std::size_t>(std::min(n1, n2)) + 1];
+  for (int p = 1; p <= nodes; ++p) start[static_cast<std::size_t>(p) + 1] += start[static_cast<std::size_t>(p)] + 1;
+  later.assign(static_cast<std::size_t>(start[static_cast<std::size_t>(nodes) + 1]), 0);
+  {
+    std::vector<int> at(start.begin(), start.end() - 1);
+    for (int p = 1; p <= nodes; ++p) later[static_cast<std::size_t>(at[static_cast<std::size_t>(p)]++)] = p;
+    for (int e = 1; e <= elements; ++e)
+      if (int n1, n2; nodesOf(e, n1, n2))
+        later[static_cast<std::size_t>(at[static_cast<std::size_t>(std::min(n1, n2))]++)] = std::max(n1, n2);
+  }
+  std::vector<int> count(static_cast<std::size_t>(nodes) + 1, 0);
+  for (int p = 1; p <= nodes; ++p) {
+    const auto from = later.begin() + start[static_cast<std::size_t>(p)], to = later.begin() + start[static_cast<std::size_t>(p) + 1];
+    std::sort(from, to);
+    count[static_cast<std::size_t>(p)] = static_cast<int>(std::unique(from, to) - from);
+  }
+  // Slot of (row node q, column equation j): column j's slots are 3 for
+  // each node of its node's list; the first slot of each column.
+  auto nodeOf = [](int equation) { return (equation + 2) / 3; };
+  std::vector<std::size_t> first(static_cast<std::size_t>(n) + 2, 0);
+  for (int j = 1; j <= n; ++j)
+    first[static_cast<std::size_t>(j) + 1] =
+        first[static_cast<std::size_t>(j)] + 3 * static_cast<std::size_t>(count[static_cast<std::size_t>(nodeOf(j))]);
+  auto slotOf = [&](int row, int column) {
+    const int p = nodeOf(column), q = nodeOf(row);
+    const int* list = later.data() + start[static_cast<std::size_t>(p)];
+    int k = 0;
+    while (list[k] != q) ++k;
+    return first[static_cast<std::size_t>(column)] + 3 * static_cast<std::size_t>(k) + static_cast<std::size_t>((row - 1) % 3);
+  };
+  const std::size_t slots = first[static_cast<std::size_t>(n) + 1];
+  std::vector<double> value(slots, 0.0);
+  std::vector<uint8_t> used(slots, 0);
+  std::vector<Eigen::Triplet<double>> coupling;
+  for (int e = 1; e <= elements; ++e) {
+    int n1, n2;
+    if (!nodesOf(e, n1, n2)) continue;
     const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
     const ElementMatrix& k = analysisRun.elementMatrix[static_cast<std::size_t>(e)];
-    for (int i = 0; i < 6; ++i) {
-      if (g[i] < 1 || g[i] > n || held[static_cast<std::size_t>(g[i])]) continue;
-      for (int j = 0; j < 6; ++j) {
+    for (int j = 0; j < 6; ++j) {
+      if (held[static_cast<std::size_t>(g[j])]) {
+        for (int i = 0; i < 6; ++i) {
+          const double v = k[static_cast<std::size_t>(6 * i + j)];
+          if (v != 0 && !held[static_cast<std::size_t>(g[i])]) coupling.emplace_back(g[i] - 1, g[j] - 1, v);
+        }
+        continue;
+      }
+      for (int i = 0; i < 6; ++i) {
         const double v = k[static_cast<std::size_t>(6 * i + j)];
-        if (g[j] < 1 || g[j] > n || v == 0) continue;
-        if (held[static_cast<std::size_t>(g[j])])
-          coupling.emplace_back(g[i] - 1, g[j] - 1, v);
-        else if (g[j] <= g[i])
-          lower.emplace_back(g[i] - 1, g[j] - 1, v);
+        if (v == 0 || g[i] < g[j] || held[static_cast<std::size_t>(g[i])]) continue;
+        const std::size_t slot = slotOf(g[i], g[j]);
+        value[slot] = used[slot] ? value[slot] + v : v;
+        used[slot] = 1;
       }
     }
   }
   for (int i = 1; i <= n; ++i)
-    if (held[static_cast<std::size_t>(i)]) lower.emplace_back(i - 1, i - 1, 1.0);
-  run->free.resize(n, n);
-  run->free.setFromTriplets(lower.begin(), lower.end());
+    if (held[static_cast<std::size_t>(i)]) {
+      const std::size_t slot = slotOf(i, i);
+      value[slot] = 1.0;
+      used[slot] = 1;
+    }
+  std::size_t entries = 0;
+  for (uint8_t u : used) entries += u;
+  Sparse& m = run->free;
+  m.resize(n, n);
+  m.resizeNonZeros(static_cast<Eigen::Index>(entries));
+  int at = 0;
+  for (int j = 1; j <= n; ++j) {
+    m.outerIndexPtr()[j - 1] = at;
+    const int* list = later.data() + start[static_cast<std::size_t>(nodeOf(j))];
+    std::size_t slot = first[static_cast<std::size_t>(j)];
+    for (int k = 0; k < count[static_cast<std::size_t>(nodeOf(j))]; ++k)
+      for (int d = 0; d < 3; ++d, ++slot)
+        if (used[slot]) {
+          m.innerIndexPtr()[at] = 3 * list[k] - 3 + d;
+          m.valuePtr()[at] = value[slot];
+          ++at;
+        }
+  }
+  m.outerIndexPtr()[n] = at;
   run->coupling.resize(n, n);
   run->coupling.setFromTriplets(coupling.begin(), coupling.end());
 }
