@@ -155,7 +155,10 @@ struct Real48Correction {
       const auto* r = static_cast<const Real48Correction*>(self);
       r->solver->substitute(r->n, b);
     };
-    c.solveQuickly = [](void* self, double* b) { return substituteQuickly(static_cast<const Real48Correction*>(self)->n, b); };
+    c.solveQuickly = [](void* self, double* b) {
+      const int32_t n = static_cast<const Real48Correction*>(self)->n;
+      return substituteQuickly(n, b) || substituteSparseQuickly(n, b);
+    };
     return c;
   }
 };

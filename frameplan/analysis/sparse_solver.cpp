@@ -295,6 +295,19 @@ void substituteSparse(int32_t n, WideVector& b) {
   solveHeld(n, run->factor, run->coupling, run->held, b);
 }
 
+bool substituteSparseQuickly(int32_t n, double* b) {
+  if (!run || !run->factor.factored() || run->n != n) return false;
+  Eigen::Map<Eigen::VectorXd> rhs(b + 1, n);
+  Eigen::VectorXd values = Eigen::VectorXd::Zero(n);
+  for (int i = 1; i <= n; ++i)
+    if (run->held[static_cast<std::size_t>(i)]) values(i - 1) = b[i];
+  Eigen::VectorXd u = rhs - run->coupling * values;
+  run->factor.solve(u);
+  for (int i = 1; i <= n; ++i)
+    if (!run->held[static_cast<std::size_t>(i)]) b[i] = u(i - 1);
+  return true;
+}
+
 void releaseSparse() { run.reset(); }
 
 struct SparseFactorisation::Parts {

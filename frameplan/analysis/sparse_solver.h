@@ -29,6 +29,10 @@ bool factorSparse(int32_t n, WideVector& x, const RowBounds* bounds, const Solve
 // Solves once more with the factorisation; b becomes the solution.
 void substituteSparse(int32_t n, WideVector& b);
 
+// The same in double precision, b by equation (index 0 unused); false
+// when no sparse factorisation is at hand.
+bool substituteSparseQuickly(int32_t n, double* b);
+
 // Frees the matrix and its factorisation.
 void releaseSparse();
 
