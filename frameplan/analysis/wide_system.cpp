@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -38,41 +39,68 @@ WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int co
   const int nodes = n / 3;
   const int elements = std::min<int>(s.elementCount(), count);
   auto nodeOf = [](int equation) { return (equation + 2) / 3; };
-  std::vector<std::vector<int>> joined(static_cast<std::size_t>(nodes) + 1);
-  for (int e = 1; e <= elements; ++e) {
-    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
-    if (n1 < 1 || n2 < 1 || n1 > nodes || n2 > nodes) continue;
-    joined[static_cast<std::size_t>(n1)].push_back(n2);
-    joined[static_cast<std::size_t>(n2)].push_back(n1);
+  auto nodesOf = [&](int e, int& n1, int& n2) {
+    n1 = refNode(s.element(e).start);
+    n2 = refNode(s.element(e).end);
+    return n1 >= 1 && n2 >= 1 && n1 <= nodes && n2 <= nodes;
+  };
+  // The joined nodes of node p at joined[start[p] .. start[p] + count[p]),
+  // ascending, the node itself among them.
+  std::vector<int> start(static_cast<std::size_t>(nodes) + 2, 0), joined, length(static_cast<std::size_t>(nodes) + 1);
+  for (int e = 1; e <= elements; ++e)
+    if (int n1, n2; nodesOf(e, n1, n2)) {
+      ++start[static_cast<std::size_t>(n1) + 1];
+      ++start[static_cast<std::size_t>(n2) + 1];
+    }
+  for (int p = 1; p <= nodes; ++p) start[static_cast<std::size_t>(p) + 1] += start[static_cast<std::size_t>(p)] + 1;
+  joined.resize(static_cast<std::size_t>(start[static_cast<std::size_t>(nodes) + 1]));
+  {
+    std::vector<int> at(start.begin(), start.end() - 1);
+    for (int p = 1; p <= nodes; ++p) joined[static_cast<std::size_t>(at[static_cast<std::size_t>(p)]++)] = p;
+    for (int e = 1; e <= elements; ++e)
+      if (int n1, n2; nodesOf(e, n1, n2)) {
+        joined[static_cast<std::size_t>(at[static_cast<std::size_t>(n1)]++)] = n2;
+        joined[static_cast<std::size_t>(at[static_cast<std::size_t>(n2)]++)] = n1;
+      }
   }
   for (int p = 1; p <= nodes; ++p) {
-    std::vector<int>& list = joined[static_cast<std::size_t>(p)];
-    list.push_back(p);
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
+    const auto from = joined.begin() + start[static_cast<std::size_t>(p)],
+               to = joined.begin() + start[static_cast<std::size_t>(p) + 1];
+    std::sort(from, to);
+    length[static_cast<std::size_t>(p)] = static_cast<int>(std::unique(from, to) - from);
   }
+  // The place of node q in node p's list.
+  auto placeOf = [&](int p, int q) {
+    const int* list = joined.data() + start[static_cast<std::size_t>(p)];
+    int k = 0;
+    while (list[k] != q) ++k;
+    return k;
+  };
   // First slot of every column.
-  std::vector<int> first(static_cast<std::size_t>(n) + 2, 0);
+  std::vector<std::size_t> first(static_cast<std::size_t>(n) + 2, 0);
   for (int j = 1; j <= n; ++j)
     first[static_cast<std::size_t>(j) + 1] =
-        first[static_cast<std::size_t>(j)] + 3 * static_cast<int>(joined[static_cast<std::size_t>(nodeOf(j))].size());
-  const std::size_t slots = static_cast<std::size_t>(first[static_cast<std::size_t>(n) + 1]);
-  std::vector<long double> value(slots, 0.0L);
+        first[static_cast<std::size_t>(j)] + 3 * static_cast<std::size_t>(length[static_cast<std::size_t>(nodeOf(j))]);
+  const std::size_t slots = first[static_cast<std::size_t>(n) + 1];
+  // A slot's value counts only once `used` says so.
+  std::unique_ptr<long double[]> value(new long double[slots]);
   std::vector<uint8_t> used(slots, 0);
   auto slotOf = [&](int row, int column) {
-    const std::vector<int>& list = joined[static_cast<std::size_t>(nodeOf(column))];
-    const auto at = std::lower_bound(list.begin(), list.end(), nodeOf(row)) - list.begin();
-    return static_cast<std::size_t>(first[static_cast<std::size_t>(column)] + 3 * at + (row - 1) % 3);
+    return first[static_cast<std::size_t>(column)] + 3 * static_cast<std::size_t>(placeOf(nodeOf(column), nodeOf(row))) +
+           static_cast<std::size_t>((row - 1) % 3);
   };
   for (int e = 1; e <= elements; ++e) {
-    const int n1 = refNode(s.element(e).start), n2 = refNode(s.element(e).end);
-    if (n1 < 1 || n2 < 1 || n1 > nodes || n2 > nodes) continue;
+    int n1, n2;
+    if (!nodesOf(e, n1, n2)) continue;
     const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
     const WideElementMatrix& k = m[static_cast<std::size_t>(e - 1)];
+    // The places of the element's two nodes in each other's lists.
+    const int place[2][2] = {{placeOf(n1, n1), placeOf(n1, n2)}, {placeOf(n2, n1), placeOf(n2, n2)}};
     for (int j = 0; j < 6; ++j) {
       // The slots of this element's two nodes in column g[j].
-      const std::size_t own = slotOf(g[0], g[j]) - static_cast<std::size_t>((g[0] - 1) % 3),
-                        other = slotOf(g[3], g[j]) - static_cast<std::size_t>((g[3] - 1) % 3);
+      const std::size_t column = first[static_cast<std::size_t>(g[j])];
+      const std::size_t own = column + 3 * static_cast<std::size_t>(place[j / 3][0]),
+                        other = column + 3 * static_cast<std::size_t>(place[j / 3][1]);
       for (int i = 0; i < 6; ++i) {
         if (held[g[i]] || k[6 * i + j] == 0) continue;
         const std::size_t slot = (i < 3 ? own : other) + static_cast<std::size_t>(i % 3);
@@ -97,18 +125,45 @@ WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int co
   int at = 0;
   for (int j = 1; j <= n; ++j) {
     outer[j - 1] = at;
-    const std::vector<int>& list = joined[static_cast<std::size_t>(nodeOf(j))];
-    std::size_t slot = static_cast<std::size_t>(first[static_cast<std::size_t>(j)]);
-    for (int q : list)
+    const int* list = joined.data() + start[static_cast<std::size_t>(nodeOf(j))];
+    std::size_t slot = first[static_cast<std::size_t>(j)];
+    for (int k = 0; k < length[static_cast<std::size_t>(nodeOf(j))]; ++k)
       for (int d = 0; d < 3; ++d, ++slot)
         if (used[slot]) {
-          rows[at] = 3 * q - 3 + d;
+          rows[at] = 3 * list[k] - 3 + d;
           values[at] = value[slot];
           ++at;
         }
   }
   outer[n] = at;
-  sys.byRow = sys.k;
+  // The same entries row by row: row i's lie in the columns of the nodes
+  // joined to i's node, each in the slot of (i, column).
+  auto& byRow = sys.byRow;
+  byRow.resize(n, n);
+  byRow.resizeNonZeros(static_cast<Eigen::Index>(entries));
+  int* rowStart = byRow.outerIndexPtr();
+  int* columns = byRow.innerIndexPtr();
+  long double* rowValues = byRow.valuePtr();
+  at = 0;
+  for (int i = 1; i <= n; ++i) {
+    rowStart[i - 1] = at;
+    const int p = nodeOf(i);
+    const int* list = joined.data() + start[static_cast<std::size_t>(p)];
+    for (int k = 0; k < length[static_cast<std::size_t>(p)]; ++k) {
+      const int q = list[k];
+      const std::size_t offset = 3 * static_cast<std::size_t>(placeOf(q, p)) + static_cast<std::size_t>((i - 1) % 3);
+      for (int d = 0; d < 3; ++d) {
+        const int j = 3 * q - 2 + d;
+        const std::size_t slot = first[static_cast<std::size_t>(j)] + offset;
+        if (used[slot]) {
+          columns[at] = j - 1;
+          rowValues[at] = value[slot];
+          ++at;
+        }
+      }
+    }
+  }
+  rowStart[n] = at;
   return sys;
 }
 

@@ -24,6 +24,24 @@ struct WideSystem {
   Eigen::SparseMatrix<long double, Eigen::RowMajor> byRow;  // the same by rows, for the residual
   WideColumn rhs;   // the loads; the prescribed value at a held equation
   HeldEquations held{};
+
+  WideSystem() = default;
+  WideSystem(const WideSystem&) = default;
+  WideSystem& operator=(const WideSystem&) = default;
+  // Eigen's sparse matrices have no moves of their own: a moved system
+  // hands its matrices over rather than copying them.
+  WideSystem(WideSystem&& o) noexcept : n(o.n), rhs(std::move(o.rhs)), held(o.held) {
+    k.swap(o.k);
+    byRow.swap(o.byRow);
+  }
+  WideSystem& operator=(WideSystem&& o) noexcept {
+    n = o.n;
+    k.swap(o.k);
+    byRow.swap(o.byRow);
+    rhs.swap(o.rhs);
+    held = o.held;
+    return *this;
+  }
 };
 
 // The element matrices of every element of `s` (index e - 1; zero for a
