@@ -134,12 +134,20 @@ void dtrsv_(const char* uplo, const char* ta, const char* diag, const int* n, co
             double* x, const int* incx, ...) {
   if (*n <= 0) return;
   const ConstMatrix A(a, *n, *n, Eigen::OuterStride<>(*lda));
-  Eigen::VectorXd v = gather(x, *n, *incx);
   const bool lower = is(uplo, 'L'), t = !is(ta, 'N'), unit = is(diag, 'U');
-  if (t)
-    triangularSolve(true, !lower, unit, A.transpose(), v);
-  else
-    triangularSolve(true, lower, unit, A, v);
+  auto solve = [&](auto& v) {
+    if (t)
+      triangularSolve(true, !lower, unit, A.transpose(), v);
+    else
+      triangularSolve(true, lower, unit, A, v);
+  };
+  if (*incx == 1) {  // as CHOLMOD calls it: the vector in place
+    Eigen::Map<Eigen::VectorXd> v(x, *n);
+    solve(v);
+    return;
+  }
+  Eigen::VectorXd v = gather(x, *n, *incx);
+  solve(v);
   scatter(v, x, *incx);
 }
 
@@ -148,6 +156,16 @@ void dgemv_(const char* ta, const int* m, const int* n, const double* alpha, con
   if (*m <= 0 || *n <= 0) return;
   const bool t = !is(ta, 'N');
   const ConstMatrix A(a, *m, *n, Eigen::OuterStride<>(*lda));
+  if (*incx == 1 && *incy == 1 && *beta == 1) {  // as CHOLMOD calls it: y += alpha·op(A)·x in place
+    const Eigen::Map<const Eigen::VectorXd> xv(x, t ? *m : *n);
+    Eigen::Map<Eigen::VectorXd> yv(y, t ? *n : *m);
+    if (*alpha == 0) return;
+    if (t)
+      yv.noalias() += *alpha * A.transpose() * xv;
+    else
+      yv.noalias() += *alpha * A * xv;
+    return;
+  }
   const Eigen::VectorXd xv = gather(x, t ? *m : *n, *incx);
   Eigen::VectorXd yv = *beta == 0 ? Eigen::VectorXd::Zero(t ? *n : *m) : Eigen::VectorXd(*beta * gather(y, t ? *n : *m, *incy));
   if (*alpha != 0) {

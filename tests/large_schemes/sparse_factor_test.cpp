@@ -169,20 +169,21 @@ TEST(DenseKernels, TrsvAndGemvWithStridedVectors) {
             }
           }
         }
-    for (const char* ta : {"N", "T"}) {
-      const bool t = *ta != 'N';
-      const int lx = t ? rows : n, ly = t ? n : rows;
-      const MatrixXd A = randomMatrix(g, rows, n), xs = randomMatrix(g, lx, 1), y0 = randomMatrix(g, ly, 1);
-      Stored a(A);
-      std::vector<double> x(std::size_t(lx * span)), y(std::size_t(ly * span), 7.0);
-      for (int i = 0; i < lx; ++i) x[std::size_t(inc > 0 ? i * inc : (lx - 1 - i) * span)] = xs(i, 0);
-      for (int i = 0; i < ly; ++i) y[std::size_t(inc > 0 ? i * inc : (ly - 1 - i) * span)] = y0(i, 0);
-      const double alpha = -1.25, beta = 0.75;
-      dgemv_(ta, &rows, &n, &alpha, a.data.data(), &a.ld, x.data(), &inc, &beta, y.data(), &inc);
-      const MatrixXd want = alpha * op(A, t) * xs + beta * y0;
-      for (int i = 0; i < ly; ++i)
-        EXPECT_NEAR(y[std::size_t(inc > 0 ? i * inc : (ly - 1 - i) * span)], want(i, 0), 1e-13) << ta << i;
-    }
+    for (const char* ta : {"N", "T"})
+      for (double beta : {0.75, 1.0}) {
+        const bool t = *ta != 'N';
+        const int lx = t ? rows : n, ly = t ? n : rows;
+        const MatrixXd A = randomMatrix(g, rows, n), xs = randomMatrix(g, lx, 1), y0 = randomMatrix(g, ly, 1);
+        Stored a(A);
+        std::vector<double> x(std::size_t(lx * span)), y(std::size_t(ly * span), 7.0);
+        for (int i = 0; i < lx; ++i) x[std::size_t(inc > 0 ? i * inc : (lx - 1 - i) * span)] = xs(i, 0);
+        for (int i = 0; i < ly; ++i) y[std::size_t(inc > 0 ? i * inc : (ly - 1 - i) * span)] = y0(i, 0);
+        const double alpha = -1.25;
+        dgemv_(ta, &rows, &n, &alpha, a.data.data(), &a.ld, x.data(), &inc, &beta, y.data(), &inc);
+        const MatrixXd want = alpha * op(A, t) * xs + beta * y0;
+        for (int i = 0; i < ly; ++i)
+          EXPECT_NEAR(y[std::size_t(inc > 0 ? i * inc : (ly - 1 - i) * span)], want(i, 0), 1e-13) << ta << beta << i;
+      }
   }
 }
 
