@@ -5,8 +5,11 @@
 # the 10,000-node frame against a Python + SciPy process that reads the same
 # file, assembles the same stiffness and solves the same load cases with one
 # sparse LU (bench/scipy_frame.py). Each command is timed once with the JSON
-# written (what a user runs) and once with the analysis alone (nothing
-# written but the notices). Prints the ratios.
+# written and once with the report on standard output (what --analyse
+# writes without -o or --json: the .RMA text of every case, some 9 MB for
+# 10,000 nodes, which hyperfine discards). Prints the ratios, then the steps
+# of the run in one process (bench_large_schemes: reading, the analysis
+# alone, writing the report and the JSON).
 #   bash bench/large_schemes.sh [BUILD_DIR]     (default build/, built by scripts/build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,10 +46,15 @@ runs=${KALVORA_LARGE_RUNS:-10}
 hyperfine -N --warmup 2 --runs "$runs" --export-json times.json \
   -n small-json "$program --analyse small.RMA --json /dev/null" \
   -n large-json "$program --analyse large.RMA --json /dev/null" \
-  -n small "$program --analyse small.RMA" \
-  -n large "$program --analyse large.RMA" \
+  -n small-report "$program --analyse small.RMA" \
+  -n large-report "$program --analyse large.RMA" \
   -n python-scipy "$python $solver large.RMA"
 jq -r '(.results | map({(.command): .mean}) | add) as $t
   | "10k / 1k with the JSON     = \($t["large-json"] / $t["small-json"] * 10 | round / 10)  (target at most 15)",
-    "10k / 1k analysis alone    = \($t.large / $t.small * 10 | round / 10)  (target at most 15)",
-    "python+scipy / frameplan   = \($t["python-scipy"] / $t["large-json"] * 10 | round / 10) with the JSON, \($t["python-scipy"] / $t.large * 10 | round / 10) alone  (target at least 10)"' times.json
+    "10k / 1k with the report   = \($t["large-report"] / $t["small-report"] * 10 | round / 10)  (target at most 15)",
+    "python+scipy / frameplan   = \($t["python-scipy"] / $t["large-json"] * 10 | round / 10) with the JSON, \($t["python-scipy"] / $t["large-report"] * 10 | round / 10) with the report  (target at least 10)"' times.json
+steps=${program%/frameplan/frameplan}/bench/bench_large_schemes
+if [ -x "$steps" ]; then
+  echo "the steps in one process (1 = the 1,025-node frame, 10 = the 10,000-node one):"
+  "$steps" --benchmark_min_time=0.3 2>/dev/null | grep '^BM_'
+fi

@@ -1,7 +1,9 @@
 // The equation solver of the schemes beyond the original tables: the
 // stiffness of the free equations assembled from the element matrices into
-// a sparse symmetric matrix and factored once by Eigen's LDLT with the AMD
-// ordering, every right-hand side solved with that one factorisation. A held
+// a sparse symmetric matrix and factored once (CHOLMOD's supernodal LL',
+// the equations ordered by AMD on the graph of the nodes; Eigen's LDLT for
+// a matrix that is not positive definite), every right-hand side solved
+// with that one factorisation, from any number of threads at once. A held
 // equation is an identity row and column; its coupling to the free
 // equations is kept apart, so that its value moves to the right-hand side
 // of the free ones (the system solved is the one the Real48 elimination
