@@ -229,6 +229,22 @@ TEST_F(LargeSchemes, AnIllConditionedFrameIsRefinedToTheReference) {
   expectMatchesReference(s, a.results);
 }
 
+// A beam of negative modulus: the stiffness is no longer positive
+// definite, which the LL' factorisation refuses; the LDLT it falls back
+// on solves it, to the reference.
+TEST_F(LargeSchemes, AStiffnessNotPositiveDefiniteIsSolvedToTheReference) {
+  Scheme s = generatedFrame(40, 24);
+  s.materials.push_back(-210000.0f);
+  for (Element& e : s.elements)
+    if (e.material == 1 && e.inertia == 1.6e-4f) {  // the first beam
+      e.material = 3;
+      break;
+    }
+  const Analysis a = analyseAll(s);
+  ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
+  expectMatchesReference(s, a.results);
+}
+
 // A pin-jointed triangle on top of a large frame: the rotation of its apex,
 // which no bar resists, is held and named; the rest is solved as usual.
 TEST_F(LargeSchemes, ARotationNoBarResistsIsHeldAndNamed) {
