@@ -81,12 +81,13 @@ void addProduct(const Entry* k, const int (&g)[6], int n, const WideVector& u, W
 
 }  // namespace
 
-void stiffnessTimes(const Scheme& S, int n, const WideVector& u, WideVector& ku, const HeldEquations* only) {
+void stiffnessTimes(const Scheme& S, int n, const WideVector& u, WideVector& ku, const HeldEquations* only,
+                    bool unrounded) {
   for (int i = 0; i <= n; ++i) ku[i] = 0;
   for (int e = 1; e <= S.elementCount(); ++e) {
     const int n1 = refNode(S.element(e).start), n2 = refNode(S.element(e).end);
     const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
-    if (e <= analysisRun.elementMatrices && analysisRun.wideProducts) {
+    if (e <= analysisRun.elementMatrices && unrounded) {
       addProduct(analysisRun.wideMatrix[e].data(), g, n, u, ku, only);
     } else if (e <= analysisRun.elementMatrices) {
       addProduct(analysisRun.elementMatrix[e].data(), g, n, u, ku, only);
