@@ -684,10 +684,10 @@ void setRightHandSide(Case& w, int n) {
   for (int i = 1; i <= n; ++i) w.rhs(i - 1) = w.held.fixed[i] ? w.held.value[i] : w.load[i];
 }
 
-// What the cases share once the first is eliminated: the system in the
+// What the cases share once the matrix is eliminated: the system in the
 // wide format (each case brings its own right-hand side), the condition
-// estimate through the Real48 elimination (the first case makes it), the
-// wide factorisation, and the valid support records and held rotations.
+// estimate through the Real48 elimination, the wide factorisation, and the
+// valid support records and held rotations.
 struct SharedCases {
   int n = 0;
   const WideSystem& system;
@@ -737,9 +737,8 @@ struct CaseEnd {
 };
 
 // The rest of a case once its solution has come through the elimination:
-// the refinement, its results in `c`, and the checks of them. The first
-// case makes the condition estimate the others take.
-CaseEnd finishCase(Case& w, SharedCases& shared, CaseResults& c, bool first) {
+// the refinement, its results in `c`, and the checks of them.
+CaseEnd finishCase(Case& w, const SharedCases& shared, CaseResults& c) {
   const Scheme& S = w.scheme();
   const int n = shared.n;
   const WideSystem& system = shared.system;
@@ -754,8 +753,6 @@ CaseEnd finishCase(Case& w, SharedCases& shared, CaseResults& c, bool first) {
   // The solution is right to about the condition times its backward error
   // against the unrounded matrices; where that is not far below what the
   // results promise, the refinement goes on.
-  const Real48Correction real48{&w.run.solver, n};
-  if (first) shared.realCondition = conditionEstimate(system, real48.estimate());
   end.condition = shared.realCondition;
   WideVector residual;
   bool usedWide = false;
@@ -1021,65 +1018,31 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   SharedCases shared{n, system, wide, valid, res.heldRotations};
   for (int32_t p : res.heldRotations) shared.heldRotation[equationNumber(p, 3)] = true;
 
-  // Each case's end, taken in case order: the first that ends the
-  // analysis ends it as if the cases were solved one after another.
-  double largestCondition = 0, largestResidual = 0;
-  auto take = [&](std::size_t k, CaseEnd& end) {
-    const int32_t c = solving[k];
-    res.condition = end.condition;
-    switch (end.kind) {
-      case CaseEnd::Kind::overflow:
-        noteStoreFault(StoreFault::overflow);
-        stopOnFault(run);
-        return false;
-      case CaseEnd::Kind::storeFault:
-        stopOnFault(run);
-        return false;
-      case CaseEnd::Kind::nearMechanism:
-        // A near mechanism is the scheme's: the first case that shows it
-        // reports it, once.
-        res.mechanism = std::move(end.found.mechanism);
-        res.mechanismMode = std::move(end.found.mechanismMode);
-        res.outcome = AnalysisOutcome::nearMechanism;
-        out.results.state = ResultsState::mechanism;
-        run.notice(Notice::Kind::nearMechanism);
-        return false;
-      case CaseEnd::Kind::solved:
-      case CaseEnd::Kind::notBalanced:
-        break;
-    }
-    res.caseResiduals[static_cast<std::size_t>(c - 1)] = end.residual;
-    largestResidual = k == 0 ? end.residual : std::max(largestResidual, end.residual);
-    largestCondition = k == 0 ? end.condition : std::max(largestCondition, end.condition);
-    res.equilibriumResidual = largestResidual;
-    if (end.kind == CaseEnd::Kind::notBalanced) {
-      res.equilibriumResidual = end.residual;
-      res.outcome = AnalysisOutcome::notBalanced;
-      run.notice(Notice::Kind::notBalanced, namedCase(c));
-      return false;
-    }
-    return true;
-  };
-  std::vector<CaseEnd> ends(solving.size());
-  ends[0] = finishCase(first, shared, solved[static_cast<std::size_t>(first.loadCase - 1)], true);
-  if (!take(0, ends[0])) return out;
+  // The condition estimate through the elimination, which every case
+  // starts from.
+  shared.realCondition = conditionEstimate(system, Real48Correction{&run.solver, n}.estimate());
 
-  // The other cases, each through the same elimination, on threads of
-  // their own where that pays: every thread takes the next case not yet
-  // taken, the calling one too (polling between its cases). None starts a
-  // case after one that has ended the analysis.
+  // The first case has its solution from the elimination, every other one
+  // a substitution of its own. They are solved on threads of their own
+  // where that pays: the calling thread solves the first, then each thread
+  // takes the next case not yet taken (the calling one polling between its
+  // cases). None starts a case after one that has ended the analysis.
+  std::vector<CaseEnd> ends(solving.size());
   std::atomic<std::size_t> next{1}, endedAt{solving.size()};
+  auto ending = [&](std::size_t k) {
+    if (ends[k].kind == CaseEnd::Kind::solved) return;
+    for (std::size_t at = endedAt.load(); k < at && !endedAt.compare_exchange_weak(at, k);) {
+    }
+  };
   auto solveCases = [&](Case& w) {
     for (std::size_t k; (k = next.fetch_add(1)) < endedAt.load();) {
       w.poll();
       startCase(w, shared, solving[k]);
-      ends[k] = finishCase(w, shared, solved[static_cast<std::size_t>(solving[k] - 1)], false);
-      if (ends[k].kind == CaseEnd::Kind::solved) continue;
-      for (std::size_t at = endedAt.load(); k < at && !endedAt.compare_exchange_weak(at, k);) {
-      }
+      ends[k] = finishCase(w, shared, solved[static_cast<std::size_t>(solving[k] - 1)]);
+      ending(k);
     }
   };
-  const int threads = caseThreads(S, n, solving.size() - 1, options.threads);
+  const int threads = caseThreads(S, n, solving.size(), options.threads);
   std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(threads - 1));
   {
     // Every helper has a case record of its own, copied before any starts.
@@ -1105,13 +1068,53 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
         break;  // no more threads to be had: the ones started and this one do the rest
       }
     }
+    ends[0] = finishCase(first, shared, solved[static_cast<std::size_t>(first.loadCase - 1)]);
+    ending(0);
     solveCases(first);
   }
   for (const std::exception_ptr& e : thrown)
     if (e) std::rethrow_exception(e);
-  for (std::size_t k = 1; k < solving.size(); ++k)
-    if (!take(k, ends[k])) return out;
 
+  // Each case's end, taken in case order: the first that ends the
+  // analysis ends it as if the cases were solved one after another.
+  double largestCondition = 0, largestResidual = 0;
+  for (std::size_t k = 0; k < solving.size(); ++k) {
+    CaseEnd& end = ends[k];
+    const int32_t c = solving[k];
+    res.condition = end.condition;
+    switch (end.kind) {
+      case CaseEnd::Kind::overflow:
+        noteStoreFault(StoreFault::overflow);
+        stopOnFault(run);
+        return out;
+      case CaseEnd::Kind::storeFault:
+        stopOnFault(run);
+        return out;
+      case CaseEnd::Kind::nearMechanism:
+        // A near mechanism is the scheme's: the first case that shows it
+        // reports it, once.
+        res.mechanism = std::move(end.found.mechanism);
+        res.mechanismMode = std::move(end.found.mechanismMode);
+        res.outcome = AnalysisOutcome::nearMechanism;
+        out.results.state = ResultsState::mechanism;
+        run.notice(Notice::Kind::nearMechanism);
+        return out;
+      case CaseEnd::Kind::solved:
+      case CaseEnd::Kind::notBalanced:
+        break;
+    }
+    res.caseResiduals[static_cast<std::size_t>(c - 1)] = end.residual;
+    largestResidual = k == 0 ? end.residual : std::max(largestResidual, end.residual);
+    largestCondition = k == 0 ? end.condition : std::max(largestCondition, end.condition);
+    res.equilibriumResidual = largestResidual;
+    if (end.kind == CaseEnd::Kind::notBalanced) {
+      // The refinement could not balance the loads: these are no results.
+      res.equilibriumResidual = end.residual;
+      res.outcome = AnalysisOutcome::notBalanced;
+      run.notice(Notice::Kind::notBalanced, namedCase(c));
+      return out;
+    }
+  }
   res.condition = largestCondition;
   res.outcome = AnalysisOutcome::solved;
   out.results.state = ResultsState::solved;

@@ -62,11 +62,19 @@ void addProduct(const Entry* k, const int (&g)[6], int n, const WideVector& u, W
   }
   if (g[0] >= 1 && g[3] >= 1 && g[2] <= n && g[5] <= n) {
     const long double x[6] = {u[g[0]], u[g[1]], u[g[2]], u[g[3]], u[g[4]], u[g[5]]};
-    for (int i = 0; i < 6; ++i) {
-      const Entry* row = k + 6 * i;
-      long double sum = 0;
-      for (int j = 0; j < 6; ++j) sum += static_cast<long double>(row[j]) * x[j];
-      ku[g[i]] += sum;
+    // Three rows at a time, their sums side by side: each sum is formed
+    // term by term as above, but the three do not wait for each other.
+    for (int i = 0; i < 6; i += 3) {
+      const Entry *r0 = k + 6 * i, *r1 = r0 + 6, *r2 = r1 + 6;
+      long double s0 = 0, s1 = 0, s2 = 0;
+      for (int j = 0; j < 6; ++j) {
+        s0 += static_cast<long double>(r0[j]) * x[j];
+        s1 += static_cast<long double>(r1[j]) * x[j];
+        s2 += static_cast<long double>(r2[j]) * x[j];
+      }
+      ku[g[i]] += s0;
+      ku[g[i + 1]] += s1;
+      ku[g[i + 2]] += s2;
     }
     return;
   }
