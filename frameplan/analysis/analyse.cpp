@@ -5,14 +5,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <limits>
 #include <mutex>
 #include <random>
-#include <system_error>
 #include <thread>
 
 #include "frameplan/analysis/element_stiffness.h"
+#include "frameplan/analysis/helper_threads.h"
 #include "frameplan/analysis/internal_forces.h"
 #include "frameplan/analysis/kinematics.h"
 #include "frameplan/analysis/member_loads.h"
@@ -1043,37 +1041,18 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     }
   };
   const int threads = caseThreads(S, n, solving.size(), options.threads);
-  std::vector<std::exception_ptr> thrown(static_cast<std::size_t>(threads - 1));
-  {
-    // Every helper has a case record of its own, copied before any starts.
-    std::vector<Case> helpers(thrown.size(), first);
-    std::vector<std::thread> started;
-    struct Joined {
-      std::vector<std::thread>& threads;
-      ~Joined() {
-        for (std::thread& t : threads) t.join();
-      }
-    } joined{started};
-    for (std::size_t i = 0; i < helpers.size(); ++i) {
-      helpers[i].polls = false;
-      try {
-        started.emplace_back([&, i] {
-          try {
-            solveCases(helpers[i]);
-          } catch (...) {
-            thrown[i] = std::current_exception();
-          }
-        });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the ones started and this one do the rest
-      }
+  // Every helper has a case record of its own, copied before any starts.
+  std::vector<Case> helpers(static_cast<std::size_t>(threads - 1), first);
+  for (Case& w : helpers) w.polls = false;
+  shareWork(threads - 1, [&](int worker) {
+    if (worker > 0) {
+      solveCases(helpers[static_cast<std::size_t>(worker - 1)]);
+      return;
     }
     ends[0] = finishCase(first, shared, solved[static_cast<std::size_t>(first.loadCase - 1)]);
     ending(0);
     solveCases(first);
-  }
-  for (const std::exception_ptr& e : thrown)
-    if (e) std::rethrow_exception(e);
+  });
 
   // Each case's end, taken in case order: the first that ends the
   // analysis ends it as if the cases were solved one after another.
