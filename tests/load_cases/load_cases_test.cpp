@@ -414,6 +414,22 @@ TEST(LoadCaseAnalysis, CasesSolvedOnSeveralThreadsAreEachTheCaseAlone) {
   }
 }
 
+// With the matrix spilling into MAT.TMP the substitutions read the
+// elimination's packed form only, and the cases are shared out as in
+// memory: the same results to the bit.
+TEST(LoadCaseAnalysis, CasesOfASpillingMatrixOnSeveralThreadsAreThoseInMemory) {
+  const Scheme s = manyCases(frames::tower(), 9);
+  createStoreWithBlocks(380);
+  const Analysis inMemory = analyse(s, AnalysisOptions{1, true, 1}, Progress{});
+  frames::ScratchDir dir;
+  ASSERT_TRUE(createStoreWithBlocks(20));
+  const Analysis spilling = analyse(s, AnalysisOptions{1, true, 4}, Progress{});
+  EXPECT_EQ(store.fault, StoreFault::none);
+  destroyStore();
+  ASSERT_EQ(spilling.results.diagnostics.outcome, AnalysisOutcome::solved);
+  expectSameRun(spilling, inMemory);
+}
+
 // A frame whose results depend on the last digits of its input shows it in
 // the first case with a load: that case is reported, as when the cases are
 // solved one after another, though later ones may be solved first.
