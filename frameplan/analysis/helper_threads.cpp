@@ -1,5 +1,8 @@
 #include "frameplan/analysis/helper_threads.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -11,12 +14,30 @@
 
 namespace {
 
+// Every signal held back in this thread while it lives; a thread started
+// meanwhile keeps them held back for good.
+struct SignalsHeld {
+  sigset_t before;
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
 class HelperThreads {
  public:
   int share(int helpers, const std::function<void(int)>& task) {
     const std::lock_guard<std::mutex> oneAtATime(sharing_);
     std::unique_lock<std::mutex> lock(mutex_);
     while (static_cast<int>(threads_.size()) < helpers) {
+      // A helper takes no signal sent to the program: those go to the
+      // threads that expect them (a thread that holds them back while it
+      // registers a temporary file relies on no other taking them).
+      const SignalsHeld held;
       try {
         const int index = static_cast<int>(threads_.size()) + 1;
         threads_.emplace_back([this, index] { serve(index); });

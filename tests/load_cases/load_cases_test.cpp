@@ -6,8 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -428,6 +433,28 @@ TEST(LoadCaseAnalysis, CasesOfASpillingMatrixOnSeveralThreadsAreThoseInMemory) {
   destroyStore();
   ASSERT_EQ(spilling.results.diagnostics.outcome, AnalysisOutcome::solved);
   expectSameRun(spilling, inMemory);
+}
+
+// The helper threads stay after the analysis, asleep; none of them takes
+// the signals that end the program (SIGHUP, SIGINT, SIGTERM), which the
+// program's own thread handles (and holds back where it must).
+TEST(LoadCaseAnalysis, HelperThreadsTakeNoSignal) {
+  StoreEnv env;
+  const Analysis a = analyse(manyCases(frames::tower(), 6), AnalysisOptions{1, true, 4}, Progress{});
+  ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
+  const std::string self = std::to_string(gettid());
+  int helpers = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    unsigned long long held = 0;
+    while (std::getline(status, line))
+      if (line.rfind("SigBlk:", 0) == 0) held = std::stoull(line.substr(7), nullptr, 16);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) EXPECT_TRUE(held >> (sig - 1) & 1) << task.path() << " takes " << sig;
+    ++helpers;
+  }
+  EXPECT_GE(helpers, 3);
 }
 
 // A frame whose results depend on the last digits of its input shows it in
