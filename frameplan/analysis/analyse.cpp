@@ -71,9 +71,10 @@ struct Constraints {
 };
 
 // One load case on its way through the elimination the run shares: all
-// that its solution changes is kept here, so that the cases after the
-// first can be solved on threads of their own. Such a case polls nothing
-// (`polls` false) and reports nothing; the run takes its end in case order.
+// that its solution changes is kept here, so that the cases can be solved
+// on threads of their own, each thread with a record of its own. A case
+// reports nothing (the run takes its end in case order), and one on a
+// helper thread polls nothing either (`polls` false).
 struct Case {
   const Run& run;
   bool polls = true;
@@ -795,20 +796,22 @@ CaseEnd finishCase(Case& w, const SharedCases& shared, CaseResults& c) {
   return end;
 }
 
-// The threads that solve the cases after the first, the calling one
-// included. Several only where a substitution reads nothing but the
-// elimination's packed form (neither the store nor the file it spills
-// into, nor the sparse solver's state) and the cases are work enough for
-// a thread to earn its start (some 30 µs, about a case of 100 nodes).
+// The threads that solve the cases, the calling one included (`asked`:
+// AnalysisOptions::threads). Several only where a substitution reads
+// nothing but the elimination's packed form (neither the store nor the
+// file it spills into, nor the sparse solver's state), and, unless asked,
+// where the cases are work enough for a thread to earn its waking (some
+// 50 µs, about a case of 100 nodes).
 int caseThreads(const Scheme& S, int n, std::size_t cases, int32_t asked) {
   constexpr long kWorkPerThread = 400;  // equations and elements of the cases a thread takes at least
-  constexpr unsigned kMostThreads = 8;
+  constexpr long kMostThreads = 8;
   if (cases < 2 || asked == 1 || !withinOriginalCapacity(S) || analysisRun.packed != n) return 1;
-  const long work = static_cast<long>(cases) * (n + S.elementCount());
-  unsigned most = asked > 1 ? static_cast<unsigned>(asked) : std::min(std::thread::hardware_concurrency(), kMostThreads);
-  most = std::min<unsigned>(most, static_cast<unsigned>(cases));
-  if (asked <= 0) most = std::min<unsigned>(most, static_cast<unsigned>(std::max(1L, work / kWorkPerThread)));
-  return static_cast<int>(std::max(1u, most));
+  long most = asked;
+  if (asked <= 0) {
+    const long work = static_cast<long>(cases) * (n + S.elementCount());
+    most = std::min({static_cast<long>(std::thread::hardware_concurrency()), kMostThreads, work / kWorkPerThread});
+  }
+  return static_cast<int>(std::clamp<long>(most, 1, static_cast<long>(cases)));
 }
 
 }  // namespace
