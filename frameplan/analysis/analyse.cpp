@@ -73,8 +73,8 @@ struct Constraints {
 // One load case on its way through the elimination the run shares: all
 // that its solution changes is kept here, so that the cases can be solved
 // on threads of their own, each thread with a record of its own. A case
-// reports nothing (the run takes its end in case order), and one on a
-// helper thread polls nothing either (`polls` false).
+// reports nothing (the run takes its end in case order), and while cases
+// are shared out none polls (`polls` false).
 struct Case {
   const Run& run;
   bool polls = true;
@@ -1026,8 +1026,8 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   // The first case has its solution from the elimination, every other one
   // a substitution of its own. They are solved on threads of their own
   // where that pays: the calling thread solves the first, then each thread
-  // takes the next case not yet taken (the calling one polling between its
-  // cases). None starts a case after one that has ended the analysis.
+  // takes the next case not yet taken. None starts a case after one that
+  // has ended the analysis.
   std::vector<CaseEnd> ends(solving.size());
   std::atomic<std::size_t> next{1}, endedAt{solving.size()};
   auto ending = [&](std::size_t k) {
@@ -1044,9 +1044,13 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     }
   };
   const int threads = caseThreads(S, n, solving.size(), options.threads);
+  // While helpers work the calling thread polls nothing either: a poll may
+  // end the program (the window closed, a hang-up), which must not happen
+  // under threads that still read the run's data. (A case of the original
+  // tables takes some 0.1 ms, one with the test of the last digits a few.)
+  first.polls = threads == 1;
   // Every helper has a case record of its own, copied before any starts.
   std::vector<Case> helpers(static_cast<std::size_t>(threads - 1), first);
-  for (Case& w : helpers) w.polls = false;
   shareWork(threads - 1, [&](int worker) {
     if (worker > 0) {
       solveCases(helpers[static_cast<std::size_t>(worker - 1)]);

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../analysis/frames.h"
@@ -398,7 +400,21 @@ TEST(LoadCaseAnalysis, CasesSolvedOnSeveralThreadsAreEachTheCaseAlone) {
   for (const Scheme& s : {manyCases(frames::tower(), 13), manyCases(stiff, 9), manyCases(portal(), 7)}) {
     SCOPED_TRACE(s.title);
     AnalysisOptions shared{1, true, 4}, single{1, true, 1};
-    const Analysis a = analyse(s, shared, Progress{});
+    // The window's hooks are called on the calling thread only.
+    struct Calls {
+      std::thread::id caller = std::this_thread::get_id();
+      std::atomic<int> elsewhere{0};
+      void note() {
+        if (std::this_thread::get_id() != caller) ++elsewhere;
+      }
+    } calls;
+    Progress hooks;
+    hooks.context = &calls;
+    hooks.poll = [](void* c) { static_cast<Calls*>(c)->note(); };
+    hooks.step = [](void* c, Phase, int32_t, int32_t) { static_cast<Calls*>(c)->note(); };
+    hooks.notice = [](void* c, const Notice&, const Diagnostics&) { static_cast<Calls*>(c)->note(); };
+    const Analysis a = analyse(s, shared, hooks);
+    EXPECT_EQ(calls.elsewhere, 0);
     ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
     ASSERT_EQ(a.results.cases.size(), static_cast<std::size_t>(s.caseCount()));
     if (s.title == "stiff") {
