@@ -87,6 +87,15 @@ class Writer {
   explicit Writer(bool indented) : indented_(indented) {}
 
   std::size_t size() const { return size_; }
+  // Where the text of the next member of the open object will begin (after
+  // its separator and indentation).
+  std::size_t nextMember() const {
+    std::size_t at = size_;
+    if (open_.empty()) return at;
+    if (!open_.back()) ++at;
+    if (indented_) at += 1 + 2 * open_.size();
+    return at;
+  }
   // The whole text, followed by a line end.
   std::string finish() {
     put('\n');
@@ -366,6 +375,24 @@ void writeTables(Writer& w, const Scheme& scheme, const CaseResults& values, con
   w.endArray();
 }
 
+// The same values to the bit (-0 and 0 are written apart).
+bool sameBits(const CaseResults& a, const CaseResults& b) {
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+  };
+  if (!same(a.displacements, b.displacements) || !same(a.reactions, b.reactions) ||
+      a.elements.size() != b.elements.size())
+    return false;
+  for (std::size_t e = 0; e < a.elements.size(); ++e) {
+    const ElementForces& f = a.elements[e];
+    const ElementForces& g = b.elements[e];
+    const double fs[] = {f.n, f.q, f.m1, f.m2, f.m, f.n1, f.n2, f.q1, f.q2, f.mMax.x, f.mMax.value, f.mMin.x, f.mMin.value};
+    const double gs[] = {g.n, g.q, g.m1, g.m2, g.m, g.n1, g.n2, g.q1, g.q2, g.mMax.x, g.mMax.value, g.mMin.x, g.mMin.value};
+    if (std::memcmp(fs, gs, sizeof fs) != 0 || !same(f.stations, g.stations)) return false;
+  }
+  return true;
+}
+
 void writeAnalysis(Writer& w, const Results& r, const char* outcome, bool have, double residual) {
   const Diagnostics& d = r.diagnostics;
   w.key("analysis").beginObject();
@@ -452,11 +479,19 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   const Envelope env = envelopeOf(scheme, r);
   w.key("envelope").beginObject();
   w.key("over").string(scheme.combinations.empty() ? "cases" : "combinations");
-  for (const auto& [key, values] : {std::pair{"min", &env.min}, std::pair{"max", &env.max}}) {
-    w.key(key).beginObject();
-    writeTables(w, scheme, *values, Loads{}, have);
-    w.endObject();
-  }
+  // Over one case (or where nothing varies) the bounds are one set of
+  // values: their tables are written once and copied.
+  w.key("min").beginObject();
+  const std::size_t minFrom = w.nextMember();
+  writeTables(w, scheme, env.min, Loads{}, have);
+  const std::size_t minTo = w.size();
+  w.endObject();
+  w.key("max").beginObject();
+  if (sameBits(env.min, env.max))
+    w.repeat(minFrom, minTo);
+  else
+    writeTables(w, scheme, env.max, Loads{}, have);
+  w.endObject();
   w.endObject();
   w.endObject();
   return w.finish();
