@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -84,7 +86,13 @@ using Loads = BlockLoads;
 // library, so the bytes are those of the dump of the same tree.
 class Writer {
  public:
-  explicit Writer(bool indented) : indented_(indented) {}
+  // The room of the last text made in this thread taken at once: a run
+  // of many schemes makes texts of much the same length, which would
+  // otherwise be copied as often as the buffer doubles.
+  explicit Writer(bool indented) : indented_(indented) {
+    buf_.resize(lastSize());
+    open_.reserve(16);
+  }
 
   std::size_t size() const { return size_; }
   // Where the text of the next member of the open object will begin (after
@@ -99,6 +107,7 @@ class Writer {
   // The whole text, followed by a line end.
   std::string finish() {
     put('\n');
+    lastSize() = size_ + size_ / 8;
     buf_.resize(size_);
     return std::move(buf_);
   }
@@ -106,14 +115,18 @@ class Writer {
   // A key: the program's own ASCII names, written without escaping.
   template <std::size_t N>
   Writer& key(const char (&k)[N]) {
-    return key(std::string_view(k, N - 1));
+    // The name's length known here: copied without a call.
+    return key(k, std::integral_constant<std::size_t, N - 1>{});
   }
-  Writer& key(std::string_view k) {
+  Writer& key(std::string_view k) { return key(k.data(), k.size()); }
+  template <class Length>
+  Writer& key(const char* k, Length length) {
+    const std::size_t n = length;
     element();
-    char* p = room(k.size() + 4);
+    char* p = room(n + 4);
     *p++ = '"';
-    std::memcpy(p, k.data(), k.size());
-    p += k.size();
+    std::memcpy(p, k, n);
+    p += n;
     *p++ = '"';
     *p++ = ':';
     if (indented_) *p++ = ' ';
@@ -216,7 +229,7 @@ class Writer {
     const std::size_t depth = open_.size();
     char* p = room(2 * depth + 2 + kIndent);
     if (open_.back())
-      open_.back() = false;
+      open_.back() = 0;
     else
       *p++ = ',';
     if (indented_) {
@@ -247,7 +260,7 @@ class Writer {
   void open(char c) {
     value();
     put(c);
-    open_.push_back(true);
+    open_.push_back(1);
   }
   void close(char c) {
     const bool empty = open_.back();
@@ -261,6 +274,11 @@ class Writer {
     put(c);
   }
 
+  static std::size_t& lastSize() {
+    thread_local std::size_t size = 0;
+    return size;
+  }
+
   static constexpr int kRememberedBits = 11;
   struct Remembered {
     std::uint64_t bits = 0;
@@ -270,7 +288,7 @@ class Writer {
 
   bool indented_;
   bool afterKey_ = false;
-  std::vector<bool> open_;  // per open object or array: nothing in it yet
+  std::vector<unsigned char> open_;  // per open object or array: 1 while nothing is in it yet
   std::string buf_;         // the text up to size_, then room
   std::size_t size_ = 0;
   std::vector<Remembered> remembered_ = std::vector<Remembered>(std::size_t{1} << kRememberedBits);
