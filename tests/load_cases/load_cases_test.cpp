@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -674,6 +675,39 @@ TEST(Envelope, IsTheLeastAndLargestOverTheCombinationsAtEveryStation) {
       EXPECT_LT(e.min.elements[b].mMin.value, e.max.elements[b].mMax.value);
     }
   }
+}
+
+// The envelope of one case is that case (its stations once at each
+// place): the same bounds, to the bit, as over two copies of the case.
+TEST(Envelope, OfOneCaseIsThatCaseAsOverTwoCopiesOfIt) {
+  StoreEnv env;
+  Scheme one = portal();
+  one.combinations.clear();
+  one.cases.resize(1);
+  Scheme twice = one;
+  twice.cases.push_back(twice.cases[0]);
+  const Analysis a = analyse(one, AnalysisOptions{1, true}, Progress{});
+  const Analysis b = analyse(twice, AnalysisOptions{1, true}, Progress{});
+  ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
+  ASSERT_EQ(b.results.diagnostics.outcome, AnalysisOutcome::solved);
+  const Envelope e = envelopeOf(one, a.results);
+  const Envelope f = envelopeOf(twice, b.results);
+  auto bits = [](const CaseResults& c) {
+    std::vector<double> v;
+    for (const auto& u : c.displacements) v.insert(v.end(), u.begin(), u.end());
+    v.insert(v.end(), c.reactions.begin(), c.reactions.end());
+    for (const ElementForces& g : c.elements) {
+      v.insert(v.end(), {g.n, g.q, g.m1, g.m2, g.m, g.n1, g.n2, g.q1, g.q2, g.mMax.x, g.mMax.value, g.mMin.x, g.mMin.value});
+      for (const Station& st : g.stations) v.insert(v.end(), {st.x, st.n, st.q, st.m});
+    }
+    std::vector<uint64_t> out(v.size());
+    std::memcpy(out.data(), v.data(), v.size() * sizeof(double));
+    return out;
+  };
+  EXPECT_EQ(bits(e.min), bits(f.min));
+  EXPECT_EQ(bits(e.max), bits(f.max));
+  EXPECT_EQ(bits(e.min), bits(e.max));
+  ASSERT_FALSE(e.min.elements[1].stations.empty());  // the loaded beam has its curve
 }
 
 // ------------------------------------------------------------------- JSON
