@@ -36,7 +36,7 @@ void analyseTower(benchmark::State& state, int16_t blocks) {
 
 // The tower in 20 load cases (its loads scaled and turned round case by
 // case), every case in one analysis: one elimination, 20 substitutions.
-void analyseTowerCases(benchmark::State& state, int16_t blocks, int cases) {
+void analyseTowerCases(benchmark::State& state, int16_t blocks, int cases, int32_t threads = 0) {
   createStoreWithBlocks(blocks);
   for (auto _ : state) {
     Scheme s = frames::tower();
@@ -46,6 +46,7 @@ void analyseTowerCases(benchmark::State& state, int16_t blocks, int cases) {
         for (float& v : p) v *= (c % 2 == 0 ? -1.0f : 1.0f) * static_cast<float>(c) / 4;
     AnalysisOptions options;
     options.allCases = true;
+    options.threads = threads;
     const Analysis a = analyse(s, options, Progress{});
     if (a.results.diagnostics.outcome != AnalysisOutcome::solved) state.SkipWithError("analysis failed");
     benchmark::DoNotOptimize(a.results.cases.data());
@@ -55,6 +56,10 @@ void analyseTowerCases(benchmark::State& state, int16_t blocks, int cases) {
 
 void BM_AnalysisInMemory(benchmark::State& state) { analyseTower(state, 380); }
 void BM_AnalysisInMemory20Cases(benchmark::State& state) { analyseTowerCases(state, 380, 20); }
+// The same cases on the calling thread alone, and on a given number of threads.
+void BM_AnalysisInMemory20CasesThreads(benchmark::State& state) {
+  analyseTowerCases(state, 380, 20, static_cast<int32_t>(state.range(0)));
+}
 void BM_AnalysisSpilling20Blocks(benchmark::State& state) { analyseTower(state, 20); }
 
 // The same clearing, assembly, supports, elimination without pivoting (rows
@@ -151,6 +156,7 @@ void BM_ReadScheme(benchmark::State& state) {
 
 BENCHMARK(BM_AnalysisInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysisInMemory20Cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalysisInMemory20CasesThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AnalysisSpilling20Blocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KinematicTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDoubleFloor)->Unit(benchmark::kMillisecond);

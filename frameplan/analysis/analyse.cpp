@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "frameplan/analysis/element_stiffness.h"
+#include "frameplan/analysis/helper_threads.h"
 #include "frameplan/analysis/internal_forces.h"
 #include "frameplan/analysis/kinematics.h"
 #include "frameplan/analysis/member_loads.h"
@@ -19,43 +23,19 @@ namespace {
 
 inline float toFloat(long double v) { return static_cast<float>(v); }
 
-// One analysis on its way: the scheme, the case, where it reports, and what
-// it has found.
+// One analysis on its way: the scheme, where it reports, and what it has
+// found.
 struct Run {
   const Scheme& scheme;
-  int32_t loadCase;
   const Progress& progress;
   Analysis& out;
   const EquationSolver& solver;
-  // The loads of the case by equation number.
-  WideVector load{};
   // The geometry of every element (index e), found once at the assembly.
   std::vector<WideGeometry> geometry{};
   // (A zero-length element has no forces; the assembly stops at one.)
   WideForces forces(int e, const WideVector& u) const {
     const WideGeometry& g = geometry[static_cast<std::size_t>(e)];
     return g.length > 0 ? elementForcesFor(scheme, e, u, g) : WideForces{};
-  }
-  // The forces of every element (index e) for the displacements `forcesOf`,
-  // when `forcesKnown`: the refinement's last comparison leaves them for the
-  // solution it settles on, and the results and the equilibrium check take
-  // them from here.
-  std::vector<WideForces> knownForces{};
-  WideVector forcesOf{};
-  bool forcesKnown = false;
-  static bool sameBits(int n, const WideVector& a, const WideVector& b) {
-    for (int i = 1; i <= n; ++i)
-      if (std::memcmp(&a[i], &b[i], 10) != 0) return false;  // the 80 bits of the format
-    return true;
-  }
-  const std::vector<WideForces>& forcesFor(int n, const WideVector& u) {
-    if (!(forcesKnown && sameBits(n, forcesOf, u))) {
-      knownForces.resize(static_cast<std::size_t>(scheme.elementCount()) + 1);
-      for (int e = 1; e <= scheme.elementCount(); ++e) knownForces[static_cast<std::size_t>(e)] = forces(e, u);
-      forcesOf = u;
-      forcesKnown = true;
-    }
-    return knownForces;
   }
 
   Diagnostics& found() { return out.results.diagnostics; }
@@ -84,6 +64,62 @@ struct Run {
   }
 };
 
+// Equations whose row became the identity row of a prescribed value.
+struct Constraints {
+  HeldEquations fixed{};
+  WideVector value{};
+};
+
+// One load case on its way through the elimination the run shares: all
+// that its solution changes is kept here, so that the cases can be solved
+// on threads of their own, each thread with a record of its own. A case
+// reports nothing (the run takes its end in case order), and while cases
+// are shared out none polls (`polls` false).
+struct Case {
+  const Run& run;
+  bool polls = true;
+  int32_t loadCase = 1;
+  // The loads of the case by equation number, and its solution (unrounded).
+  WideVector load{};
+  WideVector solution{};
+  // The equations held at a prescribed value (the support records', the
+  // held rotations' at zero), and the right-hand side of the system in the
+  // wide format: the loads, the prescribed values at the held equations.
+  Constraints held{};
+  WideColumn rhs{};
+  // Whether the products K·u (the refinement's, the reactions) take the
+  // unrounded element matrices: only once the refinement has gone beyond
+  // what the double matrices give, so that every other frame keeps its
+  // values to the bit.
+  bool wideProducts = false;
+  // The forces of every element (index e) for the displacements `forcesOf`,
+  // when `forcesKnown`: the refinement's last comparison leaves them for the
+  // solution it settles on, and the results and the equilibrium check take
+  // them from here.
+  std::vector<WideForces> knownForces{};
+  WideVector forcesOf{};
+  bool forcesKnown = false;
+
+  const Scheme& scheme() const { return run.scheme; }
+  void poll() const {
+    if (polls) run.poll();
+  }
+  static bool sameBits(int n, const WideVector& a, const WideVector& b) {
+    for (int i = 1; i <= n; ++i)
+      if (std::memcmp(&a[i], &b[i], 10) != 0) return false;  // the 80 bits of the format
+    return true;
+  }
+  const std::vector<WideForces>& forcesFor(int n, const WideVector& u) {
+    if (!(forcesKnown && sameBits(n, forcesOf, u))) {
+      knownForces.resize(static_cast<std::size_t>(scheme().elementCount()) + 1);
+      for (int e = 1; e <= scheme().elementCount(); ++e) knownForces[static_cast<std::size_t>(e)] = run.forces(e, u);
+      forcesOf = u;
+      forcesKnown = true;
+    }
+    return knownForces;
+  }
+};
+
 bool faulted() { return store.fault != StoreFault::none; }
 
 // The factorisation of a system in the wide format where the analysis's own
@@ -102,6 +138,28 @@ class WideOrSparse {
   bool sparse_;
   WideFactorisation lu_;
   SparseFactorisation ldlt_;
+};
+
+// The wide factorisation of the run's system, made once when a case first
+// needs it, on whichever thread that case runs (a case that needs it
+// meanwhile waits for it); after that only read.
+class SharedWide {
+ public:
+  explicit SharedWide(bool sparse) : wide_(sparse) {}
+  // True once the system is factored; false when it cannot be.
+  bool factored(const WideSystem& system) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ == State::none) state_ = wide_.factor(system) ? State::factored : State::failed;
+    return state_ == State::factored;
+  }
+  // The factorisation (after `factored` gave true).
+  const WideOrSparse& get() const { return wide_; }
+
+ private:
+  enum class State : uint8_t { none, factored, failed };
+  std::mutex mutex_;
+  State state_ = State::none;
+  WideOrSparse wide_;
 };
 
 // Reports a store fault and ends the analysis without results.
@@ -126,12 +184,6 @@ bool finiteResults(const CaseResults& c) {
       return false;
   return true;
 }
-
-// Equations whose row became the identity row of a prescribed value.
-struct Constraints {
-  HeldEquations fixed{};
-  WideVector value{};
-};
 
 // The substitution through the Real48 elimination as a correction.
 struct Real48Correction {
@@ -167,16 +219,16 @@ struct Real48Correction {
 // the refinement has nothing more to add.
 // A bar under a member load shows its end forces with the fixed-end
 // forces added: those are compared too.
-bool sameFloatResults(Run& run, int n, const WideVector& a, const WideVector& b) {
-  const Scheme& S = run.scheme;
-  const int32_t loadCase = run.loadCase;
+bool sameFloatResults(Case& w, int n, const WideVector& a, const WideVector& b) {
+  const Scheme& S = w.scheme();
+  const int32_t loadCase = w.loadCase;
   for (int i = 1; i <= n; ++i)
     if (toFloat(a[i]) != toFloat(b[i])) return false;
-  run.forcesKnown = false;
-  run.knownForces.resize(static_cast<std::size_t>(S.elementCount()) + 1);
+  w.forcesKnown = false;
+  w.knownForces.resize(static_cast<std::size_t>(S.elementCount()) + 1);
   for (int e = 1; e <= S.elementCount(); ++e) {
-    const WideForces fa = run.forces(e, a), fb = run.forces(e, b);
-    run.knownForces[static_cast<std::size_t>(e)] = fb;
+    const WideForces fa = w.run.forces(e, a), fb = w.run.forces(e, b);
+    w.knownForces[static_cast<std::size_t>(e)] = fb;
     if (toFloat(fa.n) != toFloat(fb.n) || toFloat(fa.q) != toFloat(fb.q) || toFloat(fa.m) != toFloat(fb.m))
       return false;
     const MemberLoad q = memberLoadOf(S, loadCase, e);
@@ -186,8 +238,8 @@ bool sameFloatResults(Run& run, int n, const WideVector& a, const WideVector& b)
     for (int k = 0; k < 6; ++k)
       if (toFloat(va[k]) != toFloat(vb[k])) return false;
   }
-  run.forcesOf = b;
-  run.forcesKnown = true;
+  w.forcesOf = b;
+  w.forcesKnown = true;
   return true;
 }
 
@@ -197,17 +249,18 @@ bool sameFloatResults(Run& run, int n, const WideVector& a, const WideVector& b)
 // steps at most, until the float results stop changing. A step that leaves
 // a larger residual (a matrix too ill-conditioned for its 40 bits) is taken
 // back.
-void refineSolution(Run& run, int n, const Constraints& held) {
+void refineSolution(Case& w, int n) {
   constexpr int kMaxSteps = 3;
-  const Scheme& S = run.scheme;
-  WideVector& u = analysisRun.solution;
+  const Scheme& S = w.scheme();
+  const Constraints& held = w.held;
+  WideVector& u = w.solution;
   WideVector ku, r, before;
   long double beforeSize = 0;
   for (int step = 0;; ++step) {
-    stiffnessTimes(S, n, u, ku);
+    stiffnessTimes(S, n, u, ku, nullptr, w.wideProducts);
     long double size = 0;
     for (int i = 1; i <= n; ++i) {
-      r[i] = held.fixed[i] ? held.value[i] - u[i] : run.load[i] - ku[i];
+      r[i] = held.fixed[i] ? held.value[i] - u[i] : w.load[i] - ku[i];
       size = std::max(size, std::fabs(r[i]));
     }
     if (step > 0 && !(size < beforeSize)) {
@@ -215,7 +268,7 @@ void refineSolution(Run& run, int n, const Constraints& held) {
       return;
     }
     if (step == kMaxSteps) return;
-    run.solver.substitute(n, r);
+    w.run.solver.substitute(n, r);
     before = u;
     beforeSize = size;
     bool finite = true;
@@ -224,7 +277,7 @@ void refineSolution(Run& run, int n, const Constraints& held) {
       finite = finite && std::isfinite(r[i]);
     }
     if (!finite) return;
-    const bool settled = sameFloatResults(run, n, u, r);
+    const bool settled = sameFloatResults(w, n, u, r);
     for (int i = 1; i <= n; ++i) u[i] = r[i];
     if (settled) return;
   }
@@ -238,22 +291,20 @@ void refineSolution(Run& run, int n, const Constraints& held) {
 // by row), until that reaches the rounding of the wide format. A matrix
 // too ill-conditioned for 40 bits stops it short; the correction then
 // comes from a long-double LU factorisation of the same matrix (`wide`,
-// which `factored` factors once for all cases; `usedWide` says so). From here on the reactions, too,
-// take the unrounded matrices.
-template <class Factored>
-void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& factored, WideOrSparse& wide,
-                           bool& usedWide) {
+// factored once for all cases; `usedWide` says so). From here on the
+// reactions, too, take the unrounded matrices.
+void refineToFullPrecision(Case& w, int n, const WideSystem& sys, SharedWide& wide, bool& usedWide) {
   constexpr int kMaxSteps = 30;
   usedWide = false;
-  analysisRun.wideProducts = true;
-  WideVector& u = analysisRun.solution;
-  const Real48Correction real48{&run.solver, n};
-  const long double error = refineWith(sys, u, real48.correction(), kMaxSteps);
+  w.wideProducts = true;
+  WideVector& u = w.solution;
+  const Real48Correction real48{&w.run.solver, n};
+  const long double error = refineWith(sys, w.rhs, u, real48.correction(), kMaxSteps);
   if (error <= kBackwardErrorFloor) return;
-  run.poll();
-  if (!factored(sys)) return;
+  w.poll();
+  if (!wide.factored(sys)) return;
   usedWide = true;
-  refineWith(sys, u, wide.correction(), kMaxSteps);
+  refineWith(sys, w.rhs, u, wide.get().correction(), kMaxSteps);
 }
 
 // Support reactions: the force of the support, i.e. the nodal force the
@@ -261,9 +312,9 @@ void refineToFullPrecision(Run& run, int n, const WideSystem& sys, Factored& fac
 // direction. A record that repeats an earlier one's equation found the
 // identity row (its value is the displacement minus that load); one
 // outside 1 .. n stays 0.
-void computeReactions(Run& run, int n, CaseResults& c) {
-  const Scheme& S = run.scheme;
-  const WideVector& u = analysisRun.solution;
+void computeReactions(Case& w, int n, CaseResults& c) {
+  const Scheme& S = w.scheme();
+  const WideVector& u = w.solution;
   // K·u in the supported rows only.
   HeldEquations supported{};
   for (int s = 1; s <= S.supportCount(); ++s) {
@@ -271,16 +322,16 @@ void computeReactions(Run& run, int n, CaseResults& c) {
     if (d >= 1 && d <= n) supported[d] = true;
   }
   WideVector ku;
-  stiffnessTimes(S, n, u, ku, &supported);
+  stiffnessTimes(S, n, u, ku, &supported, w.wideProducts);
   HeldEquations seen{};
   for (int s = 1; s <= S.supportCount(); ++s) {
-    run.poll();
+    w.poll();
     long double r = 0;
     const int d = supportDof(S.support(s));
     if (d >= 1 && d <= n) {
       const bool repeated = seen[d];
       seen[d] = true;
-      r = (repeated ? u[d] : ku[d]) - run.load[d];
+      r = (repeated ? u[d] : ku[d]) - w.load[d];
     }
     c.reactions[static_cast<std::size_t>(s - 1)] = static_cast<double>(r);
   }
@@ -296,15 +347,15 @@ void computeReactions(Run& run, int n, CaseResults& c) {
 // `balance` leaves out the rotations held without a support record: a
 // moment put there has nothing to act on (the held-rotation notice names
 // those nodes), which is no fault of the solution.
-long double equilibriumResidual(Run& run, int n, const CaseResults& c, const HeldEquations& heldRotation,
+long double equilibriumResidual(Case& w, int n, const CaseResults& c, const HeldEquations& heldRotation,
                                 long double& balance) {
-  const Scheme& S = run.scheme;
-  const std::vector<WideForces>& forces = run.forcesFor(n, analysisRun.solution);
+  const Scheme& S = w.scheme();
+  const std::vector<WideForces>& forces = w.forcesFor(n, w.solution);
   WideVector sum{};
   for (int e = 1; e <= S.elementCount(); ++e) {
-    const WideGeometry& g = run.geometry[static_cast<std::size_t>(e)];
+    const WideGeometry& g = w.run.geometry[static_cast<std::size_t>(e)];
     if (!(g.length > 0)) continue;
-    const WideEnds f = memberEndForces(S, run.loadCase, e, forces[static_cast<std::size_t>(e)]);
+    const WideEnds f = memberEndForces(S, w.loadCase, e, forces[static_cast<std::size_t>(e)]);
     // Forces on the element's ends, in its own axes and then in X, Y.
     const long double ends[2][3] = {{-f.n1, f.q1, -f.m1}, {f.n2, -f.q2, f.m2}};
     const int nodes[2] = {g.n1, g.n2};
@@ -329,10 +380,10 @@ long double equilibriumResidual(Run& run, int n, const CaseResults& c, const Hel
   // The member loads act on their bars (the end forces balance them), not
   // on the nodes: only the loads at the nodes are taken off.
   WideVector onBars{};
-  addMemberLoads(S, run.loadCase, onBars);
+  addMemberLoads(S, w.loadCase, onBars);
   for (int i = 1; i <= n; ++i) {
-    sum[i] -= run.load[i] - onBars[i];
-    widen(i % 3 == 0 ? moment : force, run.load[i]);
+    sum[i] -= w.load[i] - onBars[i];
+    widen(i % 3 == 0 ? moment : force, w.load[i]);
   }
   for (int s = 1; s <= S.supportCount(); ++s) {
     const int d = supportDof(S.support(s));
@@ -547,30 +598,30 @@ Scheme perturbed(const Scheme& S, std::mt19937& random) {
 // uncertain by more than 1e-9 of its scale (its error is some 1e-20 times
 // the condition): such a frame is refused all the same, with the nodes of
 // its nearly free motion (the dominant one of K^-1, by inverse iteration).
-bool dependsOnLastDigits(const Run& run, int n, const Constraints& held, const WideSystem& system,
-                         Diagnostics& found) {
-  const Scheme& S = run.scheme;
-  const WideVector& u = analysisRun.solution;
-  const Solution base = solutionOf(S, run.loadCase, n, u);
+bool dependsOnLastDigits(const Case& w, int n, const WideSystem& system, Diagnostics& found) {
+  const Scheme& S = w.scheme();
+  const Constraints& held = w.held;
+  const WideVector& u = w.solution;
+  const Solution base = solutionOf(S, w.loadCase, n, u);
   const long double size = schemeSize(S);
   std::mt19937 random(0x4b616c76);
   long double worst = 0;
   WideVector moved{};
   for (int trial = 0; trial < kNearMechanismTrials; ++trial) {
-    run.poll();
+    w.poll();
     const Scheme p = perturbed(S, random);
     // The member loads' nodal shares follow the bars' new lengths.
     WideVector load{};
     for (int node = 1; node <= p.nodeCount(); ++node)
-      for (int d = 1; d <= 3; ++d) load[equationNumber(node, d)] = nodalLoadOf(p, run.loadCase, node, d);
-    addMemberLoads(p, run.loadCase, load);
+      for (int d = 1; d <= 3; ++d) load[equationNumber(node, d)] = nodalLoadOf(p, w.loadCase, node, d);
+    addMemberLoads(p, w.loadCase, load);
     const WideSystem sys = wideSystem(p, n, wideElementMatrices(p), load, held.fixed, held.value);
     WideOrSparse lu(!withinOriginalCapacity(S));
     WideVector v = u;
     long double d = INFINITY;
     if (lu.factor(sys)) {
       refineWith(sys, v, lu.correction(), 30);
-      d = distance(base, solutionOf(p, run.loadCase, n, v), size);
+      d = distance(base, solutionOf(p, w.loadCase, n, v), size);
     }
     if (d > worst || trial == 0) {
       worst = d;
@@ -620,6 +671,155 @@ void fail(Run& run, AnalysisOutcome outcome) {
   run.out.results.cases.clear();
 }
 
+// The loads of a case by equation number, its member loads' nodal shares
+// included.
+void caseLoads(const Scheme& S, int32_t loadCase, WideVector& load) {
+  load = WideVector{};
+  for (int p = 1; p <= S.nodeCount(); ++p)
+    for (int d = 1; d <= 3; ++d) load[equationNumber(p, d)] = nodalLoadOf(S, loadCase, p, d);
+  addMemberLoads(S, loadCase, load);
+}
+
+// The right-hand side of the case's system in the wide format.
+void setRightHandSide(Case& w, int n) {
+  w.rhs.resize(n);
+  for (int i = 1; i <= n; ++i) w.rhs(i - 1) = w.held.fixed[i] ? w.held.value[i] : w.load[i];
+}
+
+// What the cases share once the matrix is eliminated: the system in the
+// wide format (each case brings its own right-hand side), the condition
+// estimate through the Real48 elimination, the wide factorisation, and the
+// valid support records and held rotations.
+struct SharedCases {
+  int n = 0;
+  const WideSystem& system;
+  SharedWide& wide;
+  const std::vector<bool>& valid;
+  const std::vector<int32_t>& heldRotations;
+  HeldEquations heldRotation{};
+  double realCondition = 0;
+};
+
+// A case after the first, through the same elimination: its loads, its
+// prescribed displacements, the held rotations at zero, one substitution.
+void startCase(Case& w, const SharedCases& shared, int32_t loadCase) {
+  const Scheme& S = w.scheme();
+  const int n = shared.n;
+  w.loadCase = loadCase;
+  caseLoads(S, loadCase, w.load);
+  WideVector& x = w.solution;
+  for (int i = 1; i <= n; ++i) x[i] = toFloat(w.load[i]);
+  for (int s = 1; s <= S.supportCount(); ++s)
+    if (shared.valid[static_cast<std::size_t>(s)]) {
+      const int d = supportDof(S.support(s));
+      const float u = supportDisplacementOf(S, loadCase, s);
+      x[d] = u;
+      w.held.value[d] = u;
+    }
+  for (int32_t p : shared.heldRotations) x[equationNumber(p, 3)] = 0;
+  w.wideProducts = false;
+  w.forcesKnown = false;
+  w.run.solver.substitute(n, x);
+  setRightHandSide(w, n);
+}
+
+// How the solution of a case ended, for the run to take in case order.
+struct CaseEnd {
+  enum class Kind : uint8_t {
+    solved,
+    storeFault,     // store.fault says which
+    overflow,       // a result beyond the float range
+    nearMechanism,  // `found` holds the motion
+    notBalanced,
+  };
+  Kind kind = Kind::solved;
+  double condition = 0;  // the condition estimate of its solution
+  double residual = 0;   // its equilibrium residual (solved, notBalanced)
+  Diagnostics found;
+};
+
+// The rest of a case once its solution has come through the elimination:
+// the refinement, its results in `c`, and the checks of them.
+CaseEnd finishCase(Case& w, const SharedCases& shared, CaseResults& c) {
+  const Scheme& S = w.scheme();
+  const int n = shared.n;
+  const WideSystem& system = shared.system;
+  WideVector& x = w.solution;
+  CaseEnd end;
+  auto ended = [&end](CaseEnd::Kind kind) {
+    end.kind = kind;
+    return end;
+  };
+  // The refinement in double brings the 40-bit elimination to what the
+  // element matrices in double give; the sparse factorisation is in double
+  // already, and the long-double refinement below takes it on.
+  if (withinOriginalCapacity(S)) refineSolution(w, n);
+  if (faulted()) return ended(CaseEnd::Kind::storeFault);
+  // The solution is right to about the condition times its backward error
+  // against the unrounded matrices; where that is not far below what the
+  // results promise, the refinement goes on.
+  end.condition = shared.realCondition;
+  WideVector residual;
+  bool usedWide = false;
+  if (!(end.condition * residualOf(system, w.rhs, x, residual) <= kSettledError)) {
+    refineToFullPrecision(w, n, system, shared.wide, usedWide);
+    if (faulted()) return ended(CaseEnd::Kind::storeFault);
+    if (usedWide) end.condition = conditionEstimate(system, shared.wide.get().correction());
+  }
+  // The long-double residual is itself rounded by some 1e-19 of the
+  // largest entries, and the condition magnifies that as well: a frame
+  // whose condition makes it visible is refined once more with the
+  // residual in quadruple precision, the corrections from the long-double
+  // factorisation.
+  if (!(end.condition * kWideRounding <= kSettledError) && std::isfinite(end.condition)) {
+    w.poll();
+    if (usedWide || shared.wide.factored(system))
+      refineInQuad(quadSystem(S, n, w.load, w.held.fixed, w.held.value), x, shared.wide.get().correction(), 30);
+    if (faulted()) return ended(CaseEnd::Kind::storeFault);
+  }
+
+  for (int p = 1; p <= S.nodeCount(); ++p)
+    for (int d = 1; d <= 3; ++d)
+      c.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] =
+          static_cast<double>(x[equationNumber(p, d)]);
+  computeReactions(w, n, c);
+  const std::vector<WideForces>& forces = w.forcesFor(n, x);
+  for (int e = 1; e <= S.elementCount(); ++e) {
+    w.poll();
+    c.elements[static_cast<std::size_t>(e - 1)] = elementResults(
+        S, w.loadCase, e, forces[static_cast<std::size_t>(e)], w.run.geometry[static_cast<std::size_t>(e)].length);
+  }
+  if (faulted()) return ended(CaseEnd::Kind::storeFault);
+  if (!finiteResults(c)) return ended(CaseEnd::Kind::overflow);
+  if (!(end.condition <= kNearMechanismCondition)) {
+    end.found.condition = end.condition;
+    if (dependsOnLastDigits(w, n, system, end.found)) return ended(CaseEnd::Kind::nearMechanism);
+  }
+  long double balance = 0;
+  end.residual = static_cast<double>(equilibriumResidual(w, n, c, shared.heldRotation, balance));
+  // The refinement could not balance the loads: these are no results.
+  if (!(balance <= kEquilibriumWarning)) return ended(CaseEnd::Kind::notBalanced);
+  return end;
+}
+
+// The threads that solve the cases, the calling one included (`asked`:
+// AnalysisOptions::threads). Several only where a substitution reads
+// nothing but the elimination's packed form (neither the store nor the
+// file it spills into, nor the sparse solver's state), and, unless asked,
+// where the cases are work enough for a thread to earn its waking (some
+// 50 µs, about a case of 100 nodes).
+int caseThreads(const Scheme& S, int n, std::size_t cases, int32_t asked) {
+  constexpr long kWorkPerThread = 400;  // equations and elements of the cases a thread takes at least
+  constexpr long kMostThreads = 8;
+  if (cases < 2 || asked == 1 || !withinOriginalCapacity(S) || analysisRun.packed != n) return 1;
+  long most = asked;
+  if (asked <= 0) {
+    const long work = static_cast<long>(cases) * (n + S.elementCount());
+    most = std::min({static_cast<long>(std::thread::hardware_concurrency()), kMostThreads, work / kWorkPerThread});
+  }
+  return static_cast<int>(std::clamp<long>(most, 1, static_cast<long>(cases)));
+}
+
 }  // namespace
 
 void takeResults(Results& shown, Results&& fresh) {
@@ -637,8 +837,9 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   // ones take the sparse solver. Every vector of the run holds its equations.
   const bool original = withinOriginalCapacity(S);
   const EquationSpan span(3 * std::min(S.nodeCount(), kCapacity.nodes));
-  if (analysisRun.solution.size() != WideVector{}.size()) analysisRun.solution = WideVector{};
-  Run run{S, options.allCases ? 1 : options.loadCase, progress, out, original ? kReal48Solver : kSparseSolver};
+  Run run{S, progress, out, original ? kReal48Solver : kSparseSolver};
+  Case first{run};
+  first.loadCase = options.allCases ? 1 : options.loadCase;
   // A notice of one case names it when the scheme has several.
   auto namedCase = [&](int32_t c) { return options.allCases && S.caseCount() > 1 ? c : 0; };
   // Without a result the values shown before are cleared (see takeResults).
@@ -648,7 +849,6 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   struct ElementMatricesGuard {
     explicit ElementMatricesGuard(const Scheme& S) {
       analysisRun.elementMatrices = 0;
-      analysisRun.wideProducts = false;
       const std::size_t count = static_cast<std::size_t>(std::min(S.elementCount(), kCapacity.elements)) + 1;
       if (analysisRun.elementMatrix.size() < count) {
         analysisRun.elementMatrix.resize(count);
@@ -657,7 +857,6 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     }
     ~ElementMatricesGuard() {
       analysisRun.elementMatrices = 0;
-      analysisRun.wideProducts = false;
       releaseSparse();
     }
   } elementMatrices(S);
@@ -667,15 +866,13 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     run.notice(Notice::Kind::tooLarge, static_cast<int32_t>(f), capacityLimit(f));
     return out;
   }
-  if (run.loadCase < 1 || run.loadCase > S.caseCount()) {
+  if (first.loadCase < 1 || first.loadCase > S.caseCount()) {
     out.results.diagnostics.outcome = AnalysisOutcome::schemeError;
     run.notice(Notice::Kind::tooLarge);
     return out;
   }
   const int n = 3 * S.nodeCount();
-  for (int p = 1; p <= S.nodeCount(); ++p)
-    for (int d = 1; d <= 3; ++d) run.load[equationNumber(p, d)] = nodalLoadOf(S, run.loadCase, p, d);
-  addMemberLoads(S, run.loadCase, run.load);
+  caseLoads(S, first.loadCase, first.load);
   if (original) setRowLength(static_cast<int16_t>(n));
   if (checkScheme(run) > 0) {
     // The values of before stay as they are. A node that no element holds
@@ -715,8 +912,8 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
     }
   }
 
-  WideVector& x = analysisRun.solution;
-  for (int i = 1; i <= n; ++i) x[i] = toFloat(run.load[i]);
+  WideVector& x = first.solution;
+  for (int i = 1; i <= n; ++i) x[i] = toFloat(first.load[i]);
 
   // The entries of a row lie in the columns of the nodes its elements join
   // (and the diagonal); a support row keeps its diagonal only.
@@ -734,7 +931,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   }
 
   std::vector<bool> valid(static_cast<std::size_t>(S.supportCount()) + 1);
-  Constraints held;
+  Constraints& held = first.held;
   for (int s = 1; s <= S.supportCount(); ++s) {
     run.poll();
     const int d = supportDof(S.support(s));
@@ -764,7 +961,7 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   for (int s = 1; s <= S.supportCount(); ++s)
     if (valid[static_cast<std::size_t>(s)]) {
       const int d = supportDof(S.support(s));
-      const float u = supportDisplacementOf(S, run.loadCase, s);
+      const float u = supportDisplacementOf(S, first.loadCase, s);
       x[d] = u;
       held.fixed[d] = true;
       held.value[d] = u;
@@ -802,141 +999,111 @@ Analysis analyse(const Scheme& S, const AnalysisOptions& options, const Progress
   // The cases to solve: the one asked for, or every case of the scheme
   // with the one elimination, each by a substitution of its own.
   std::vector<int32_t> solving;
-  for (int32_t c = options.allCases ? 1 : run.loadCase; c <= (options.allCases ? S.caseCount() : run.loadCase); ++c)
+  for (int32_t c = options.allCases ? 1 : first.loadCase; c <= (options.allCases ? S.caseCount() : first.loadCase); ++c)
     solving.push_back(c);
   std::vector<CaseResults> solved(static_cast<std::size_t>(S.caseCount()), zeroResults(S));
   res.caseResiduals.assign(static_cast<std::size_t>(S.caseCount()), 0.0);
-  // The long-double factorisation, made once when a case first needs it.
-  WideOrSparse wide(!original);
-  enum class WideState : uint8_t { none, factored, failed } wideState = WideState::none;
-  auto wideFactored = [&](const WideSystem& system) {
-    if (wideState == WideState::none) wideState = wide.factor(system) ? WideState::factored : WideState::failed;
-    return wideState == WideState::factored;
-  };
-  double realCondition = 0, largestCondition = 0, largestResidual = 0;
-  WideSystem system;
-  for (std::size_t k = 0; k < solving.size(); ++k) {
-    if (k == 0) {
-      int32_t zeroPivot = 0;
-      if (!original) assembleSparse(S, n, held.fixed);
-      if (!run.solver.factor(n, x, original ? &bounds : nullptr, run.steps(), zeroPivot)) {
-        if (faulted()) {
-          stopOnFault(run);
-          return out;
-        }
-        fail(run, AnalysisOutcome::singular);
-        run.notice(Notice::Kind::zeroPivot, zeroPivot);
-        return out;
-      }
-    } else {
-      // The next case through the same elimination: its loads, its
-      // prescribed displacements, the held rotations at zero.
-      run.poll();
-      run.loadCase = solving[k];
-      run.load = WideVector{};
-      for (int p = 1; p <= S.nodeCount(); ++p)
-        for (int d = 1; d <= 3; ++d) run.load[equationNumber(p, d)] = nodalLoadOf(S, run.loadCase, p, d);
-      addMemberLoads(S, run.loadCase, run.load);
-      for (int i = 1; i <= n; ++i) x[i] = toFloat(run.load[i]);
-      for (int s = 1; s <= S.supportCount(); ++s)
-        if (valid[static_cast<std::size_t>(s)]) {
-          const int d = supportDof(S.support(s));
-          const float u = supportDisplacementOf(S, run.loadCase, s);
-          x[d] = u;
-          held.value[d] = u;
-        }
-      for (int32_t p : res.heldRotations) x[equationNumber(p, 3)] = 0;
-      analysisRun.wideProducts = false;
-      run.solver.substitute(n, x);
-    }
-    // The system in long double is assembled once; a later case brings
-    // only its right-hand side.
-    if (k == 0)
-      system = wideSystem(S, n, analysisRun.wideMatrix.data() + 1, S.elementCount(), run.load, held.fixed, held.value);
-    else
-      for (int i = 1; i <= n; ++i) system.rhs(i - 1) = held.fixed[i] ? held.value[i] : run.load[i];
-    // The refinement in double brings the 40-bit elimination to what the
-    // element matrices in double give; the sparse factorisation is in
-    // double already, and the long-double refinement below takes it on.
-    if (original) refineSolution(run, n, held);
-    if (faulted()) {
-      stopOnFault(run);
-      return out;
-    }
-    // The solution is right to about the condition times its backward error
-    // against the unrounded matrices; where that is not far below what the
-    // results promise, the refinement goes on.
-    const Real48Correction real48{&run.solver, n};
-    if (k == 0) realCondition = conditionEstimate(system, real48.estimate());
-    res.condition = realCondition;
-    WideVector residual;
-    bool usedWide = false;
-    if (!(res.condition * residualOf(system, x, residual) <= kSettledError)) {
-      refineToFullPrecision(run, n, system, wideFactored, wide, usedWide);
-      if (faulted()) {
-        stopOnFault(run);
-        return out;
-      }
-      if (usedWide) res.condition = conditionEstimate(system, wide.correction());
-    }
-    // The long-double residual is itself rounded by some 1e-19 of the
-    // largest entries, and the condition magnifies that as well: a frame
-    // whose condition makes it visible is refined once more with the
-    // residual in quadruple precision, the corrections from the long-double
-    // factorisation.
-    if (!(res.condition * kWideRounding <= kSettledError) && std::isfinite(res.condition)) {
-      run.poll();
-      if (usedWide || wideFactored(system))
-        refineInQuad(quadSystem(S, n, run.load, held.fixed, held.value), x, wide.correction(), 30);
-      if (faulted()) {
-        stopOnFault(run);
-        return out;
-      }
-    }
 
-    CaseResults& c = solved[static_cast<std::size_t>(run.loadCase - 1)];
-    for (int p = 1; p <= S.nodeCount(); ++p)
-      for (int d = 1; d <= 3; ++d)
-        c.displacements[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)] =
-            static_cast<double>(x[equationNumber(p, d)]);
-    computeReactions(run, n, c);
-    const std::vector<WideForces>& forces = run.forcesFor(n, x);
-    for (int e = 1; e <= S.elementCount(); ++e) {
-      run.poll();
-      c.elements[static_cast<std::size_t>(e - 1)] =
-          elementResults(S, run.loadCase, e, forces[static_cast<std::size_t>(e)],
-                         run.geometry[static_cast<std::size_t>(e)].length);
-    }
+  // The first case through the elimination.
+  int32_t zeroPivot = 0;
+  if (!original) assembleSparse(S, n, held.fixed);
+  if (!run.solver.factor(n, x, original ? &bounds : nullptr, run.steps(), zeroPivot)) {
     if (faulted()) {
       stopOnFault(run);
       return out;
     }
-    if (!finiteResults(c)) {
-      noteStoreFault(StoreFault::overflow);
-      stopOnFault(run);
-      return out;
+    fail(run, AnalysisOutcome::singular);
+    run.notice(Notice::Kind::zeroPivot, zeroPivot);
+    return out;
+  }
+  // The system in long double is assembled once; a later case brings only
+  // its right-hand side.
+  const WideSystem system =
+      wideSystem(S, n, analysisRun.wideMatrix.data() + 1, S.elementCount(), first.load, held.fixed, held.value);
+  setRightHandSide(first, n);
+  SharedWide wide(!original);
+  SharedCases shared{n, system, wide, valid, res.heldRotations};
+  for (int32_t p : res.heldRotations) shared.heldRotation[equationNumber(p, 3)] = true;
+
+  // The condition estimate through the elimination, which every case
+  // starts from.
+  shared.realCondition = conditionEstimate(system, Real48Correction{&run.solver, n}.estimate());
+
+  // The first case has its solution from the elimination, every other one
+  // a substitution of its own. They are solved on threads of their own
+  // where that pays: the calling thread solves the first, then each thread
+  // takes the next case not yet taken. None starts a case after one that
+  // has ended the analysis.
+  std::vector<CaseEnd> ends(solving.size());
+  std::atomic<std::size_t> next{1}, endedAt{solving.size()};
+  auto ending = [&](std::size_t k) {
+    if (ends[k].kind == CaseEnd::Kind::solved) return;
+    for (std::size_t at = endedAt.load(); k < at && !endedAt.compare_exchange_weak(at, k);) {
     }
-    // A near mechanism is the scheme's: the first case that shows it
-    // reports it, once.
-    if (!(res.condition <= kNearMechanismCondition) && dependsOnLastDigits(run, n, held, system, res)) {
-      res.outcome = AnalysisOutcome::nearMechanism;
-      out.results.state = ResultsState::mechanism;
-      run.notice(Notice::Kind::nearMechanism);
-      return out;
+  };
+  auto solveCases = [&](Case& w) {
+    for (std::size_t k; (k = next.fetch_add(1)) < endedAt.load();) {
+      w.poll();
+      startCase(w, shared, solving[k]);
+      ends[k] = finishCase(w, shared, solved[static_cast<std::size_t>(solving[k] - 1)]);
+      ending(k);
     }
-    HeldEquations heldRotation{};
-    for (int32_t p : res.heldRotations) heldRotation[equationNumber(p, 3)] = true;
-    long double balance = 0;
-    const double residualNow = static_cast<double>(equilibriumResidual(run, n, c, heldRotation, balance));
-    res.caseResiduals[static_cast<std::size_t>(run.loadCase - 1)] = residualNow;
-    largestResidual = k == 0 ? residualNow : std::max(largestResidual, residualNow);
-    largestCondition = k == 0 ? res.condition : std::max(largestCondition, res.condition);
+  };
+  const int threads = caseThreads(S, n, solving.size(), options.threads);
+  // While helpers work the calling thread polls nothing either: a poll may
+  // end the program (the window closed, a hang-up), which must not happen
+  // under threads that still read the run's data. (A case of the original
+  // tables takes some 0.1 ms, one with the test of the last digits a few.)
+  first.polls = threads == 1;
+  // Every helper has a case record of its own, copied before any starts.
+  std::vector<Case> helpers(static_cast<std::size_t>(threads - 1), first);
+  shareWork(threads - 1, [&](int worker) {
+    if (worker > 0) {
+      solveCases(helpers[static_cast<std::size_t>(worker - 1)]);
+      return;
+    }
+    ends[0] = finishCase(first, shared, solved[static_cast<std::size_t>(first.loadCase - 1)]);
+    ending(0);
+    solveCases(first);
+  });
+
+  // Each case's end, taken in case order: the first that ends the
+  // analysis ends it as if the cases were solved one after another.
+  double largestCondition = 0, largestResidual = 0;
+  for (std::size_t k = 0; k < solving.size(); ++k) {
+    CaseEnd& end = ends[k];
+    const int32_t c = solving[k];
+    res.condition = end.condition;
+    switch (end.kind) {
+      case CaseEnd::Kind::overflow:
+        noteStoreFault(StoreFault::overflow);
+        stopOnFault(run);
+        return out;
+      case CaseEnd::Kind::storeFault:
+        stopOnFault(run);
+        return out;
+      case CaseEnd::Kind::nearMechanism:
+        // A near mechanism is the scheme's: the first case that shows it
+        // reports it, once.
+        res.mechanism = std::move(end.found.mechanism);
+        res.mechanismMode = std::move(end.found.mechanismMode);
+        res.outcome = AnalysisOutcome::nearMechanism;
+        out.results.state = ResultsState::mechanism;
+        run.notice(Notice::Kind::nearMechanism);
+        return out;
+      case CaseEnd::Kind::solved:
+      case CaseEnd::Kind::notBalanced:
+        break;
+    }
+    res.caseResiduals[static_cast<std::size_t>(c - 1)] = end.residual;
+    largestResidual = k == 0 ? end.residual : std::max(largestResidual, end.residual);
+    largestCondition = k == 0 ? end.condition : std::max(largestCondition, end.condition);
     res.equilibriumResidual = largestResidual;
-    if (!(balance <= kEquilibriumWarning)) {
+    if (end.kind == CaseEnd::Kind::notBalanced) {
       // The refinement could not balance the loads: these are no results.
-      res.equilibriumResidual = residualNow;
+      res.equilibriumResidual = end.residual;
       res.outcome = AnalysisOutcome::notBalanced;
-      run.notice(Notice::Kind::notBalanced, namedCase(run.loadCase));
+      run.notice(Notice::Kind::notBalanced, namedCase(c));
       return out;
     }
   }

@@ -74,6 +74,10 @@ struct AnalysisOptions {
   // Every load case instead, with one assembly and one elimination: each
   // case's results are those of the case solved alone, to the bit.
   bool allCases = false;
+  // The most threads that solve the cases after the first (the calling one
+  // included): 0 as many as pay, up to the machine's cores; 1 the calling
+  // thread alone. The results are the same either way.
+  int32_t threads = 0;
 };
 
 struct Analysis {

@@ -67,6 +67,26 @@ Envelope envelopeOf(const Scheme& s, const Results& r) {
   Envelope env{zeroResults(s), zeroResults(s)};
   const int32_t count = sumCount(s);
   if (count == 0) return env;
+  // The extremes of M of each curve.
+  auto extremes = [](ElementForces& f) {
+    f.mMax = f.mMin = Extreme{0, f.stations.empty() ? f.m1 : f.stations.front().m};
+    for (const Station& st : f.stations) {
+      if (st.m > f.mMax.value) f.mMax = Extreme{st.x, st.m};
+      if (st.m < f.mMin.value) f.mMin = Extreme{st.x, st.m};
+    }
+  };
+  if (count == 1 && s.combinations.empty()) {
+    // One case: both bounds are its values, its stations once at every x.
+    CaseResults one = caseResultsFor(r, s, 1);
+    bool ordered = true;
+    for (ElementForces& f : one.elements) {
+      std::vector<Station>& st = f.stations;
+      ordered = ordered && std::is_sorted(st.begin(), st.end(), [](const Station& a, const Station& b) { return a.x < b.x; });
+      st.erase(std::unique(st.begin(), st.end(), [](const Station& a, const Station& b) { return a.x == b.x; }), st.end());
+      extremes(f);
+    }
+    if (ordered) return Envelope{one, one};
+  }
   const std::vector<CaseResults> cases = fittedCases(s, r);
   std::vector<Sum> sums;
   std::vector<CaseResults> all;
@@ -134,14 +154,8 @@ Envelope envelopeOf(const Scheme& s, const Results& r) {
         hi[j].m = std::max(hi[j].m, at[j].m);
       }
     }
-    // The extremes of M of each curve.
-    for (ElementForces* f : {&env.min.elements[i], &env.max.elements[i]}) {
-      f->mMax = f->mMin = Extreme{0, f->stations.empty() ? f->m1 : f->stations.front().m};
-      for (const Station& st : f->stations) {
-        if (st.m > f->mMax.value) f->mMax = Extreme{st.x, st.m};
-        if (st.m < f->mMin.value) f->mMin = Extreme{st.x, st.m};
-      }
-    }
+    extremes(env.min.elements[i]);
+    extremes(env.max.elements[i]);
   }
   return env;
 }

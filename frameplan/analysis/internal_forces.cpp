@@ -62,11 +62,19 @@ void addProduct(const Entry* k, const int (&g)[6], int n, const WideVector& u, W
   }
   if (g[0] >= 1 && g[3] >= 1 && g[2] <= n && g[5] <= n) {
     const long double x[6] = {u[g[0]], u[g[1]], u[g[2]], u[g[3]], u[g[4]], u[g[5]]};
-    for (int i = 0; i < 6; ++i) {
-      const Entry* row = k + 6 * i;
-      long double sum = 0;
-      for (int j = 0; j < 6; ++j) sum += static_cast<long double>(row[j]) * x[j];
-      ku[g[i]] += sum;
+    // Three rows at a time, their sums side by side: each sum is formed
+    // term by term as above, but the three do not wait for each other.
+    for (int i = 0; i < 6; i += 3) {
+      const Entry *r0 = k + 6 * i, *r1 = r0 + 6, *r2 = r1 + 6;
+      long double s0 = 0, s1 = 0, s2 = 0;
+      for (int j = 0; j < 6; ++j) {
+        s0 += static_cast<long double>(r0[j]) * x[j];
+        s1 += static_cast<long double>(r1[j]) * x[j];
+        s2 += static_cast<long double>(r2[j]) * x[j];
+      }
+      ku[g[i]] += s0;
+      ku[g[i + 1]] += s1;
+      ku[g[i + 2]] += s2;
     }
     return;
   }
@@ -81,12 +89,13 @@ void addProduct(const Entry* k, const int (&g)[6], int n, const WideVector& u, W
 
 }  // namespace
 
-void stiffnessTimes(const Scheme& S, int n, const WideVector& u, WideVector& ku, const HeldEquations* only) {
+void stiffnessTimes(const Scheme& S, int n, const WideVector& u, WideVector& ku, const HeldEquations* only,
+                    bool unrounded) {
   for (int i = 0; i <= n; ++i) ku[i] = 0;
   for (int e = 1; e <= S.elementCount(); ++e) {
     const int n1 = refNode(S.element(e).start), n2 = refNode(S.element(e).end);
     const int g[6] = {3 * n1 - 2, 3 * n1 - 1, 3 * n1, 3 * n2 - 2, 3 * n2 - 1, 3 * n2};
-    if (e <= analysisRun.elementMatrices && analysisRun.wideProducts) {
+    if (e <= analysisRun.elementMatrices && unrounded) {
       addProduct(analysisRun.wideMatrix[e].data(), g, n, u, ku, only);
     } else if (e <= analysisRun.elementMatrices) {
       addProduct(analysisRun.elementMatrix[e].data(), g, n, u, ku, only);

@@ -24,7 +24,9 @@ WideForces elementForcesFor(const Scheme& s, int e, const WideVector& u, const W
 
 // K·u for the first n equations, element by element (no assembled matrix):
 // the forces the elements need at the nodes to take the displacements u.
-// The element matrices of the running analysis are used where it has them.
-// With `only`, the rows it marks alone (the others are left 0), each with the
-// same sum as without.
-void stiffnessTimes(const Scheme& s, int n, const WideVector& u, WideVector& ku, const HeldEquations* only = nullptr);
+// The element matrices of the running analysis are used where it has them:
+// the unrounded ones with `unrounded`, else those in double. With `only`,
+// the rows it marks alone (the others are left 0), each with the same sum
+// as without.
+void stiffnessTimes(const Scheme& s, int n, const WideVector& u, WideVector& ku, const HeldEquations* only = nullptr,
+                    bool unrounded = false);

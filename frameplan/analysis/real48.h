@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -45,21 +46,26 @@ inline double real48ValueAt(const uint8_t* p) {
 // for a value beyond the range, an infinity or a NaN. The six bytes in the
 // low bits of a word, byte 0 lowest, built in a register (bytes put one by
 // one would be read back through memory at every store).
+//
+// The value is read through a double (rounded to nearest, 53 bits), not
+// through its ten bytes: a ten-byte store cannot be forwarded to the reads
+// that follow it, which cost most of the elimination's time. The double
+// rounds to the same 40 bits except where it lands on the halfway point
+// itself; there the value beside the double tells on which side it lay.
 inline uint64_t real48Bits(long double v, bool& overflow) {
-  unsigned char raw[sizeof(long double)];
-  std::memcpy(raw, &v, sizeof raw);
-  uint64_t mant;
-  uint16_t se;
-  std::memcpy(&mant, raw, 8);
-  std::memcpy(&se, raw + 8, 2);
-  const int exp = se & 0x7FFF;
-  if (exp == 0x7FFF) {
+  const double d = static_cast<double>(v);
+  const uint64_t b = std::bit_cast<uint64_t>(d);
+  const int exp = static_cast<int>(b >> 52 & 0x7FF);
+  if (exp == 0x7FF) {
     overflow = true;
     return 0;
   }
-  if (exp == 0 || (mant >> 63) == 0) return 0;  // zero, denormal
-  int e48 = exp - 16383 + 129;
-  uint64_t sig = (mant >> 24) + ((mant >> 23) & 1);  // 40 bits with the leading 1
+  if (exp == 0) return 0;  // zero, or far below the range
+  const uint64_t frac = b & ((uint64_t{1} << 52) - 1);
+  const uint64_t dropped = frac & 0x1FFF;  // the 13 bits below the 39 kept
+  uint64_t sig = (frac | uint64_t{1} << 52) >> 13;  // 40 bits with the leading 1
+  if (dropped > 0x1000 || (dropped == 0x1000 && !(std::fabs(v) < std::fabs(d)))) ++sig;
+  int e48 = exp - 1023 + 129;
   if (sig >> 40) {
     sig >>= 1;
     ++e48;
@@ -69,7 +75,7 @@ inline uint64_t real48Bits(long double v, bool& overflow) {
     overflow = true;
     return 0;
   }
-  return static_cast<uint64_t>(e48) | (sig & ((uint64_t{1} << 39) - 1)) << 8 | static_cast<uint64_t>(se >> 15) << 47;
+  return static_cast<uint64_t>(e48) | (sig & ((uint64_t{1} << 39) - 1)) << 8 | (b >> 63) << 47;
 }
 
 inline Real48 toReal48(long double v, bool& overflow) {

@@ -39,8 +39,6 @@ struct RowBounds {
 
 // Work of the last elimination, kept for the refinement and the forces.
 struct AnalysisRunState {
-  // The solution by equation number, unrounded.
-  WideVector solution{};
   // The reciprocal of every row's pivot as the elimination used it.
   std::array<long double, kOriginalEquations + 1> reciprocal{};
   // The reach of every row of the eliminated matrix: its first multiplier
@@ -64,11 +62,10 @@ struct AnalysisRunState {
   // again. 0 outside an analysis, when the scheme may have changed.
   // (Index e for element e; the analysis sizes them to its scheme.)
   std::vector<ElementMatrix> elementMatrix;
-  // The same unrounded, and whether the products K·u (the reactions) take
-  // them: only once the refinement has gone beyond what the double
-  // matrices give, so that every other frame keeps its values to the bit.
+  // The same unrounded (the products K·u of the reactions take them once
+  // the refinement has gone beyond what the double matrices give).
+  // Read only while the cases of an analysis are solved, on any thread.
   std::vector<WideElementMatrix> wideMatrix;
-  bool wideProducts = false;
   int32_t elementMatrices = 0;
 };
 

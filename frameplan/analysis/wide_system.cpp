@@ -168,6 +168,10 @@ WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int co
 }
 
 long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r) {
+  return residualOf(sys, sys.rhs, u, r);
+}
+
+long double residualOf(const WideSystem& sys, const WideColumn& rhs, const WideVector& u, WideVector& r) {
   const int n = sys.n;
   // r = rhs - K·u and |K|·|u|, row by row, each row's terms in column order
   // (as a sparse product by columns forms them).
@@ -177,14 +181,14 @@ long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r
   long double worst = 0;
   bool finite = true;
   for (int i = 1; i <= n; ++i) {
-    long double rest = sys.rhs(i - 1), bound = 0;
+    long double rest = rhs(i - 1), bound = 0;
     for (int k = starts[i - 1]; k < starts[i]; ++k) {
       const long double x = u[columns[k] + 1];
       rest -= values[k] * x;
       bound += std::fabs(values[k]) * std::fabs(x);
     }
     r[i] = rest;
-    bound += std::fabs(sys.rhs(i - 1));
+    bound += std::fabs(rhs(i - 1));
     finite = finite && std::isfinite(rest);
     if (bound > 0 && !sys.held[i]) worst = std::max(worst, std::fabs(rest) / bound);
   }
@@ -192,15 +196,20 @@ long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r
 }
 
 long double refineWith(const WideSystem& sys, WideVector& u, const Correction& correction, int maxSteps) {
+  return refineWith(sys, sys.rhs, u, correction, maxSteps);
+}
+
+long double refineWith(const WideSystem& sys, const WideColumn& rhs, WideVector& u, const Correction& correction,
+                       int maxSteps) {
   const int n = sys.n;
   WideVector r{}, best = u;
-  long double bestError = residualOf(sys, u, r);
+  long double bestError = residualOf(sys, rhs, u, r);
   for (int step = 0; step < maxSteps && bestError > kBackwardErrorFloor; ++step) {
     correction.solve(correction.context, r);
     WideVector next = best;
     // A held equation keeps its prescribed value exactly.
-    for (int i = 1; i <= n; ++i) next[i] = sys.held[i] ? sys.rhs(i - 1) : next[i] + r[i];
-    const long double error = residualOf(sys, next, r);
+    for (int i = 1; i <= n; ++i) next[i] = sys.held[i] ? rhs(i - 1) : next[i] + r[i];
+    const long double error = residualOf(sys, rhs, next, r);
     if (!(error < bestError)) break;
     const bool halved = error <= bestError / 2;
     best = next;

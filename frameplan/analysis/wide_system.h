@@ -60,6 +60,9 @@ WideSystem wideSystem(const Scheme& s, int n, const WideElementMatrix* m, int co
 // |r_i| / (|K|·|u| + |rhs|)_i (0 where that is 0). At the rounding of the
 // wide format it is some 1e-19.
 long double residualOf(const WideSystem& sys, const WideVector& u, WideVector& r);
+// The same against another right-hand side of the same matrix (a load case
+// of its own; a held equation's entry is its prescribed value).
+long double residualOf(const WideSystem& sys, const WideColumn& rhs, const WideVector& u, WideVector& r);
 
 // A backward error this small is all the wide format can give: refinement
 // stops there.
@@ -80,8 +83,12 @@ struct Correction {
 // backward error, up to `maxSteps` steps; the best u is kept. Returns the
 // backward error of the u left.
 long double refineWith(const WideSystem& sys, WideVector& u, const Correction& correction, int maxSteps);
+// The same against the right-hand side `rhs`.
+long double refineWith(const WideSystem& sys, const WideColumn& rhs, WideVector& u, const Correction& correction,
+                       int maxSteps);
 
-// The LU factorisation of sys.k in long double.
+// The LU factorisation of sys.k in long double. Once factored, `solve`
+// may be called from several threads at once.
 class WideFactorisation {
  public:
   bool factor(const WideSystem& sys);

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -84,12 +86,28 @@ using Loads = BlockLoads;
 // library, so the bytes are those of the dump of the same tree.
 class Writer {
  public:
-  explicit Writer(bool indented) : indented_(indented) {}
+  // The room of the last text made in this thread taken at once: a run
+  // of many schemes makes texts of much the same length, which would
+  // otherwise be copied as often as the buffer doubles.
+  explicit Writer(bool indented) : indented_(indented) {
+    buf_.resize(lastSize());
+    open_.reserve(16);
+  }
 
   std::size_t size() const { return size_; }
+  // Where the text of the next member of the open object will begin (after
+  // its separator and indentation).
+  std::size_t nextMember() const {
+    std::size_t at = size_;
+    if (open_.empty()) return at;
+    if (!open_.back()) ++at;
+    if (indented_) at += 1 + 2 * open_.size();
+    return at;
+  }
   // The whole text, followed by a line end.
   std::string finish() {
     put('\n');
+    lastSize() = size_ + size_ / 8;
     buf_.resize(size_);
     return std::move(buf_);
   }
@@ -97,14 +115,18 @@ class Writer {
   // A key: the program's own ASCII names, written without escaping.
   template <std::size_t N>
   Writer& key(const char (&k)[N]) {
-    return key(std::string_view(k, N - 1));
+    // The name's length known here: copied without a call.
+    return key(k, std::integral_constant<std::size_t, N - 1>{});
   }
-  Writer& key(std::string_view k) {
+  Writer& key(std::string_view k) { return key(k.data(), k.size()); }
+  template <class Length>
+  Writer& key(const char* k, Length length) {
+    const std::size_t n = length;
     element();
-    char* p = room(k.size() + 4);
+    char* p = room(n + 4);
     *p++ = '"';
-    std::memcpy(p, k.data(), k.size());
-    p += k.size();
+    std::memcpy(p, k, n);
+    p += n;
     *p++ = '"';
     *p++ = ':';
     if (indented_) *p++ = ' ';
@@ -207,7 +229,7 @@ class Writer {
     const std::size_t depth = open_.size();
     char* p = room(2 * depth + 2 + kIndent);
     if (open_.back())
-      open_.back() = false;
+      open_.back() = 0;
     else
       *p++ = ',';
     if (indented_) {
@@ -238,7 +260,7 @@ class Writer {
   void open(char c) {
     value();
     put(c);
-    open_.push_back(true);
+    open_.push_back(1);
   }
   void close(char c) {
     const bool empty = open_.back();
@@ -252,6 +274,11 @@ class Writer {
     put(c);
   }
 
+  static std::size_t& lastSize() {
+    thread_local std::size_t size = 0;
+    return size;
+  }
+
   static constexpr int kRememberedBits = 11;
   struct Remembered {
     std::uint64_t bits = 0;
@@ -261,7 +288,7 @@ class Writer {
 
   bool indented_;
   bool afterKey_ = false;
-  std::vector<bool> open_;  // per open object or array: nothing in it yet
+  std::vector<unsigned char> open_;  // per open object or array: 1 while nothing is in it yet
   std::string buf_;         // the text up to size_, then room
   std::size_t size_ = 0;
   std::vector<Remembered> remembered_ = std::vector<Remembered>(std::size_t{1} << kRememberedBits);
@@ -366,6 +393,24 @@ void writeTables(Writer& w, const Scheme& scheme, const CaseResults& values, con
   w.endArray();
 }
 
+// The same values to the bit (-0 and 0 are written apart).
+bool sameBits(const CaseResults& a, const CaseResults& b) {
+  auto same = [](const auto& x, const auto& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof x[0]) == 0);
+  };
+  if (!same(a.displacements, b.displacements) || !same(a.reactions, b.reactions) ||
+      a.elements.size() != b.elements.size())
+    return false;
+  for (std::size_t e = 0; e < a.elements.size(); ++e) {
+    const ElementForces& f = a.elements[e];
+    const ElementForces& g = b.elements[e];
+    const double fs[] = {f.n, f.q, f.m1, f.m2, f.m, f.n1, f.n2, f.q1, f.q2, f.mMax.x, f.mMax.value, f.mMin.x, f.mMin.value};
+    const double gs[] = {g.n, g.q, g.m1, g.m2, g.m, g.n1, g.n2, g.q1, g.q2, g.mMax.x, g.mMax.value, g.mMin.x, g.mMin.value};
+    if (std::memcmp(fs, gs, sizeof fs) != 0 || !same(f.stations, g.stations)) return false;
+  }
+  return true;
+}
+
 void writeAnalysis(Writer& w, const Results& r, const char* outcome, bool have, double residual) {
   const Diagnostics& d = r.diagnostics;
   w.key("analysis").beginObject();
@@ -452,11 +497,19 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   const Envelope env = envelopeOf(scheme, r);
   w.key("envelope").beginObject();
   w.key("over").string(scheme.combinations.empty() ? "cases" : "combinations");
-  for (const auto& [key, values] : {std::pair{"min", &env.min}, std::pair{"max", &env.max}}) {
-    w.key(key).beginObject();
-    writeTables(w, scheme, *values, Loads{}, have);
-    w.endObject();
-  }
+  // Over one case (or where nothing varies) the bounds are one set of
+  // values: their tables are written once and copied.
+  w.key("min").beginObject();
+  const std::size_t minFrom = w.nextMember();
+  writeTables(w, scheme, env.min, Loads{}, have);
+  const std::size_t minTo = w.size();
+  w.endObject();
+  w.key("max").beginObject();
+  if (sameBits(env.min, env.max))
+    w.repeat(minFrom, minTo);
+  else
+    writeTables(w, scheme, env.max, Loads{}, have);
+  w.endObject();
   w.endObject();
   w.endObject();
   return w.finish();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "frameplan/analysis/real48.h"
@@ -45,8 +47,13 @@ TEST(Real48, RoundsTo39FractionBitsTiesAwayFromZero) {
       {"negative halfway", -(one + std::ldexp(1.0L, -40)), -(one + std::ldexp(1.0L, -39))},
       {"last bit survives", one + std::ldexp(1.0L, -39), one + std::ldexp(1.0L, -39)},
       {"carry into exponent", 2.0L - std::ldexp(1.0L, -41), 2.0L},
+      // Nearest to 53 bits, these two lie on the halfway point.
+      {"just below half", one + std::ldexp(1.0L, -40) - std::ldexp(1.0L, -63), one},
+      {"just above half", one + std::ldexp(1.0L, -40) + std::ldexp(1.0L, -63), one + std::ldexp(1.0L, -39)},
+      {"negative just below half", -(one + std::ldexp(1.0L, -40) - std::ldexp(1.0L, -63)), -one},
       {"smallest", std::ldexp(1.0L, -128), std::ldexp(1.0L, -128)},
       {"below the range", std::ldexp(1.0L, -129), 0.0L},
+      {"below a double's range", 1e-400L, 0.0L},
       {"largest", std::ldexp(2.0L - std::ldexp(1.0L, -39), 126), std::ldexp(2.0L - std::ldexp(1.0L, -39), 126)},
       {"a third", 1.0L / 3, static_cast<long double>(std::ldexp(std::nearbyint(std::ldexp(1.0L / 3, 41)), -41))},
   };
@@ -55,6 +62,59 @@ TEST(Real48, RoundsTo39FractionBitsTiesAwayFromZero) {
     Real48 r = toReal48(c.in, overflow);
     EXPECT_FALSE(overflow) << c.name;
     EXPECT_EQ(static_cast<long double>(real48ToDouble(r)), c.out) << c.name;
+  }
+}
+
+// The rounding of a value's 64-bit significand straight to 40 bits, read
+// from its ten bytes.
+uint64_t real48BitsFromBytes(long double v, bool& overflow) {
+  unsigned char raw[sizeof(long double)];
+  std::memcpy(raw, &v, sizeof raw);
+  uint64_t mant;
+  uint16_t se;
+  std::memcpy(&mant, raw, 8);
+  std::memcpy(&se, raw + 8, 2);
+  const int exp = se & 0x7FFF;
+  if (exp == 0x7FFF) {
+    overflow = true;
+    return 0;
+  }
+  if (exp == 0 || (mant >> 63) == 0) return 0;
+  int e48 = exp - 16383 + 129;
+  uint64_t sig = (mant >> 24) + ((mant >> 23) & 1);
+  if (sig >> 40) {
+    sig >>= 1;
+    ++e48;
+  }
+  if (e48 <= 0) return 0;
+  if (e48 > 255) {
+    overflow = true;
+    return 0;
+  }
+  return static_cast<uint64_t>(e48) | (sig & ((uint64_t{1} << 39) - 1)) << 8 | static_cast<uint64_t>(se >> 15) << 47;
+}
+
+// Random significands, most with the bits below the 40 kept near the
+// halfway point (runs of ones or zeros after it), at every exponent of
+// the range and just beyond it, both signs.
+TEST(Real48, RoundsEveryValueAsItsSignificandDoes) {
+  std::mt19937_64 random(20270104);
+  for (int k = 0; k < 2000000; ++k) {
+    uint64_t mant = random() | uint64_t{1} << 63;
+    switch (k % 4) {
+      case 0: break;
+      case 1: mant = (mant & ~uint64_t{0xFFFFFF}) | 0x800000 | (random() & 0x7FF); break;   // just above half
+      case 2: mant = (mant & ~uint64_t{0xFFFFFF}) | 0x7FF800 | (random() & 0x7FF); break;   // just below half
+      case 3: mant = (mant & ~uint64_t{0xFFFFFF}) | (random() % 3 == 0 ? 0x800000 : 0xFFFFFF); break;
+    }
+    const int exponent = static_cast<int>(random() % 280) - 140;
+    long double v = std::ldexp(static_cast<long double>(mant), exponent - 63);
+    if (random() & 1) v = -v;
+    bool o1 = false, o2 = false;
+    const uint64_t want = real48BitsFromBytes(v, o1);
+    const uint64_t got = real48Bits(v, o2);
+    ASSERT_EQ(got, want) << std::hexfloat << v;
+    ASSERT_EQ(o2, o1) << std::hexfloat << v;
   }
 }
 
@@ -80,7 +140,7 @@ TEST(Real48, ByteLayout) {
 }
 
 TEST(Real48, OverflowIsReported) {
-  const long double cases[] = {std::ldexp(1.0L, 127), -1e39L, std::ldexp(2.0L - std::ldexp(1.0L, -41), 126),
+  const long double cases[] = {std::ldexp(1.0L, 127), -1e39L, 1e400L, std::ldexp(2.0L - std::ldexp(1.0L, -41), 126),
                                HUGE_VALL, -HUGE_VALL, std::nanl("")};
   for (long double v : cases) {
     bool overflow = false;

@@ -6,10 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../analysis/frames.h"
@@ -334,6 +342,187 @@ TEST(LoadCaseAnalysis, OneEliminationGivesEveryCaseAsItsOwnAnalysisToTheBit) {
   }
 }
 
+// `s` with `count` cases: case 1's loads scaled and turned round
+// case by case, a settlement of one support record in every third case,
+// member loads on a few bars in every fourth, a case of no load at all.
+Scheme manyCases(Scheme s, int count) {
+  s.cases.resize(static_cast<std::size_t>(count), s.loadCase(1));
+  fitLoadCases(s);
+  for (int c = 2; c <= count; ++c) {
+    LoadCase& lc = s.loadCase(c);
+    const float factor = (c % 2 == 0 ? -1.0f : 1.0f) * static_cast<float>(c) / 4;
+    for (NodalLoad& p : lc.nodalLoads)
+      for (float& v : p) v *= factor;
+    for (MemberLoad& q : lc.memberLoads)
+      for (float* v : {&q.qx1, &q.qy1, &q.qx2, &q.qy2}) *v *= factor;
+    if (c % 3 == 0) lc.supportDisplacements[static_cast<std::size_t>(c % s.supportCount())] = 0.01f * static_cast<float>(c);
+    if (c % 4 == 0)
+      for (int e = 1; e <= s.elementCount(); e += 5) addMemberLoad(s, c, e, 0.1f, -0.2f * static_cast<float>(c), 0, -0.1f);
+  }
+  s.loadCase(count) = LoadCase{};
+  fitLoadCases(s);
+  return s;
+}
+
+void expectSameRun(const Analysis& a, const Analysis& b) {
+  EXPECT_EQ(a.results.state, b.results.state);
+  EXPECT_EQ(a.results.cases, b.results.cases);
+  const Diagnostics &x = a.results.diagnostics, &y = b.results.diagnostics;
+  EXPECT_EQ(x.outcome, y.outcome);
+  EXPECT_EQ(x.equilibriumResidual, y.equilibriumResidual);
+  EXPECT_EQ(x.caseResiduals, y.caseResiduals);
+  EXPECT_EQ(x.condition, y.condition);
+  EXPECT_EQ(x.heldRotations, y.heldRotations);
+  ASSERT_EQ(x.mechanism.size(), y.mechanism.size());
+  for (std::size_t k = 0; k < x.mechanism.size(); ++k) {
+    EXPECT_EQ(x.mechanism[k].node, y.mechanism[k].node);
+    EXPECT_EQ(x.mechanism[k].directions, y.mechanism[k].directions);
+  }
+  EXPECT_EQ(x.mechanismMode, y.mechanismMode);
+  ASSERT_EQ(a.notices.size(), b.notices.size());
+  for (std::size_t k = 0; k < a.notices.size(); ++k) {
+    EXPECT_EQ(a.notices[k].kind, b.notices[k].kind);
+    EXPECT_EQ(a.notices[k].item, b.notices[k].item);
+    EXPECT_EQ(a.notices[k].value, b.notices[k].value);
+  }
+}
+
+// The cases after the elimination shared out among several threads: every
+// case as the case analysed alone, to the bit, and the whole analysis as
+// on the calling thread alone. The stiff tower takes the long-double
+// factorisation (made by whichever case first needs it), the quadruple
+// refinement and the test of the last digits in every case.
+TEST(LoadCaseAnalysis, CasesSolvedOnSeveralThreadsAreEachTheCaseAlone) {
+  StoreEnv env;
+  Scheme stiff = frames::tower();
+  stiff.title = "stiff";
+  stiff.elements[5].area *= 1e9f;  // a column a billion times stiffer than the rest
+  stiff.elements[5].inertia *= 1e9f;
+  for (const Scheme& s : {manyCases(frames::tower(), 13), manyCases(stiff, 9), manyCases(portal(), 7)}) {
+    SCOPED_TRACE(s.title);
+    AnalysisOptions shared{1, true, 4}, single{1, true, 1};
+    // The window's hooks are called on the calling thread only.
+    struct Calls {
+      std::thread::id caller = std::this_thread::get_id();
+      std::atomic<int> elsewhere{0};
+      void note() {
+        if (std::this_thread::get_id() != caller) ++elsewhere;
+      }
+    } calls;
+    Progress hooks;
+    hooks.context = &calls;
+    hooks.poll = [](void* c) { static_cast<Calls*>(c)->note(); };
+    hooks.step = [](void* c, Phase, int32_t, int32_t) { static_cast<Calls*>(c)->note(); };
+    hooks.notice = [](void* c, const Notice&, const Diagnostics&) { static_cast<Calls*>(c)->note(); };
+    const Analysis a = analyse(s, shared, hooks);
+    EXPECT_EQ(calls.elsewhere, 0);
+    ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
+    ASSERT_EQ(a.results.cases.size(), static_cast<std::size_t>(s.caseCount()));
+    if (s.title == "stiff") {
+      EXPECT_GT(a.results.diagnostics.condition, kNearMechanismCondition);
+    }
+    expectSameRun(a, analyse(s, single, Progress{}));
+    double largest = 0;
+    for (int c = 1; c <= s.caseCount(); ++c) {
+      SCOPED_TRACE(c);
+      const Analysis own = analyse(alone(s, c), AnalysisOptions{}, Progress{});
+      ASSERT_EQ(own.results.diagnostics.outcome, AnalysisOutcome::solved);
+      EXPECT_EQ(a.results.cases[at(c)], own.results.cases[0]);
+      EXPECT_EQ(a.results.diagnostics.caseResiduals[at(c)], own.results.diagnostics.equilibriumResidual);
+      largest = std::max(largest, own.results.diagnostics.condition);
+    }
+    EXPECT_EQ(a.results.diagnostics.condition, largest);
+    for (int c = 2; c <= s.caseCount(); ++c) EXPECT_NE(a.results.cases[at(c)], a.results.cases[0]);
+  }
+}
+
+// With the matrix spilling into MAT.TMP the substitutions read the
+// elimination's packed form only, and the cases are shared out as in
+// memory: the same results to the bit.
+TEST(LoadCaseAnalysis, CasesOfASpillingMatrixOnSeveralThreadsAreThoseInMemory) {
+  const Scheme s = manyCases(frames::tower(), 9);
+  createStoreWithBlocks(380);
+  const Analysis inMemory = analyse(s, AnalysisOptions{1, true, 1}, Progress{});
+  frames::ScratchDir dir;
+  ASSERT_TRUE(createStoreWithBlocks(20));
+  const Analysis spilling = analyse(s, AnalysisOptions{1, true, 4}, Progress{});
+  EXPECT_EQ(store.fault, StoreFault::none);
+  destroyStore();
+  ASSERT_EQ(spilling.results.diagnostics.outcome, AnalysisOutcome::solved);
+  expectSameRun(spilling, inMemory);
+}
+
+// The helper threads stay after the analysis, asleep; none of them takes
+// the signals that end the program (SIGHUP, SIGINT, SIGTERM), which the
+// program's own thread handles (and holds back where it must).
+TEST(LoadCaseAnalysis, HelperThreadsTakeNoSignal) {
+  StoreEnv env;
+  const Analysis a = analyse(manyCases(frames::tower(), 6), AnalysisOptions{1, true, 4}, Progress{});
+  ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
+  const std::string self = std::to_string(gettid());
+  int helpers = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    unsigned long long held = 0;
+    while (std::getline(status, line))
+      if (line.rfind("SigBlk:", 0) == 0) held = std::stoull(line.substr(7), nullptr, 16);
+    for (int sig : {SIGHUP, SIGINT, SIGTERM}) EXPECT_TRUE(held >> (sig - 1) & 1) << task.path() << " takes " << sig;
+    ++helpers;
+  }
+  EXPECT_GE(helpers, 3);
+}
+
+// A frame whose results depend on the last digits of its input shows it in
+// the first case with a load: that case is reported, as when the cases are
+// solved one after another, though later ones may be solved first.
+TEST(LoadCaseAnalysis, AnAnalysisEndedByOneCaseEndsAsOnOneThread) {
+  StoreEnv env;
+  // A flat three-hinged arch of 2 x 3 rigid bars (rise 1e-5 of the span),
+  // pinned at both ends, unloaded in case 1, loaded down at the crown in
+  // the even cases and across at node 2 in the odd ones.
+  Scheme s = startingScheme();
+  s.materials[0] = 210000;
+  for (int k = 0; k <= 6; ++k) {
+    const double t = k / 6.0;
+    addNode(s, static_cast<float>(250 + 1000 * t), static_cast<float>(500 + 4e-2 * t * (1 - t)));
+  }
+  for (int k = 1; k <= 6; ++k)
+    addElement(s, k == 1 || k == 4 ? -k : k, k + 1 == 4 || k + 1 == 7 ? -(k + 1) : k + 1, 100, 1e4f);
+  for (int p : {1, 7})
+    for (int d : {1, 2}) addSupport(s, p, d);
+  s.cases.resize(8);
+  fitLoadCases(s);
+  for (int c = 2; c <= 8; ++c) {
+    if (c % 2 == 0)
+      s.loadCase(c).nodalLoads[3][1] = -static_cast<float>(c);
+    else
+      s.loadCase(c).nodalLoads[1][0] = static_cast<float>(c);
+  }
+  const Analysis a = analyse(s, AnalysisOptions{1, true, 4}, Progress{});
+  const Diagnostics& d = a.results.diagnostics;
+  EXPECT_EQ(d.outcome, AnalysisOutcome::nearMechanism);
+  EXPECT_EQ(a.results.state, ResultsState::mechanism);
+  EXPECT_FALSE(d.mechanism.empty());
+  EXPECT_EQ(std::count_if(a.notices.begin(), a.notices.end(),
+                          [](const Notice& n) { return n.kind == Notice::Kind::nearMechanism; }),
+            1);
+  expectSameRun(a, analyse(s, AnalysisOptions{1, true, 1}, Progress{}));
+  // Case 1 was solved, case 2 refused, as each alone (and case 3 alone is
+  // refused with another motion).
+  const Analysis first = analyse(alone(s, 1), AnalysisOptions{}, Progress{});
+  const Analysis second = analyse(alone(s, 2), AnalysisOptions{}, Progress{});
+  const Analysis third = analyse(alone(s, 3), AnalysisOptions{}, Progress{});
+  ASSERT_EQ(first.results.diagnostics.outcome, AnalysisOutcome::solved);
+  ASSERT_EQ(second.results.diagnostics.outcome, AnalysisOutcome::nearMechanism);
+  ASSERT_EQ(third.results.diagnostics.outcome, AnalysisOutcome::nearMechanism);
+  ASSERT_NE(second.results.diagnostics.mechanismMode, third.results.diagnostics.mechanismMode);
+  EXPECT_EQ(d.caseResiduals[0], first.results.diagnostics.equilibriumResidual);
+  EXPECT_EQ(d.mechanismMode, second.results.diagnostics.mechanismMode);
+  EXPECT_EQ(d.condition, second.results.diagnostics.condition);
+}
+
 TEST(LoadCaseAnalysis, AMechanismIsReportedOnce) {
   StoreEnv env;
   Scheme s = portal();
@@ -486,6 +675,39 @@ TEST(Envelope, IsTheLeastAndLargestOverTheCombinationsAtEveryStation) {
       EXPECT_LT(e.min.elements[b].mMin.value, e.max.elements[b].mMax.value);
     }
   }
+}
+
+// The envelope of one case is that case (its stations once at each
+// place): the same bounds, to the bit, as over two copies of the case.
+TEST(Envelope, OfOneCaseIsThatCaseAsOverTwoCopiesOfIt) {
+  StoreEnv env;
+  Scheme one = portal();
+  one.combinations.clear();
+  one.cases.resize(1);
+  Scheme twice = one;
+  twice.cases.push_back(twice.cases[0]);
+  const Analysis a = analyse(one, AnalysisOptions{1, true}, Progress{});
+  const Analysis b = analyse(twice, AnalysisOptions{1, true}, Progress{});
+  ASSERT_EQ(a.results.diagnostics.outcome, AnalysisOutcome::solved);
+  ASSERT_EQ(b.results.diagnostics.outcome, AnalysisOutcome::solved);
+  const Envelope e = envelopeOf(one, a.results);
+  const Envelope f = envelopeOf(twice, b.results);
+  auto bits = [](const CaseResults& c) {
+    std::vector<double> v;
+    for (const auto& u : c.displacements) v.insert(v.end(), u.begin(), u.end());
+    v.insert(v.end(), c.reactions.begin(), c.reactions.end());
+    for (const ElementForces& g : c.elements) {
+      v.insert(v.end(), {g.n, g.q, g.m1, g.m2, g.m, g.n1, g.n2, g.q1, g.q2, g.mMax.x, g.mMax.value, g.mMin.x, g.mMin.value});
+      for (const Station& st : g.stations) v.insert(v.end(), {st.x, st.n, st.q, st.m});
+    }
+    std::vector<uint64_t> out(v.size());
+    std::memcpy(out.data(), v.data(), v.size() * sizeof(double));
+    return out;
+  };
+  EXPECT_EQ(bits(e.min), bits(f.min));
+  EXPECT_EQ(bits(e.max), bits(f.max));
+  EXPECT_EQ(bits(e.min), bits(e.max));
+  ASSERT_FALSE(e.min.elements[1].stations.empty());  // the loaded beam has its curve
 }
 
 // ------------------------------------------------------------------- JSON
