@@ -805,13 +805,14 @@ CaseEnd finishCase(Case& w, const SharedCases& shared, CaseResults& c) {
 // The threads that solve the cases, the calling one included (`asked`:
 // AnalysisOptions::threads). Several only where a substitution reads
 // nothing but the elimination's packed form (neither the store nor the
-// file it spills into, nor the sparse solver's state), and, unless asked,
-// where the cases are work enough for a thread to earn its waking (some
-// 50 µs, about a case of 100 nodes).
+// file it spills into) or the sparse factorisation (which any number of
+// threads may solve with at once), and, unless asked, where the cases are
+// work enough for a thread to earn its waking (some 50 µs, about a case of
+// 100 nodes).
 int caseThreads(const Scheme& S, int n, std::size_t cases, int32_t asked) {
   constexpr long kWorkPerThread = 400;  // equations and elements of the cases a thread takes at least
   constexpr long kMostThreads = 8;
-  if (cases < 2 || asked == 1 || !withinOriginalCapacity(S) || analysisRun.packed != n) return 1;
+  if (cases < 2 || asked == 1 || (withinOriginalCapacity(S) && analysisRun.packed != n)) return 1;
   long most = asked;
   if (asked <= 0) {
     const long work = static_cast<long>(cases) * (n + S.elementCount());

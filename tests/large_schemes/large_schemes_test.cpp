@@ -229,6 +229,33 @@ TEST_F(LargeSchemes, AnIllConditionedFrameIsRefinedToTheReference) {
   expectMatchesReference(s, a.results);
 }
 
+// The load cases of a large frame solved on three threads at once, each
+// through the one sparse factorisation: the results of one thread, to the
+// bit.
+TEST_F(LargeSchemes, TheCasesOnSeveralThreadsAreThoseOnOne) {
+  const Scheme s = generatedFrame(40, 24);
+  ASSERT_EQ(s.caseCount(), 3);
+  AnalysisOptions options;
+  options.allCases = true;
+  options.threads = 1;
+  const Analysis one = analyse(s, options, Progress{});
+  options.threads = 3;
+  const Analysis three = analyse(s, options, Progress{});
+  ASSERT_EQ(one.results.diagnostics.outcome, AnalysisOutcome::solved);
+  ASSERT_EQ(three.results.diagnostics.outcome, AnalysisOutcome::solved);
+  EXPECT_EQ(three.results.diagnostics.caseResiduals, one.results.diagnostics.caseResiduals);
+  for (std::size_t c = 0; c < one.results.cases.size(); ++c) {
+    const CaseResults &a = one.results.cases[c], &b = three.results.cases[c];
+    EXPECT_EQ(b.displacements, a.displacements) << "case " << c + 1;
+    EXPECT_EQ(b.reactions, a.reactions) << "case " << c + 1;
+    for (std::size_t e = 0; e < a.elements.size(); ++e)
+      ASSERT_TRUE(b.elements[e].n == a.elements[e].n && b.elements[e].q == a.elements[e].q &&
+                  b.elements[e].m == a.elements[e].m)
+          << "case " << c + 1 << ", element " << e + 1;
+  }
+  expectMatchesReference(s, three.results);
+}
+
 // A beam of negative modulus: the stiffness is no longer positive
 // definite, which the LL' factorisation refuses; the LDLT it falls back
 // on solves it, to the reference.
