@@ -77,14 +77,16 @@ DisplayList& scratchList() {
 }  // namespace
 
 // A list of more points than a quarter of the pixels it can reach is
-// denser than its pixels: its points closer than a pixel are merged.
+// denser than its pixels, and so is one built for the screen's pixel: its
+// points closer than a pixel are merged.
 ScreenOptions windowScreenOptions(const DisplayList& list) {
   ScreenOptions o = screenOptions();
   DevDrawingState st;
   o.plainPen = DEV_DRAWINGSTATE(st) && st.writeMode == 0 && st.lineStyle == 0;
   int32_t left, top, right, bottom;
   if (o.plainPen && DEV_DRAWABLEBOX(left, top, right, bottom) && right > left && bottom > top &&
-      static_cast<double>(list.points.size()) * 4 > static_cast<double>(right - left) * (bottom - top)) {
+      (list.detail > 0 ||
+       static_cast<double>(list.points.size()) * 4 > static_cast<double>(right - left) * (bottom - top))) {
     // A world step of d (summed over x, y, z) moves the pixel by at most
     // d times the largest entry of the rotation's row over the scale.
     double rx = 0, ry = 0;
@@ -99,6 +101,27 @@ ScreenOptions windowScreenOptions(const DisplayList& list) {
 }
 
 namespace {
+
+// The pixel the figures of the scheme are built for: for figures denser
+// than the window's pixels (more points than a quarter of them) the
+// largest power of two of world units that the view maps to at most a
+// pixel, so that a zoom by less than a factor of two keeps them; else 0,
+// full detail.
+float figureDetail(const Scheme& s, const DisplaySettings& d) {
+  int32_t left, top, right, bottom;
+  if (!DEV_DRAWABLEBOX(left, top, right, bottom) || right <= left || bottom <= top) return 0;
+  if (!(static_cast<double>(schemeFigurePoints(s, d)) * 4 > static_cast<double>(right - left) * (bottom - top)))
+    return 0;
+  double rx = 0, ry = 0;
+  for (int j = 0; j < 3; ++j) {
+    rx = std::max(rx, std::fabs(ViewRotation[0][j]));
+    ry = std::max(ry, std::fabs(ViewRotation[1][j]));
+  }
+  const double within = std::min(ViewScaleX / rx, ViewScaleY / ry);
+  if (!std::isfinite(within) || !(within > 0)) return 0;
+  const float detail = std::exp2(std::floor(std::log2(static_cast<float>(within))));
+  return std::isfinite(detail) && detail > 0 && detail <= within ? detail : 0;
+}
 
 void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr) {
   ScreenOptions o = windowScreenOptions(list);
@@ -122,6 +145,7 @@ struct SchemeList {
   LabelCell cell;
   DisplayList list;
   uint64_t generation = 0;      // counts the lists built
+  float detail = 0;             // the pixel the figures were built for
   std::size_t figureItems = 0;  // the scheme's figures, before the labels
   std::vector<ItemRun> runs;    // of the list, for passing over what is outside the window
 };
@@ -141,6 +165,7 @@ void shownFigures(DisplayList& list, const LabelCell* cell, std::size_t* figureI
   const Scheme& s = session.scheme;
   DisplaySettings d = session.display;
   if (cell && d.labelsShown != 0) d.leastArrow = cell->charHeight * kLeastArrowCells;
+  d.detail = figureDetail(s, d);
   switch (shownKind()) {
     case ShownKind::loadCase:
       schemeFigure(list, s, shownValues(), d);
@@ -177,7 +202,8 @@ bool keptFiguresCurrent() {
   // Compared field by field: a value that is not equal to itself (NaN)
   // builds the list anew each time.
   return kept.built && kept.display == session.display && kept.kind == kind && kept.scheme == session.scheme &&
-         kept.shown == shownValues() && (kind != ShownKind::envelope || kept.cases == session.results.cases);
+         kept.shown == shownValues() && (kind != ShownKind::envelope || kept.cases == session.results.cases) &&
+         kept.detail == figureDetail(session.scheme, session.display);
 }
 
 const DisplayList& schemeList(const LabelCell& cell) {
@@ -192,6 +218,7 @@ const DisplayList& schemeList(const LabelCell& cell) {
   kept.shown = shown;
   kept.display = d;
   kept.kind = kind;
+  kept.detail = figureDetail(s, d);
   if (kind == ShownKind::envelope) kept.cases = session.results.cases;
   kept.cell = cell;
   kept.runs = itemRuns(kept.list);
@@ -382,6 +409,10 @@ bool unitsCaption(std::string& text, long& x0, long& y0, long& x1, long& y1) {
 // with `clipped` the part of the plane the view shows (with a margin), so
 // that a zoomed-in view of a large scheme labels only what it shows. In a
 // turned view the labels are placed everywhere. The axes icon is kept free.
+// For figures built for the screen's pixel (a large scheme) the region and
+// the boxes kept free are those of the view's centre rounded to an eighth
+// of the view, each widened by half of that: a pan that keeps the rounded
+// centre keeps the labels, and the list, as they were.
 LabelCell labelCell(bool clipped) {
   if (session.display.labelsShown == 0) return LabelCell{};
   LabelCell cell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
@@ -389,13 +420,49 @@ LabelCell labelCell(bool clipped) {
   bool plain = true;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) plain = plain && ViewRotation[i][j] == (i == j ? 1.0 : 0.0);
+  long double centreU = ViewCentreU, centreV = ViewCentreV, slackU = 0, slackV = 0;
+  bool rounded = false;
+  if (plain && ViewWidth > 7 && ViewHeight > 7 && figureDetail(session.scheme, session.display) > 0) {
+    const long double gu = static_cast<long double>(ViewScaleX) * ViewWidth / 8,
+                      gv = static_cast<long double>(ViewScaleY) * ViewHeight / 8;
+    const long double ru = gu * std::rint(centreU / gu), rv = gv * std::rint(centreV / gv);
+    if (gu > 0 && gv > 0 && std::isfinite(static_cast<double>(ru)) && std::isfinite(static_cast<double>(rv))) {
+      centreU = ru;
+      centreV = rv;
+      slackU = gu / 2;
+      slackV = gv / 2;
+      rounded = true;
+    }
+  }
+  // The view's pixel (sx, sy) in world units, about the centre taken.
+  auto toWorld = [&](long sx, long sy, float& u, float& v) {
+    if (!rounded) {
+      ScreenToWorld(static_cast<int16_t>(sx), static_cast<int16_t>(sy), u, v);
+      return;
+    }
+    u = static_cast<float>(static_cast<long double>(sx - ViewCentreX) * ViewScaleX + centreU);
+    v = static_cast<float>(centreV - static_cast<long double>(sy - ViewCentreY) * ViewScaleY);
+  };
+  // A box kept free: (u0, v0)-(u1, v1) widened by the slack.
+  auto avoid = [&](float u0, float v0, float u1, float v1) {
+    u0 = static_cast<float>(u0 - slackU);
+    u1 = static_cast<float>(u1 + slackU);
+    v0 = static_cast<float>(v0 - slackV);
+    v1 = static_cast<float>(v1 + slackV);
+    if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && u1 > u0 && v1 > v0) {
+      cell.avoidX0 = u0;
+      cell.avoidX1 = u1;
+      cell.avoidY0 = v0;
+      cell.avoidY1 = v1;
+    }
+  };
   if (clipped && plain && ViewWidth > 7 && ViewHeight > 7) {
     // Half the view and a quarter more, and ten cells.
     const long double margin = 10.0L * std::max(cell.charHeight, cell.charWidth);
-    const long double hu = static_cast<long double>(ViewScaleX) * ViewWidth * 0.75L + margin;
-    const long double hv = static_cast<long double>(ViewScaleY) * ViewHeight * 0.75L + margin;
-    const float x0 = static_cast<float>(ViewCentreU - hu), x1 = static_cast<float>(ViewCentreU + hu);
-    const float y0 = static_cast<float>(ViewCentreV - hv), y1 = static_cast<float>(ViewCentreV + hv);
+    const long double hu = static_cast<long double>(ViewScaleX) * ViewWidth * 0.75L + margin + slackU;
+    const long double hv = static_cast<long double>(ViewScaleY) * ViewHeight * 0.75L + margin + slackV;
+    const float x0 = static_cast<float>(centreU - hu), x1 = static_cast<float>(centreU + hu);
+    const float y0 = static_cast<float>(centreV - hv), y1 = static_cast<float>(centreV + hv);
     if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1) && x1 > x0 && y1 > y0) {
       cell.clipX0 = x0;
       cell.clipX1 = x1;
@@ -406,14 +473,9 @@ LabelCell labelCell(bool clipped) {
   if (plain && AxesIconOn != 0 && ViewWidth > 7 && ViewHeight > 7) {
     // The axes icon at the lower left of the view, with its letters.
     float u0, v0, u1, v1;
-    ScreenToWorld(40, static_cast<int16_t>(ViewHeight - 112), u0, v1);
-    ScreenToWorld(112, static_cast<int16_t>(ViewHeight - 40), u1, v0);
-    if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && u1 > u0 && v1 > v0) {
-      cell.avoidX0 = u0;
-      cell.avoidX1 = u1;
-      cell.avoidY0 = v0;
-      cell.avoidY1 = v1;
-    }
+    toWorld(40, ViewHeight - 112, u0, v1);
+    toWorld(112, ViewHeight - 40, u1, v0);
+    avoid(u0, v0, u1, v1);
   }
   std::string caption;
   long x0, y0, x1, y1;
@@ -425,14 +487,9 @@ LabelCell labelCell(bool clipped) {
       x1 = std::max(x1, 112L);
     }
     float u0, v0, u1, v1;
-    ScreenToWorld(static_cast<int16_t>(x0), static_cast<int16_t>(y0), u0, v1);
-    ScreenToWorld(static_cast<int16_t>(x1), static_cast<int16_t>(y1), u1, v0);
-    if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && u1 > u0 && v1 > v0) {
-      cell.avoidX0 = u0;
-      cell.avoidX1 = u1;
-      cell.avoidY0 = v0;
-      cell.avoidY1 = v1;
-    }
+    toWorld(x0, y0, u0, v1);
+    toWorld(x1, y1, u1, v0);
+    avoid(u0, v0, u1, v1);
   }
   return cell;
 }
