@@ -1,9 +1,11 @@
 #include "frameplan/app/scheme_drawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frameplan/analysis/combinations.h"
@@ -123,8 +125,160 @@ float figureDetail(const Scheme& s, const DisplaySettings& d) {
   return std::isfinite(detail) && detail > 0 && detail <= within ? detail : 0;
 }
 
-void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr) {
+// ---- a large list read in parts side by side ----------------------------------
+
+// What one part of a reading hands the device, kept as segments: the pen
+// and the colour in hand as the device would have them.
+struct alignas(64) Recorder {  // one to a cache line: the threads write their own
+  std::vector<DevSegment> segments;
+  int16_t x = 0, y = 0, colour = 0;
+  bool moved = false;     // the pen was put somewhere in this part
+  bool unplaced = false;  // its first segment starts where the part before left the pen
+};
+thread_local Recorder* recorder = nullptr;
+
+void recordMove(int16_t x, int16_t y) {
+  recorder->x = x;
+  recorder->y = y;
+  recorder->moved = true;
+}
+void recordLine(int16_t x, int16_t y) {
+  Recorder& r = *recorder;
+  if (!r.moved && r.segments.empty()) r.unplaced = true;
+  r.segments.push_back(DevSegment{r.x, r.y, x, y, r.colour});
+  r.x = x;
+  r.y = y;
+  r.moved = true;
+}
+void recordColour(int16_t colour) { recorder->colour = colour; }
+
+// Lists of at least this many items are read in parts side by side.
+constexpr std::size_t kPartsFrom = 20000;
+
+// The list read as drawOnScreen reads it, its runs in parts, each by a
+// thread of its own into segments, then the segments drawn by the device
+// in order: the same lines in the same order, so the same pixels, the pen
+// and the colour in hand left as the one reading leaves them. False when
+// the device cannot take segments (nothing is drawn then).
+bool showInParts(const DisplayList& list, const std::vector<ItemRun>& runs, const ScreenOptions& o,
+                 uint64_t generation) {
+  DevDrawingState st;
+  if (!DEV_DRAWINGSTATE(st) || st.writeMode != 0 || st.lineStyle != 0 || runs.empty() ||
+      runs.back().end != list.items.size())
+    return false;
+  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  // Parts of about the same work each (a point of a line, an arrow's
+  // outline, a node mark, a label's strokes), a few to a thread, which take
+  // the next part left as they finish.
+  auto work = [&list](const DisplayItem& it) -> double {
+    switch (it.kind) {
+      case ItemKind::polyline:
+      case ItemKind::polygon: return it.count + 2.0;
+      case ItemKind::arrow: return 12;
+      case ItemKind::marker: return 6;
+      case ItemKind::text: return 8.0 * static_cast<double>(list.texts[it.first].text.size());
+      default: return 0.5;
+    }
+  };
+  const std::size_t parts = std::min<std::size_t>(threads * 4, runs.size());
+  // The parts and the colour item each starts after, found once for a list
+  // kept between drawings.
+  struct Partition {
+    uint64_t generation = 0;
+    long double least = 0;
+    std::size_t parts = 0;
+    std::vector<std::size_t> from;          // the first run of each part, and the end
+    std::vector<std::ptrdiff_t> colourAt;  // the colour item in hand at each part's start, -1 for none
+  };
+  static Partition cut;
+  if (generation == 0 || cut.generation != generation || cut.least != o.least || cut.parts != parts) {
+    std::vector<double> runWork(runs.size(), 0);
+    double total = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      for (uint32_t j = runs[i].first; j < runs[i].end; ++j) runWork[i] += work(list.items[j]);
+      total += runWork[i];
+    }
+    cut.from.assign(parts + 1, runs.size());
+    cut.from[0] = 0;
+    double done = 0;
+    std::size_t next = 1;
+    for (std::size_t i = 0; i < runs.size() && next < parts; ++i) {
+      done += runWork[i];
+      while (next < parts && done >= total * static_cast<double>(next) / static_cast<double>(parts))
+        cut.from[next++] = i + 1;
+    }
+    cut.colourAt.assign(parts, -1);
+    std::ptrdiff_t colourItem = -1;
+    std::size_t item = 0;
+    for (std::size_t k = 0; k < parts; ++k) {
+      const std::size_t first = cut.from[k] < runs.size() ? runs[cut.from[k]].first : list.items.size();
+      for (; item < first; ++item) {
+        const DisplayItem& it = list.items[item];
+        if (it.kind == ItemKind::colour && sizeShown(it, o.least, false) && colourApplies(it, true))
+          colourItem = static_cast<std::ptrdiff_t>(item);
+      }
+      cut.colourAt[k] = colourItem;
+    }
+    cut.generation = generation;
+    cut.least = o.least;
+    cut.parts = parts;
+  }
+  const std::vector<std::size_t>& from = cut.from;
+  static std::vector<Recorder> recorders;
+  recorders.resize(parts);
+  for (std::size_t k = 0; k < parts; ++k) {
+    Recorder& r = recorders[k];
+    r.segments.clear();
+    r.colour = cut.colourAt[k] < 0 ? st.colour : list.items[static_cast<std::size_t>(cut.colourAt[k])].colour;
+    r.x = st.x;
+    r.y = st.y;
+    r.moved = k == 0;
+    r.unplaced = false;
+  }
+  const ScreenDevice device{ProjectToScreen, recordMove, recordLine, recordColour, mayShowOnScreen};
+  std::atomic<std::size_t> taken{0};
+  auto read = [&] {
+    for (std::size_t k; (k = taken.fetch_add(1)) < parts;) {
+      recorder = &recorders[k];
+      ScreenOptions part = o;
+      part.runs = &runs;
+      part.runFrom = from[k];
+      part.runTo = from[k + 1];
+      drawOnScreen(list, device, part);
+      recorder = nullptr;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned k = 1; k < std::min<std::size_t>(threads, parts); ++k) helpers.emplace_back(read);
+  read();
+  for (std::thread& t : helpers) t.join();
+  // A part whose first line starts at the pen starts where the parts before
+  // it left the pen.
+  int16_t penX = st.x, penY = st.y;
+  static std::vector<DevSegments> all;
+  all.clear();
+  for (Recorder& r : recorders) {
+    if (r.unplaced) {
+      r.segments.front().x1 = penX;
+      r.segments.front().y1 = penY;
+    }
+    if (r.moved) {
+      penX = r.x;
+      penY = r.y;
+    }
+    all.push_back(DevSegments{r.segments.data(), r.segments.size()});
+  }
+  if (!DEV_DRAWSEGMENTS(all.data(), all.size())) return false;
+  DEV_SETCOLOR(recorders.back().colour);
+  DEV_MOVETO(penX, penY);
+  return true;
+}
+
+// generation: of a list kept between drawings (what it is read in parts
+// by is then kept with it), else 0.
+void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr, uint64_t generation = 0) {
   ScreenOptions o = windowScreenOptions(list);
+  if (runs && o.plainPen && list.items.size() >= kPartsFrom && showInParts(list, *runs, o, generation)) return;
   o.runs = runs;
   drawOnScreen(list, kScreen, o);
 }
@@ -307,15 +461,33 @@ std::vector<uint8_t> paletteNow() {
   return p;
 }
 
+// The view and list of the last drawing of a large scheme: a picture is
+// kept when the same is drawn a second time (a repaint), not at every step
+// of a pan.
+struct LastDrawing {
+  bool any = false;
+  uint64_t generation = 0;
+  ViewKey view;
+};
+LastDrawing lastDrawing;
+
 void showScheme(const DisplayList& list) {
   DevDrawingState st;
   if (list.points.size() < kKeptPictureFrom || !DEV_DRAWINGSTATE(st)) {
     picture.valid = false;
-    show(list, &kept.runs);
+    lastDrawing.any = false;
+    show(list, &kept.runs, kept.generation);
     return;
   }
   const Rows rows = drawableRows(st);
   const ViewKey view = viewNow();
+  const bool again = lastDrawing.any && lastDrawing.generation == kept.generation && lastDrawing.view == view;
+  lastDrawing = {true, kept.generation, view};
+  if (!again && !(picture.valid && picture.generation == kept.generation && picture.view == view)) {
+    picture.valid = false;
+    show(list, &kept.runs, kept.generation);
+    return;
+  }
   if (picture.valid && picture.generation == kept.generation && picture.view == view && picture.before == st &&
       picture.width == SCREEN_SURFACE.width && picture.height == SCREEN_SURFACE.height &&
       picture.palette == paletteNow() && sameAs(rows, picture.under)) {
@@ -329,7 +501,7 @@ void showScheme(const DisplayList& list) {
   copyOut(rows, picture.under);
   const bool wasChanged = SCREEN_SURFACE.changed;
   SCREEN_SURFACE.changed = false;
-  show(list, &kept.runs);
+  show(list, &kept.runs, kept.generation);
   picture.changed = SCREEN_SURFACE.changed;
   SCREEN_SURFACE.changed = wasChanged || picture.changed;
   copyOut(rows, picture.over);

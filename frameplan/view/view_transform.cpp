@@ -107,7 +107,8 @@ int16_t MapPixel(int16_t centre, float w, float c, float scale, Reciprocal& reci
 }
 
 void ScreenMap(float u, float v, int16_t& sx, int16_t& sy) {
-  static Reciprocal rx, ry;
+  // Per thread: a drawing may map the parts of its list side by side.
+  thread_local Reciprocal rx, ry;
   sx = MapPixel(ViewCentreX, u, ViewCentreU, ViewScaleX, rx, 1);
   sy = MapPixel(ViewCentreY, v, ViewCentreV, ViewScaleY, ry, -1);
 }
