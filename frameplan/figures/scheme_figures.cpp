@@ -109,19 +109,25 @@ int curveStride(Wide L, Wide bend, Wide detail) {
   return stride;
 }
 
-// The arrows of a row built for a pixel of `detail` world units keep at
-// least this many of them apart, four or more pixels of a screen whose
-// pixel is less than two of them (the row's ends always drawn).
-constexpr Wide kLeastArrowSpacing = 8;
+// Of a row of arrows built for a pixel of `detail` world units, an arrow
+// is left out only when its head and its tail lie within this many pixels
+// of an arrow drawn, as the screen reader merges a row's arrows (the row's
+// ends always drawn).
+constexpr Wide kArrowMerge = 2;
 
-// Steps of the row of arrows of a load on a bar of length L: the most of
-// 10, 5, 2 and 1 whose arrows stand kLeastArrowSpacing pixels apart (1 when
-// none does); every arrow drawn then is one of the full row's.
-int loadArrowSteps(Wide L, Wide detail) {
+// Steps of the row of arrows of a load on a bar, their heads `headStep`
+// and their tails `tailStep` apart from one tenth of the bar to the next:
+// the fewest of 1, 2, 5 and 10 whose arrows left out lie within
+// kArrowMerge pixels of one drawn; every arrow drawn is one of the full
+// row's.
+int loadArrowSteps(Wide headStep, Wide tailStep, Wide detail) {
   if (!(detail > 0)) return kLoadArrowSteps;
-  for (int m : {10, 5, 2})
-    if (L / m >= kLeastArrowSpacing * detail) return m;
-  return 1;
+  const Wide step = std::max(headStep, tailStep);
+  for (int m : {1, 2, 5}) {
+    const int reach = kLoadArrowSteps / m / 2;  // steps from an arrow left out to the nearest drawn, at most
+    if (reach * step <= kArrowMerge * detail) return m;
+  }
+  return kLoadArrowSteps;
 }
 
 }  // namespace
@@ -318,7 +324,13 @@ void barLoadFigure(DisplayList& list, const Scheme& sc, const DisplaySettings& d
   const float xj = sc.node(f.j).x, yj = sc.node(f.j).y;
   const Wide nx = -f.s, ny = f.c;
   float tails[kLoadArrowSteps + 1][2];
-  const int steps = loadArrowSteps(f.L, d.detail), every = kLoadArrowSteps / steps;
+  // The tails move along the bar and with the load's change.
+  const Wide tailStep = std::hypot(f.L * f.c - (static_cast<Wide>(q.qx2) - q.qx1) * f.c * fs -
+                                       (static_cast<Wide>(q.qy2) - q.qy1) * nx * fs,
+                                   f.L * f.s - (static_cast<Wide>(q.qx2) - q.qx1) * f.s * fs -
+                                       (static_cast<Wide>(q.qy2) - q.qy1) * ny * fs) /
+                        kLoadArrowSteps;
+  const int steps = loadArrowSteps(f.L / kLoadArrowSteps, tailStep, d.detail), every = kLoadArrowSteps / steps;
   for (int step = 0; step <= steps; ++step) {
     const Wide t = static_cast<Wide>(step * every) / kLoadArrowSteps;
     const Wide qx = q.qx1 + (static_cast<Wide>(q.qx2) - q.qx1) * t;
