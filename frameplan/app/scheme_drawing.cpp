@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frameplan/analysis/combinations.h"
 #include "frameplan/app/load_cases.h"
 #include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
+#include "frameplan/device/side_by_side.h"
 #include "frameplan/device/surface.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/scheme_figures.h"
@@ -166,7 +166,7 @@ bool showInParts(const DisplayList& list, const std::vector<ItemRun>& runs, cons
   if (!DEV_DRAWINGSTATE(st) || st.writeMode != 0 || st.lineStyle != 0 || runs.empty() ||
       runs.back().end != list.items.size())
     return false;
-  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  const unsigned threads = sideBySideThreads();
   // Parts of about the same work each (a point of a line, an arrow's
   // outline, a node mark, a label's strokes), a few to a thread, which take
   // the next part left as they finish.
@@ -248,10 +248,7 @@ bool showInParts(const DisplayList& list, const std::vector<ItemRun>& runs, cons
       recorder = nullptr;
     }
   };
-  std::vector<std::thread> helpers;
-  for (unsigned k = 1; k < std::min<std::size_t>(threads, parts); ++k) helpers.emplace_back(read);
-  read();
-  for (std::thread& t : helpers) t.join();
+  runSideBySide(static_cast<unsigned>(std::min<std::size_t>(threads, parts)), [&](unsigned) { read(); });
   // A part whose first line starts at the pen starts where the parts before
   // it left the pen.
   int16_t penX = st.x, penY = st.y;

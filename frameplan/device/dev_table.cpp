@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/backend.h"
 #include "frameplan/device/line_steps.h"
+#include "frameplan/device/side_by_side.h"
 #include "frameplan/device/surface.h"
 #include "frameplan/device/window_shell.h"
 
@@ -728,7 +728,7 @@ bool DEV_DRAWSEGMENTS(const DevSegments* parts, std::size_t partCount) {
       }
     return wrote;
   };
-  unsigned threads = total < kBandedFrom ? 1 : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  unsigned threads = total < kBandedFrom ? 1 : sideBySideThreads();
   threads = static_cast<unsigned>(std::min<int64_t>(threads, bottom - top));
   // Bands of about as many pixels each, from a sample of the segments:
   // a drawing's lines seldom spread evenly over the rows.
@@ -761,12 +761,7 @@ bool DEV_DRAWSEGMENTS(const DevSegments* parts, std::size_t partCount) {
     for (; k < threads; ++k) bandTop[k] = bottom;
   }
   std::vector<char> wrote(threads, 0);
-  std::vector<std::thread> helpers;
-  auto rows = [&](unsigned k) { return bandTop[k]; };
-  for (unsigned k = 1; k < threads; ++k)
-    helpers.emplace_back([&, k] { wrote[k] = band(rows(k), rows(k + 1)); });
-  wrote[0] = band(rows(0), rows(1));
-  for (std::thread& t : helpers) t.join();
+  runSideBySide(threads, [&](unsigned k) { wrote[k] = band(bandTop[k], bandTop[k + 1]); });
   if (std::find(wrote.begin(), wrote.end(), 1) != wrote.end()) SCREEN_SURFACE.changed = true;
   return true;
 }
