@@ -765,6 +765,30 @@ bool inClip(const Labelling& L, Wide x, Wide y) {
   return !L.clipped || (x >= L.clip.x0 && x <= L.clip.x1 && y >= L.clip.y0 && y <= L.clip.y1);
 }
 
+// The pieces from .. to (of 1 .. n) of the line a-b cut into n that can
+// reach the box: those round the part of the line inside it, a piece more
+// either way for the rounding (the others fail the crossing test). Kept
+// out of addLine, whose loop is the inner one of labelling.
+[[gnu::noinline]] void piecesNear(const Box& clip, Wide ax, Wide ay, Wide bx, Wide by, int n, int& from, int& to) {
+  double t0 = 0, t1 = 1;
+  const double dx = static_cast<double>(bx - ax), dy = static_cast<double>(by - ay);
+  auto edge = [&t0, &t1](double p, double q) {  // p t <= q
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    return true;
+  };
+  if (edge(-dx, static_cast<double>(ax - clip.x0)) && edge(dx, static_cast<double>(clip.x1 - ax)) &&
+      edge(-dy, static_cast<double>(ay - clip.y0)) && edge(dy, static_cast<double>(clip.y1 - ay)) &&
+      std::isfinite(t0) && std::isfinite(t1) && t0 <= t1) {
+    from = std::max(1, static_cast<int>(std::floor(t0 * n)) - 1);
+    to = std::min(n, static_cast<int>(std::ceil(t1 * n)) + 2);
+  }
+}
+
 // A line of the figures: clipped to the region labelled, cut into pieces
 // no longer than a grid cell and listed where they lie.
 void addLine(Labelling& L, Wide ax, Wide ay, Wide bx, Wide by) {
@@ -787,30 +811,10 @@ void addLine(Labelling& L, Wide ax, Wide ay, Wide bx, Wide by) {
     return;
   }
   const int n = std::max(1, static_cast<int>(pieces));
-  // Clipped, only the pieces that can reach the region are cut: those
-  // round the part of the line inside it, a piece more either way for the
-  // rounding (the others would fail the test below). A long arrow of a
-  // zoomed-in view is thousands of pieces, most of them far outside.
+  // Clipped, only the pieces that can reach the region are cut (a long
+  // arrow of a zoomed-in view is thousands of pieces, most far outside).
   int from = 1, to = n;
-  if (L.clipped && n > 2) {
-    double t0 = 0, t1 = 1;
-    const double dx = static_cast<double>(bx - ax), dy = static_cast<double>(by - ay);
-    auto edge = [&t0, &t1](double p, double q) {  // p t <= q
-      if (p == 0) return q >= 0;
-      const double t = q / p;
-      if (p < 0)
-        t0 = std::max(t0, t);
-      else
-        t1 = std::min(t1, t);
-      return true;
-    };
-    if (edge(-dx, static_cast<double>(ax - L.clip.x0)) && edge(dx, static_cast<double>(L.clip.x1 - ax)) &&
-        edge(-dy, static_cast<double>(ay - L.clip.y0)) && edge(dy, static_cast<double>(L.clip.y1 - ay)) &&
-        std::isfinite(t0) && std::isfinite(t1) && t0 <= t1) {
-      from = std::max(1, static_cast<int>(std::floor(t0 * n)) - 1);
-      to = std::min(n, static_cast<int>(std::ceil(t1 * n)) + 2);
-    }
-  }
+  if (L.clipped && n > 16) piecesNear(L.clip, ax, ay, bx, by, n, from, to);
   Wide px = from == 1 ? ax : ax + (bx - ax) * (static_cast<Wide>(from - 1) / n);
   Wide py = from == 1 ? ay : ay + (by - ay) * (static_cast<Wide>(from - 1) / n);
   for (int i = from; i <= to; ++i) {
