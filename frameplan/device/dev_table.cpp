@@ -708,15 +708,77 @@ bool DEV_DRAWSEGMENTS(const DevSegments* parts, std::size_t partCount) {
   const int64_t right = std::min<int64_t>(clipRight, SCREEN_SURFACE.width);
   const int64_t bottom = std::min<int64_t>(clipBottom, SCREEN_SURFACE.height);
   if (left >= right || top >= bottom) return true;
+  // Runs of consecutive segments with the rows they reach, so that a band
+  // passes over those that miss it: a drawing's lines lie near the ones
+  // drawn before them.
+  struct Chunk {
+    const DevSegment* first;
+    std::size_t count;
+    int64_t lo, hi;  // rows, absolute
+  };
+  constexpr std::size_t kChunk = 64;
+  static std::vector<Chunk> chunks;
+  chunks.clear();
   std::size_t total = 0;
-  for (std::size_t k = 0; k < partCount; ++k) total += parts[k].count;
+  for (std::size_t k = 0; k < partCount; ++k) {
+    total += parts[k].count;
+    for (std::size_t i = 0; i < parts[k].count; i += kChunk)
+      chunks.push_back(Chunk{parts[k].first + i, std::min(kChunk, parts[k].count - i), 0, 0});
+  }
+  unsigned threads = total < kBandedFrom ? 1 : sideBySideThreads();
+  threads = static_cast<unsigned>(std::min<int64_t>(threads, bottom - top));
+  // The rows of each run, and the pixels each row is about to get (from
+  // every fourth segment, spread over the rows it spans: a drawing's lines
+  // seldom spread evenly), found side by side.
+  const int64_t h = bottom - top;
+  static std::vector<std::vector<double>> density;  // differences row to row, per thread
+  density.resize(threads);
+  runSideBySide(threads, [&](unsigned t) {
+    std::vector<double>& d = density[t];
+    d.assign(static_cast<std::size_t>(h) + 1, 0);
+    for (std::size_t c = chunks.size() * t / threads; c < chunks.size() * (t + 1) / threads; ++c) {
+      Chunk& ch = chunks[c];
+      int64_t lo = INT64_MAX, hi = INT64_MIN;
+      for (std::size_t i = 0; i < ch.count; ++i) {
+        const DevSegment& sg = ch.first[i];
+        const int64_t ya = std::min(sg.y1, sg.y2) + vpTop, yb = std::max(sg.y1, sg.y2) + vpTop;
+        lo = std::min(lo, ya);
+        hi = std::max(hi, yb);
+        if (threads == 1 || i % 4 != 0) continue;
+        const int64_t ra = std::clamp<int64_t>(ya - top, 0, h - 1), rb = std::clamp<int64_t>(yb - top, 0, h - 1);
+        const double pixels = (std::max(std::abs(sg.x1 - sg.x2), std::abs(sg.y1 - sg.y2)) + 1.0) /
+                              static_cast<double>(rb - ra + 1);
+        d[static_cast<std::size_t>(ra)] += pixels;
+        d[static_cast<std::size_t>(rb) + 1] -= pixels;
+      }
+      ch.lo = lo;
+      ch.hi = hi;
+    }
+  });
+  // Bands of about as many pixels each.
+  std::vector<int64_t> bandTop(threads + 1);
+  for (unsigned k = 0; k <= threads; ++k) bandTop[k] = top + h * static_cast<int64_t>(k) / threads;
+  if (threads > 1) {
+    double rate = 0, sum = 0;
+    std::vector<double> upTo(static_cast<std::size_t>(h) + 1, 0);  // the pixels above each row
+    for (int64_t y = 0; y < h; ++y) {
+      for (unsigned t = 0; t < threads; ++t) rate += density[t][static_cast<std::size_t>(y)];
+      sum += rate + 1e-3;  // every row some work
+      upTo[static_cast<std::size_t>(y) + 1] = sum;
+    }
+    unsigned k = 1;
+    for (int64_t y = 1; y < h && k < threads; ++y)
+      while (k < threads && upTo[static_cast<std::size_t>(y)] >= sum * k / threads) bandTop[k++] = top + y;
+    for (; k < threads; ++k) bandTop[k] = bottom;
+  }
   // The rows of one band, every segment in order: its ends clipped to the
   // viewport as devLine clips them, then its pixels in the band.
   auto band = [&](int64_t rowFrom, int64_t rowTo) {
     bool wrote = false;
-    for (std::size_t k = 0; k < partCount; ++k)
-      for (std::size_t i = 0; i < parts[k].count; ++i) {
-        const DevSegment& sg = parts[k].first[i];
+    for (const Chunk& ch : chunks) {
+      if (ch.hi < rowFrom || ch.lo >= rowTo) continue;
+      for (std::size_t i = 0; i < ch.count; ++i) {
+        const DevSegment& sg = ch.first[i];
         int64_t x1 = sg.x1 + vpLeft, y1 = sg.y1 + vpTop, x2 = sg.x2 + vpLeft, y2 = sg.y2 + vpTop;
         // Wholly above or below the band: clipping only shortens a line.
         if (std::max(y1, y2) < rowFrom || std::min(y1, y2) >= rowTo) continue;
@@ -726,40 +788,9 @@ bool DEV_DRAWSEGMENTS(const DevSegments* parts, std::size_t partCount) {
         wrote |= bandLine(x1, y1, x2, y2, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, left, rowFrom, right,
                           rowTo);
       }
+    }
     return wrote;
   };
-  unsigned threads = total < kBandedFrom ? 1 : sideBySideThreads();
-  threads = static_cast<unsigned>(std::min<int64_t>(threads, bottom - top));
-  // Bands of about as many pixels each, from a sample of the segments:
-  // a drawing's lines seldom spread evenly over the rows.
-  std::vector<int64_t> bandTop(threads + 1);
-  for (unsigned k = 0; k <= threads; ++k) bandTop[k] = top + (bottom - top) * static_cast<int64_t>(k) / threads;
-  if (threads > 1) {
-    const int64_t h = bottom - top;
-    std::vector<double> density(static_cast<std::size_t>(h) + 1, 0);  // differences row to row
-    std::size_t seen = 0;
-    for (std::size_t k = 0; k < partCount; ++k)
-      for (std::size_t i = 0; i < parts[k].count; ++i, ++seen) {
-        if (seen % 16 != 0) continue;
-        const DevSegment& sg = parts[k].first[i];
-        const int64_t ya = std::clamp<int64_t>(std::min(sg.y1, sg.y2) + vpTop - top, 0, h - 1);
-        const int64_t yb = std::clamp<int64_t>(std::max(sg.y1, sg.y2) + vpTop - top, 0, h - 1);
-        const double pixels = std::max(std::abs(sg.x1 - sg.x2), std::abs(sg.y1 - sg.y2)) + 1.0;
-        density[static_cast<std::size_t>(ya)] += pixels / static_cast<double>(yb - ya + 1);
-        density[static_cast<std::size_t>(yb) + 1] -= pixels / static_cast<double>(yb - ya + 1);
-      }
-    double rate = 0, sum = 0;
-    std::vector<double> upTo(static_cast<std::size_t>(h) + 1, 0);  // the pixels above each row
-    for (int64_t y = 0; y < h; ++y) {
-      rate += density[static_cast<std::size_t>(y)];
-      sum += rate + 1e-3;  // every row some work
-      upTo[static_cast<std::size_t>(y) + 1] = sum;
-    }
-    unsigned k = 1;
-    for (int64_t y = 1; y < h && k < threads; ++y)
-      while (k < threads && upTo[static_cast<std::size_t>(y)] >= sum * k / threads) bandTop[k++] = top + y;
-    for (; k < threads; ++k) bandTop[k] = bottom;
-  }
   std::vector<char> wrote(threads, 0);
   runSideBySide(threads, [&](unsigned k) { wrote[k] = band(bandTop[k], bandTop[k + 1]); });
   if (std::find(wrote.begin(), wrote.end(), 1) != wrote.end()) SCREEN_SURFACE.changed = true;
