@@ -1,13 +1,31 @@
 #include "frameplan/device/side_by_side.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Every signal held back in this thread while it lives; a thread started
+// meanwhile keeps them held back for good.
+struct SignalsHeld {
+  sigset_t before;
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
 
 class Pool {
  public:
@@ -26,19 +44,30 @@ class Pool {
       if (count == 1) job(0);
       return;
     }
+    unsigned helpers = 0;  // jobs 1 .. helpers go to the threads, the rest stay here
     {
       std::unique_lock<std::mutex> lock(mutex_);
       while (workers_.size() + 1 < count) {
-        const auto index = static_cast<unsigned>(workers_.size()) + 1;
-        workers_.emplace_back([this, index] { work(index); });
+        // A drawing's thread takes no signal sent to the program: those go
+        // to the threads that expect them (one that holds them back while
+        // it registers a temporary file relies on no other taking them).
+        const SignalsHeld held;
+        try {
+          const auto index = static_cast<unsigned>(workers_.size()) + 1;
+          workers_.emplace_back([this, index] { work(index); });
+        } catch (const std::system_error&) {
+          break;  // no more threads to be had: the calling thread does the rest
+        }
       }
+      helpers = std::min(count - 1, static_cast<unsigned>(workers_.size()));
       job_ = &job;
-      count_ = count;
-      left_ = count - 1;
+      count_ = helpers + 1;
+      left_ = helpers;
       ++round_;
     }
     wake_.notify_all();
     job(0);
+    for (unsigned k = helpers + 1; k < count; ++k) job(k);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return left_ == 0; });
     job_ = nullptr;
