@@ -1290,7 +1290,9 @@ TEST(LoadedBar, BuiltForAPixelTheCurvesKeepToHalfOfIt) {
       const DisplayItem* f = fullLines[c];
       const DisplayItem* m = lines[c];
       ASSERT_LE(m->count, f->count);
-      if (detail == 0) EXPECT_EQ(m->count, f->count);
+      if (detail == 0) {
+        EXPECT_EQ(m->count, f->count);
+      }
       // Each point drawn is the next of the full curve's that equals it.
       std::vector<uint32_t> index;
       uint32_t k = 0;
@@ -1320,7 +1322,9 @@ TEST(LoadedBar, BuiltForAPixelTheCurvesKeepToHalfOfIt) {
       // Fewer points for a larger pixel.
       EXPECT_LE(m->count, fewest[c]) << "detail " << detail << " curve " << c;
       fewest[c] = m->count;
-      if (detail >= 16) EXPECT_LT(m->count, f->count / 2) << "detail " << detail << " curve " << c;
+      if (detail >= 16) {
+        EXPECT_LT(m->count, f->count / 2) << "detail " << detail << " curve " << c;
+      }
     }
     const auto arrows = itemsOf(lod, ItemKind::arrow);
     ASSERT_GE(arrows.size(), 2u);
@@ -1330,7 +1334,9 @@ TEST(LoadedBar, BuiltForAPixelTheCurvesKeepToHalfOfIt) {
                                         same(at(full, fullArrows[k], 1), at(lod, arrows[i], 1))))
         ++k;
       ASSERT_LT(k, fullArrows.size()) << "detail " << detail << " arrow " << i;
-      if (i == 0) EXPECT_EQ(k, 0u);
+      if (i == 0) {
+        EXPECT_EQ(k, 0u);
+      }
       ++k;
     }
     EXPECT_EQ(k, fullArrows.size()) << "detail " << detail;  // the last arrow is the full row's last
@@ -1341,8 +1347,12 @@ TEST(LoadedBar, BuiltForAPixelTheCurvesKeepToHalfOfIt) {
                                              std::hypot(at(full, f, 1).x - at(lod, a, 1).x, at(full, f, 1).y - at(lod, a, 1).y)));
       EXPECT_LE(nearest, 2 * detail * (1 + 1e-6)) << "detail " << detail;
     }
-    if (detail == 0) EXPECT_EQ(arrows.size(), fullArrows.size());
-    if (detail >= 64) EXPECT_LT(arrows.size(), fullArrows.size()) << "detail " << detail;
+    if (detail == 0) {
+      EXPECT_EQ(arrows.size(), fullArrows.size());
+    }
+    if (detail >= 64) {
+      EXPECT_LT(arrows.size(), fullArrows.size()) << "detail " << detail;
+    }
   }
 }
 
