@@ -256,15 +256,12 @@ BENCHMARK(BM_ZoomedPannedRedraw)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames(
 void BM_SchemeFiguresOnly(benchmark::State& state) { inClears(state, drawScheme); }
 BENCHMARK(BM_SchemeFiguresOnly)->ArgsProduct({{0, 1}, {100, 10000}})->ArgNames({"labels", "elements"});
 
-// The list as drawScheme builds it: the figures, the labels when shown.
+// The list as drawScheme builds it: the figures (for the view's pixel
+// when they are denser than the window's pixels), the labels when shown.
 DisplayList list;
 void buildList() {
-  clearList(list);
-  schemeFigure(list, session.scheme, shownValues(), session.display);
-  if (session.display.labelsShown != 0)
-    labelFigure(list, session.scheme, shownValues(), session.display,
-                LabelCell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
-                          static_cast<float>(static_cast<long double>(CharWidth) * ViewScaleX)});
+  LayoutScreen();
+  windowSchemeList(list);
 }
 
 void BM_BuildList(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "frameplan/app/scheme_drawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "frameplan/app/load_cases.h"
 #include "frameplan/app/session.h"
 #include "frameplan/device/dev_table.h"
+#include "frameplan/device/side_by_side.h"
 #include "frameplan/device/surface.h"
 #include "frameplan/figures/readers.h"
 #include "frameplan/figures/scheme_figures.h"
@@ -77,14 +79,16 @@ DisplayList& scratchList() {
 }  // namespace
 
 // A list of more points than a quarter of the pixels it can reach is
-// denser than its pixels: its points closer than a pixel are merged.
+// denser than its pixels, and so is one built for the screen's pixel: its
+// points closer than a pixel are merged.
 ScreenOptions windowScreenOptions(const DisplayList& list) {
   ScreenOptions o = screenOptions();
   DevDrawingState st;
   o.plainPen = DEV_DRAWINGSTATE(st) && st.writeMode == 0 && st.lineStyle == 0;
   int32_t left, top, right, bottom;
   if (o.plainPen && DEV_DRAWABLEBOX(left, top, right, bottom) && right > left && bottom > top &&
-      static_cast<double>(list.points.size()) * 4 > static_cast<double>(right - left) * (bottom - top)) {
+      (list.detail > 0 ||
+       static_cast<double>(list.points.size()) * 4 > static_cast<double>(right - left) * (bottom - top))) {
     // A world step of d (summed over x, y, z) moves the pixel by at most
     // d times the largest entry of the rotation's row over the scale.
     double rx = 0, ry = 0;
@@ -100,8 +104,178 @@ ScreenOptions windowScreenOptions(const DisplayList& list) {
 
 namespace {
 
-void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr) {
+// The pixel the figures of the scheme are built for: for figures denser
+// than the window's pixels (more points than a quarter of them) the
+// largest power of two of world units that the view maps to at most a
+// pixel, so that a zoom by less than a factor of two keeps them; else 0,
+// full detail.
+float figureDetail(const Scheme& s, const DisplaySettings& d) {
+  int32_t left, top, right, bottom;
+  if (!DEV_DRAWABLEBOX(left, top, right, bottom) || right <= left || bottom <= top) return 0;
+  if (!(static_cast<double>(schemeFigurePoints(s, d)) * 4 > static_cast<double>(right - left) * (bottom - top)))
+    return 0;
+  double rx = 0, ry = 0;
+  for (int j = 0; j < 3; ++j) {
+    rx = std::max(rx, std::fabs(ViewRotation[0][j]));
+    ry = std::max(ry, std::fabs(ViewRotation[1][j]));
+  }
+  const double within = std::min(ViewScaleX / rx, ViewScaleY / ry);
+  if (!std::isfinite(within) || !(within > 0)) return 0;
+  const float detail = std::exp2(std::floor(std::log2(static_cast<float>(within))));
+  return std::isfinite(detail) && detail > 0 && detail <= within ? detail : 0;
+}
+
+// ---- a large list read in parts side by side ----------------------------------
+
+// What one part of a reading hands the device, kept as segments: the pen
+// and the colour in hand as the device would have them.
+struct alignas(64) Recorder {  // one to a cache line: the threads write their own
+  std::vector<DevSegment> segments;
+  int16_t x = 0, y = 0, colour = 0;
+  bool moved = false;     // the pen was put somewhere in this part
+  bool unplaced = false;  // its first segment starts where the part before left the pen
+};
+thread_local Recorder* recorder = nullptr;
+
+void recordMove(int16_t x, int16_t y) {
+  recorder->x = x;
+  recorder->y = y;
+  recorder->moved = true;
+}
+void recordLine(int16_t x, int16_t y) {
+  Recorder& r = *recorder;
+  if (!r.moved && r.segments.empty()) r.unplaced = true;
+  r.segments.push_back(DevSegment{r.x, r.y, x, y, r.colour});
+  r.x = x;
+  r.y = y;
+  r.moved = true;
+}
+void recordColour(int16_t colour) { recorder->colour = colour; }
+
+// Lists of at least this many items are read in parts side by side.
+constexpr std::size_t kPartsFrom = 20000;
+
+// The list read as drawOnScreen reads it, its runs in parts, each by a
+// thread of its own into segments, then the segments drawn by the device
+// in order: the same lines in the same order, so the same pixels, the pen
+// and the colour in hand left as the one reading leaves them. False when
+// the device cannot take segments (nothing is drawn then).
+bool showInParts(const DisplayList& list, const std::vector<ItemRun>& runs, const ScreenOptions& o,
+                 uint64_t generation) {
+  DevDrawingState st;
+  if (!DEV_DRAWINGSTATE(st) || st.writeMode != 0 || st.lineStyle != 0 || runs.empty() ||
+      runs.back().end != list.items.size())
+    return false;
+  const unsigned threads = sideBySideThreads();
+  // Parts of about the same work each (a point of a line, an arrow's
+  // outline, a node mark, a label's strokes), a few to a thread, which take
+  // the next part left as they finish.
+  auto work = [&list](const DisplayItem& it) -> double {
+    switch (it.kind) {
+      case ItemKind::polyline:
+      case ItemKind::polygon: return it.count + 2.0;
+      case ItemKind::arrow: return 12;
+      case ItemKind::marker: return 6;
+      case ItemKind::text: return 8.0 * static_cast<double>(list.texts[it.first].text.size());
+      default: return 0.5;
+    }
+  };
+  const std::size_t parts = std::min<std::size_t>(threads * 4, runs.size());
+  // The parts and the colour item each starts after, found once for a list
+  // kept between drawings.
+  struct Partition {
+    uint64_t generation = 0;
+    long double least = 0;
+    std::size_t parts = 0;
+    std::vector<std::size_t> from;          // the first run of each part, and the end
+    std::vector<std::ptrdiff_t> colourAt;  // the colour item in hand at each part's start, -1 for none
+  };
+  static Partition cut;
+  if (generation == 0 || cut.generation != generation || cut.least != o.least || cut.parts != parts) {
+    std::vector<double> runWork(runs.size(), 0);
+    double total = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      for (uint32_t j = runs[i].first; j < runs[i].end; ++j) runWork[i] += work(list.items[j]);
+      total += runWork[i];
+    }
+    cut.from.assign(parts + 1, runs.size());
+    cut.from[0] = 0;
+    double done = 0;
+    std::size_t next = 1;
+    for (std::size_t i = 0; i < runs.size() && next < parts; ++i) {
+      done += runWork[i];
+      while (next < parts && done >= total * static_cast<double>(next) / static_cast<double>(parts))
+        cut.from[next++] = i + 1;
+    }
+    cut.colourAt.assign(parts, -1);
+    std::ptrdiff_t colourItem = -1;
+    std::size_t item = 0;
+    for (std::size_t k = 0; k < parts; ++k) {
+      const std::size_t first = cut.from[k] < runs.size() ? runs[cut.from[k]].first : list.items.size();
+      for (; item < first; ++item) {
+        const DisplayItem& it = list.items[item];
+        if (it.kind == ItemKind::colour && sizeShown(it, o.least, false) && colourApplies(it, true))
+          colourItem = static_cast<std::ptrdiff_t>(item);
+      }
+      cut.colourAt[k] = colourItem;
+    }
+    cut.generation = generation;
+    cut.least = o.least;
+    cut.parts = parts;
+  }
+  const std::vector<std::size_t>& from = cut.from;
+  static std::vector<Recorder> recorders;
+  recorders.resize(parts);
+  for (std::size_t k = 0; k < parts; ++k) {
+    Recorder& r = recorders[k];
+    r.segments.clear();
+    r.colour = cut.colourAt[k] < 0 ? st.colour : list.items[static_cast<std::size_t>(cut.colourAt[k])].colour;
+    r.x = st.x;
+    r.y = st.y;
+    r.moved = k == 0;
+    r.unplaced = false;
+  }
+  const ScreenDevice device{ProjectToScreen, recordMove, recordLine, recordColour, mayShowOnScreen};
+  std::atomic<std::size_t> taken{0};
+  auto read = [&] {
+    for (std::size_t k; (k = taken.fetch_add(1)) < parts;) {
+      recorder = &recorders[k];
+      ScreenOptions part = o;
+      part.runs = &runs;
+      part.runFrom = from[k];
+      part.runTo = from[k + 1];
+      drawOnScreen(list, device, part);
+      recorder = nullptr;
+    }
+  };
+  runSideBySide(static_cast<unsigned>(std::min<std::size_t>(threads, parts)), [&](unsigned) { read(); });
+  // A part whose first line starts at the pen starts where the parts before
+  // it left the pen.
+  int16_t penX = st.x, penY = st.y;
+  static std::vector<DevSegments> all;
+  all.clear();
+  for (Recorder& r : recorders) {
+    if (r.unplaced) {
+      r.segments.front().x1 = penX;
+      r.segments.front().y1 = penY;
+    }
+    if (r.moved) {
+      penX = r.x;
+      penY = r.y;
+    }
+    all.push_back(DevSegments{r.segments.data(), r.segments.size()});
+  }
+  if (!DEV_DRAWSEGMENTS(all.data(), all.size())) return false;
+  DEV_SETCOLOR(recorders.back().colour);
+  DEV_MOVETO(penX, penY);
+  return true;
+}
+
+// generation: of a list kept between drawings (what it is read in parts
+// by is then kept with it), else 0.
+void show(const DisplayList& list, const std::vector<ItemRun>* runs = nullptr, uint64_t generation = 0) {
   ScreenOptions o = windowScreenOptions(list);
+  if (runs && o.plainPen && list.items.size() >= kPartsFrom && showInParts(list, *runs, o, generation)) return;
   o.runs = runs;
   drawOnScreen(list, kScreen, o);
 }
@@ -122,6 +296,7 @@ struct SchemeList {
   LabelCell cell;
   DisplayList list;
   uint64_t generation = 0;      // counts the lists built
+  float detail = 0;             // the pixel the figures were built for
   std::size_t figureItems = 0;  // the scheme's figures, before the labels
   std::vector<ItemRun> runs;    // of the list, for passing over what is outside the window
 };
@@ -141,6 +316,7 @@ void shownFigures(DisplayList& list, const LabelCell* cell, std::size_t* figureI
   const Scheme& s = session.scheme;
   DisplaySettings d = session.display;
   if (cell && d.labelsShown != 0) d.leastArrow = cell->charHeight * kLeastArrowCells;
+  d.detail = figureDetail(s, d);
   switch (shownKind()) {
     case ShownKind::loadCase:
       schemeFigure(list, s, shownValues(), d);
@@ -177,7 +353,8 @@ bool keptFiguresCurrent() {
   // Compared field by field: a value that is not equal to itself (NaN)
   // builds the list anew each time.
   return kept.built && kept.display == session.display && kept.kind == kind && kept.scheme == session.scheme &&
-         kept.shown == shownValues() && (kind != ShownKind::envelope || kept.cases == session.results.cases);
+         kept.shown == shownValues() && (kind != ShownKind::envelope || kept.cases == session.results.cases) &&
+         kept.detail == figureDetail(session.scheme, session.display);
 }
 
 const DisplayList& schemeList(const LabelCell& cell) {
@@ -192,6 +369,7 @@ const DisplayList& schemeList(const LabelCell& cell) {
   kept.shown = shown;
   kept.display = d;
   kept.kind = kind;
+  kept.detail = figureDetail(s, d);
   if (kind == ShownKind::envelope) kept.cases = session.results.cases;
   kept.cell = cell;
   kept.runs = itemRuns(kept.list);
@@ -280,15 +458,33 @@ std::vector<uint8_t> paletteNow() {
   return p;
 }
 
+// The view and list of the last drawing of a large scheme: a picture is
+// kept when the same is drawn a second time (a repaint), not at every step
+// of a pan.
+struct LastDrawing {
+  bool any = false;
+  uint64_t generation = 0;
+  ViewKey view;
+};
+LastDrawing lastDrawing;
+
 void showScheme(const DisplayList& list) {
   DevDrawingState st;
   if (list.points.size() < kKeptPictureFrom || !DEV_DRAWINGSTATE(st)) {
     picture.valid = false;
-    show(list, &kept.runs);
+    lastDrawing.any = false;
+    show(list, &kept.runs, kept.generation);
     return;
   }
   const Rows rows = drawableRows(st);
   const ViewKey view = viewNow();
+  const bool again = lastDrawing.any && lastDrawing.generation == kept.generation && lastDrawing.view == view;
+  lastDrawing = {true, kept.generation, view};
+  if (!again && !(picture.valid && picture.generation == kept.generation && picture.view == view)) {
+    picture.valid = false;
+    show(list, &kept.runs, kept.generation);
+    return;
+  }
   if (picture.valid && picture.generation == kept.generation && picture.view == view && picture.before == st &&
       picture.width == SCREEN_SURFACE.width && picture.height == SCREEN_SURFACE.height &&
       picture.palette == paletteNow() && sameAs(rows, picture.under)) {
@@ -302,7 +498,7 @@ void showScheme(const DisplayList& list) {
   copyOut(rows, picture.under);
   const bool wasChanged = SCREEN_SURFACE.changed;
   SCREEN_SURFACE.changed = false;
-  show(list, &kept.runs);
+  show(list, &kept.runs, kept.generation);
   picture.changed = SCREEN_SURFACE.changed;
   SCREEN_SURFACE.changed = wasChanged || picture.changed;
   copyOut(rows, picture.over);
@@ -382,6 +578,10 @@ bool unitsCaption(std::string& text, long& x0, long& y0, long& x1, long& y1) {
 // with `clipped` the part of the plane the view shows (with a margin), so
 // that a zoomed-in view of a large scheme labels only what it shows. In a
 // turned view the labels are placed everywhere. The axes icon is kept free.
+// For figures built for the screen's pixel (a large scheme) the region and
+// the boxes kept free are those of the view's centre rounded to an eighth
+// of the view, each widened by half of that: a pan that keeps the rounded
+// centre keeps the labels, and the list, as they were.
 LabelCell labelCell(bool clipped) {
   if (session.display.labelsShown == 0) return LabelCell{};
   LabelCell cell{static_cast<float>(static_cast<long double>(CharHeight) * ViewScaleY),
@@ -389,13 +589,49 @@ LabelCell labelCell(bool clipped) {
   bool plain = true;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) plain = plain && ViewRotation[i][j] == (i == j ? 1.0 : 0.0);
+  long double centreU = ViewCentreU, centreV = ViewCentreV, slackU = 0, slackV = 0;
+  bool rounded = false;
+  if (plain && ViewWidth > 7 && ViewHeight > 7 && figureDetail(session.scheme, session.display) > 0) {
+    const long double gu = static_cast<long double>(ViewScaleX) * ViewWidth / 8,
+                      gv = static_cast<long double>(ViewScaleY) * ViewHeight / 8;
+    const long double ru = gu * std::rint(centreU / gu), rv = gv * std::rint(centreV / gv);
+    if (gu > 0 && gv > 0 && std::isfinite(static_cast<double>(ru)) && std::isfinite(static_cast<double>(rv))) {
+      centreU = ru;
+      centreV = rv;
+      slackU = gu / 2;
+      slackV = gv / 2;
+      rounded = true;
+    }
+  }
+  // The view's pixel (sx, sy) in world units, about the centre taken.
+  auto toWorld = [&](long sx, long sy, float& u, float& v) {
+    if (!rounded) {
+      ScreenToWorld(static_cast<int16_t>(sx), static_cast<int16_t>(sy), u, v);
+      return;
+    }
+    u = static_cast<float>(static_cast<long double>(sx - ViewCentreX) * ViewScaleX + centreU);
+    v = static_cast<float>(centreV - static_cast<long double>(sy - ViewCentreY) * ViewScaleY);
+  };
+  // A box kept free: (u0, v0)-(u1, v1) widened by the slack.
+  auto avoid = [&](float u0, float v0, float u1, float v1) {
+    u0 = static_cast<float>(u0 - slackU);
+    u1 = static_cast<float>(u1 + slackU);
+    v0 = static_cast<float>(v0 - slackV);
+    v1 = static_cast<float>(v1 + slackV);
+    if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && u1 > u0 && v1 > v0) {
+      cell.avoidX0 = u0;
+      cell.avoidX1 = u1;
+      cell.avoidY0 = v0;
+      cell.avoidY1 = v1;
+    }
+  };
   if (clipped && plain && ViewWidth > 7 && ViewHeight > 7) {
     // Half the view and a quarter more, and ten cells.
     const long double margin = 10.0L * std::max(cell.charHeight, cell.charWidth);
-    const long double hu = static_cast<long double>(ViewScaleX) * ViewWidth * 0.75L + margin;
-    const long double hv = static_cast<long double>(ViewScaleY) * ViewHeight * 0.75L + margin;
-    const float x0 = static_cast<float>(ViewCentreU - hu), x1 = static_cast<float>(ViewCentreU + hu);
-    const float y0 = static_cast<float>(ViewCentreV - hv), y1 = static_cast<float>(ViewCentreV + hv);
+    const long double hu = static_cast<long double>(ViewScaleX) * ViewWidth * 0.75L + margin + slackU;
+    const long double hv = static_cast<long double>(ViewScaleY) * ViewHeight * 0.75L + margin + slackV;
+    const float x0 = static_cast<float>(centreU - hu), x1 = static_cast<float>(centreU + hu);
+    const float y0 = static_cast<float>(centreV - hv), y1 = static_cast<float>(centreV + hv);
     if (std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1) && x1 > x0 && y1 > y0) {
       cell.clipX0 = x0;
       cell.clipX1 = x1;
@@ -406,14 +642,9 @@ LabelCell labelCell(bool clipped) {
   if (plain && AxesIconOn != 0 && ViewWidth > 7 && ViewHeight > 7) {
     // The axes icon at the lower left of the view, with its letters.
     float u0, v0, u1, v1;
-    ScreenToWorld(40, static_cast<int16_t>(ViewHeight - 112), u0, v1);
-    ScreenToWorld(112, static_cast<int16_t>(ViewHeight - 40), u1, v0);
-    if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && u1 > u0 && v1 > v0) {
-      cell.avoidX0 = u0;
-      cell.avoidX1 = u1;
-      cell.avoidY0 = v0;
-      cell.avoidY1 = v1;
-    }
+    toWorld(40, ViewHeight - 112, u0, v1);
+    toWorld(112, ViewHeight - 40, u1, v0);
+    avoid(u0, v0, u1, v1);
   }
   std::string caption;
   long x0, y0, x1, y1;
@@ -425,14 +656,9 @@ LabelCell labelCell(bool clipped) {
       x1 = std::max(x1, 112L);
     }
     float u0, v0, u1, v1;
-    ScreenToWorld(static_cast<int16_t>(x0), static_cast<int16_t>(y0), u0, v1);
-    ScreenToWorld(static_cast<int16_t>(x1), static_cast<int16_t>(y1), u1, v0);
-    if (std::isfinite(u0) && std::isfinite(u1) && std::isfinite(v0) && std::isfinite(v1) && u1 > u0 && v1 > v0) {
-      cell.avoidX0 = u0;
-      cell.avoidX1 = u1;
-      cell.avoidY0 = v0;
-      cell.avoidY1 = v1;
-    }
+    toWorld(x0, y0, u0, v1);
+    toWorld(x1, y1, u1, v0);
+    avoid(u0, v0, u1, v1);
   }
   return cell;
 }

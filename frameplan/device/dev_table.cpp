@@ -13,6 +13,7 @@
 #include "frameplan/common/cp866.h"
 #include "frameplan/device/backend.h"
 #include "frameplan/device/line_steps.h"
+#include "frameplan/device/side_by_side.h"
 #include "frameplan/device/surface.h"
 #include "frameplan/device/window_shell.h"
 
@@ -615,6 +616,184 @@ bool DEV_DRAWABLEBOX(int32_t& left, int32_t& top, int32_t& right, int32_t& botto
   top = std::max<int32_t>(clipTop, 0) - vpTop;
   right = std::min<int32_t>(clipRight, SCREEN_SURFACE.width) - vpLeft;
   bottom = std::min<int32_t>(clipBottom, SCREEN_SURFACE.height) - vpTop;
+  return true;
+}
+
+namespace {
+
+// The part of a solid copy line in the rows top..bottom - 1 (and columns
+// left..right - 1) of the clip: the pixels solidLine writes there, found
+// without stepping over the others. Along the main axis the line takes
+// every step; across it the offset at step t is floor(t * across / n), so
+// the steps whose offset lies in a range are found by division. True when
+// it wrote a pixel.
+bool bandLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t r, uint8_t g, uint8_t b, int64_t left,
+              int64_t top, int64_t right, int64_t bottom) {
+  const auto width = static_cast<int64_t>(SCREEN_SURFACE.width);
+  if (x1 == x2 && y1 == y2) {
+    if (x1 < left || x1 >= right || y1 < top || y1 >= bottom) return false;
+    uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y1 * width + x1) * 3)];
+    p[0] = r, p[1] = g, p[2] = b;
+    return true;
+  }
+  int64_t dx = x2 - x1, dy = y2 - y1;
+  const bool alongX = std::llabs(dx) >= std::llabs(dy);
+  if ((alongX && dx < 0) || (!alongX && dy < 0)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+    dx = -dx;
+    dy = -dy;
+  }
+  const int64_t n = alongX ? dx : dy, d = alongX ? dy : dx;
+  const int64_t side = d >= 0 ? 1 : -1, across = d * side;
+  const int64_t m1 = alongX ? x1 : y1, c1 = alongX ? y1 : x1;
+  const int64_t mLo = alongX ? left : top, mHi = alongX ? right : bottom;  // the main axis: mLo <= m < mHi
+  const int64_t cLo = alongX ? top : left, cHi = alongX ? bottom : right;  // across: cLo <= c < cHi
+  const int64_t stepMain = alongX ? 3 : 3 * width, stepSide = (alongX ? 3 * width : 3) * side;
+  if (std::min(x1, x2) >= left && std::max(x1, x2) < right && std::min(y1, y2) >= top && std::max(y1, y2) < bottom) {
+    // Wholly inside: every step, no division.
+    uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y1 * width + x1) * 3)];
+    p[0] = r, p[1] = g, p[2] = b;
+    int64_t rem = 0;
+    for (int64_t t = 0; t < n; ++t) {
+      rem += across;
+      const bool over = rem >= n;
+      rem -= over ? n : 0;
+      p += stepMain + (over ? stepSide : 0);
+      p[0] = r, p[1] = g, p[2] = b;
+    }
+    return true;
+  }
+  int64_t t0 = std::max<int64_t>(0, mLo - m1), t1 = std::min<int64_t>(n, mHi - 1 - m1);
+  // Offsets o = floor(t * across / n) that put c = c1 + side * o across in range.
+  int64_t oLo = side > 0 ? cLo - c1 : c1 - (cHi - 1), oHi = side > 0 ? cHi - 1 - c1 : c1 - cLo;
+  oLo = std::max<int64_t>(oLo, 0);
+  oHi = std::min<int64_t>(oHi, across);
+  if (oLo > oHi) return false;
+  if (across == 0) {
+    // o is 0 all along, and in range.
+  } else {
+    // The first step whose offset reaches k: ceil(k * n / across).
+    auto firstAt = [&](int64_t k) { return k <= 0 ? int64_t{0} : (k * n + across - 1) / across; };
+    t0 = std::max(t0, firstAt(oLo));
+    t1 = std::min(t1, firstAt(oHi + 1) - 1);
+  }
+  if (t0 > t1) return false;
+  int64_t o = across == 0 ? 0 : t0 * across / n;
+  int64_t rem = across == 0 ? 0 : t0 * across - o * n;
+  const int64_t m = m1 + t0, c = c1 + side * o;
+  const int64_t x = alongX ? m : c, y = alongX ? c : m;
+  uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y * width + x) * 3)];
+  p[0] = r, p[1] = g, p[2] = b;
+  for (int64_t t = t0; t < t1; ++t) {
+    rem += across;
+    const bool over = rem >= n;
+    rem -= over ? n : 0;
+    p += stepMain + (over ? stepSide : 0);
+    p[0] = r, p[1] = g, p[2] = b;
+  }
+  return true;
+}
+
+// Segments fewer than this are drawn by the calling thread alone.
+constexpr std::size_t kBandedFrom = 20000;
+
+}  // namespace
+
+bool DEV_DRAWSEGMENTS(const DevSegments* parts, std::size_t partCount) {
+  if (DEV_TABLE.lineTo != devLineTo || DEV_TABLE.moveTo != devMoveTo || DEV_TABLE.setColor != devSetColor ||
+      DEV_TABLE.line != devLine || writeMode != 0 || lineStyle != 0)
+    return false;
+  const int64_t left = std::max<int64_t>(clipLeft, 0), top = std::max<int64_t>(clipTop, 0);
+  const int64_t right = std::min<int64_t>(clipRight, SCREEN_SURFACE.width);
+  const int64_t bottom = std::min<int64_t>(clipBottom, SCREEN_SURFACE.height);
+  if (left >= right || top >= bottom) return true;
+  // Runs of consecutive segments with the rows they reach, so that a band
+  // passes over those that miss it: a drawing's lines lie near the ones
+  // drawn before them.
+  struct Chunk {
+    const DevSegment* first;
+    std::size_t count;
+    int64_t lo, hi;  // rows, absolute
+  };
+  constexpr std::size_t kChunk = 64;
+  static std::vector<Chunk> chunks;
+  chunks.clear();
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < partCount; ++k) {
+    total += parts[k].count;
+    for (std::size_t i = 0; i < parts[k].count; i += kChunk)
+      chunks.push_back(Chunk{parts[k].first + i, std::min(kChunk, parts[k].count - i), 0, 0});
+  }
+  unsigned threads = total < kBandedFrom ? 1 : sideBySideThreads();
+  threads = static_cast<unsigned>(std::min<int64_t>(threads, bottom - top));
+  // The rows of each run, and the pixels each row is about to get (from
+  // every fourth segment, spread over the rows it spans: a drawing's lines
+  // seldom spread evenly), found side by side.
+  const int64_t h = bottom - top;
+  static std::vector<std::vector<double>> density;  // differences row to row, per thread
+  density.resize(threads);
+  runSideBySide(threads, [&](unsigned t) {
+    std::vector<double>& d = density[t];
+    d.assign(static_cast<std::size_t>(h) + 1, 0);
+    for (std::size_t c = chunks.size() * t / threads; c < chunks.size() * (t + 1) / threads; ++c) {
+      Chunk& ch = chunks[c];
+      int64_t lo = INT64_MAX, hi = INT64_MIN;
+      for (std::size_t i = 0; i < ch.count; ++i) {
+        const DevSegment& sg = ch.first[i];
+        const int64_t ya = std::min(sg.y1, sg.y2) + vpTop, yb = std::max(sg.y1, sg.y2) + vpTop;
+        lo = std::min(lo, ya);
+        hi = std::max(hi, yb);
+        if (threads == 1 || i % 4 != 0) continue;
+        const int64_t ra = std::clamp<int64_t>(ya - top, 0, h - 1), rb = std::clamp<int64_t>(yb - top, 0, h - 1);
+        const double pixels = (std::max(std::abs(sg.x1 - sg.x2), std::abs(sg.y1 - sg.y2)) + 1.0) /
+                              static_cast<double>(rb - ra + 1);
+        d[static_cast<std::size_t>(ra)] += pixels;
+        d[static_cast<std::size_t>(rb) + 1] -= pixels;
+      }
+      ch.lo = lo;
+      ch.hi = hi;
+    }
+  });
+  // Bands of about as many pixels each.
+  std::vector<int64_t> bandTop(threads + 1);
+  for (unsigned k = 0; k <= threads; ++k) bandTop[k] = top + h * static_cast<int64_t>(k) / threads;
+  if (threads > 1) {
+    double rate = 0, sum = 0;
+    std::vector<double> upTo(static_cast<std::size_t>(h) + 1, 0);  // the pixels above each row
+    for (int64_t y = 0; y < h; ++y) {
+      for (unsigned t = 0; t < threads; ++t) rate += density[t][static_cast<std::size_t>(y)];
+      sum += rate + 1e-3;  // every row some work
+      upTo[static_cast<std::size_t>(y) + 1] = sum;
+    }
+    unsigned k = 1;
+    for (int64_t y = 1; y < h && k < threads; ++y)
+      while (k < threads && upTo[static_cast<std::size_t>(y)] >= sum * k / threads) bandTop[k++] = top + y;
+    for (; k < threads; ++k) bandTop[k] = bottom;
+  }
+  // The rows of one band, every segment in order: its ends clipped to the
+  // viewport as devLine clips them, then its pixels in the band.
+  auto band = [&](int64_t rowFrom, int64_t rowTo) {
+    bool wrote = false;
+    for (const Chunk& ch : chunks) {
+      if (ch.hi < rowFrom || ch.lo >= rowTo) continue;
+      for (std::size_t i = 0; i < ch.count; ++i) {
+        const DevSegment& sg = ch.first[i];
+        int64_t x1 = sg.x1 + vpLeft, y1 = sg.y1 + vpTop, x2 = sg.x2 + vpLeft, y2 = sg.y2 + vpTop;
+        // Wholly above or below the band: clipping only shortens a line.
+        if (std::max(y1, y2) < rowFrom || std::min(y1, y2) >= rowTo) continue;
+        if (!clipLine(x1, y1, x2, y2, vpLeft, vpTop, vpRight, vpBottom)) continue;
+        if (std::max(y1, y2) < rowFrom || std::min(y1, y2) >= rowTo) continue;
+        const uint32_t rgb = paletteRgb(sg.colour);
+        wrote |= bandLine(x1, y1, x2, y2, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF, left, rowFrom, right,
+                          rowTo);
+      }
+    }
+    return wrote;
+  };
+  std::vector<char> wrote(threads, 0);
+  runSideBySide(threads, [&](unsigned k) { wrote[k] = band(bandTop[k], bandTop[k + 1]); });
+  if (std::find(wrote.begin(), wrote.end(), 1) != wrote.end()) SCREEN_SURFACE.changed = true;
   return true;
 }
 

@@ -7,6 +7,7 @@
 // unless stated otherwise; colours are palette indices.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -94,6 +95,23 @@ struct DevDrawingState {
 bool DEV_DRAWINGSTATE(DevDrawingState& state);
 
 // Device start: palette, colour 15, show mode maximised, window title.
+// A solid line in copy mode from (x1, y1) to (x2, y2), viewport
+// coordinates, in palette colour `colour`.
+struct DevSegment {
+  int16_t x1, y1, x2, y2, colour;
+};
+// Draws the segments of `parts` (one part after the other) as setting each
+// one's colour and drawing it with DEV_LINE would, in copy mode with a
+// solid pen: the same pixels; the pen and the colour in hand are left as
+// they were. A long list is drawn by several threads, each over a band of
+// rows, every pixel by the segment that would draw it last. False, drawing
+// nothing, unless this device is installed in copy mode with a solid pen.
+struct DevSegments {
+  const DevSegment* first;
+  std::size_t count;
+};
+bool DEV_DRAWSEGMENTS(const DevSegments* parts, std::size_t partCount);
+
 void DEV_START();
 // Installation: stores the real operations into DEV_TABLE and creates the window.
 void DEV_INSTALL();

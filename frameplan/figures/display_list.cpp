@@ -21,6 +21,7 @@ void clearList(DisplayList& list) {
   list.items.clear();
   list.points.clear();
   list.texts.clear();
+  list.detail = 0;
 }
 
 void beginPolyline(DisplayList& list, float x, float y, float z, bool outOfPlane) {

@@ -71,6 +71,9 @@ struct DisplayList {
   std::vector<DisplayItem> items;
   std::vector<WorldPoint> points;
   std::vector<TextItem> texts;
+  // The pixel of the screen its figures were built for, in world units
+  // (DisplaySettings::detail; 0: full detail).
+  float detail = 0;
 };
 
 void clearList(DisplayList& list);

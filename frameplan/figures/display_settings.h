@@ -26,6 +26,12 @@ struct DisplaySettings {
   // from its label cell, so that a small load still shows with its value.
   float leastArrow = 0;
   int32_t currentLoadCase = 1;
+  // The figures built for a screen whose pixel is this many world units
+  // (0: in full detail, as every output draws them): a curve keeps to
+  // within half a pixel of its full-detail shape with fewer of its points,
+  // and the arrows of a load on a bar stand a few pixels apart. The window
+  // sets it for a scheme whose figures are denser than its pixels.
+  float detail = 0;
 
   bool operator==(const DisplaySettings&) const = default;
 };

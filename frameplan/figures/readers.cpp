@@ -288,7 +288,9 @@ void drawOnScreen(const DisplayList& list, const ScreenDevice& d, const ScreenOp
     for (const DisplayItem& item : list.items) drawItem(screen, list, item, o);
     return;
   }
-  for (const ItemRun& r : *o.runs) {
+  const std::size_t runTo = std::min(o.runTo, o.runs->size());
+  for (std::size_t k = o.runFrom; k < runTo; ++k) {
+    const ItemRun& r = (*o.runs)[k];
     if (r.whole || d.mayShow(r.lo, r.hi)) {
       for (uint32_t i = r.first; i < r.end; ++i) drawItem(screen, list, list.items[i], o);
       continue;

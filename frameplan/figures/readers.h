@@ -47,6 +47,9 @@ struct ScreenOptions {
   // mayShow: a run that cannot show is passed over but for its colour
   // changes. None: every item is drawn.
   const std::vector<ItemRun>* runs = nullptr;
+  // With runs, only the runs runFrom .. runTo - 1 are read (a part of the
+  // list, for a drawing that reads its parts side by side).
+  std::size_t runFrom = 0, runTo = SIZE_MAX;
   // The device draws in copy mode with a solid pen, where a line to the
   // pixel a line has just ended on changes nothing: such lines of a
   // polyline (a curve's points closer than a pixel) are left out.

@@ -93,6 +93,43 @@ constexpr int kCurveSteps = 96;
 // Arrows in the row that shows a load on a bar.
 constexpr int kLoadArrowSteps = 10;
 
+// Built for a pixel of `detail` world units, a curve of ordinate o(x)
+// along a bar of length L takes every s-th of its points, s the largest
+// divisor of kCurveSteps whose chords keep within half a pixel of the
+// curve: a chord over h departs from a curve with |o''| <= bend by at most
+// h² bend / 8. The points kept are those of the full curve, to the bit.
+int curveStride(Wide L, Wide bend, Wide detail) {
+  if (!(detail > 0) || !(L > 0) || !(bend >= 0) || !std::isfinite(static_cast<double>(bend))) return 1;
+  int stride = 1;
+  for (int s : {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 96}) {
+    const Wide h = L * s / kCurveSteps;
+    if (!(h * h * bend / 8 <= detail / 2)) break;
+    stride = s;
+  }
+  return stride;
+}
+
+// Of a row of arrows built for a pixel of `detail` world units, an arrow
+// is left out only when its head and its tail lie within this many pixels
+// of an arrow drawn, as the screen reader merges a row's arrows (the row's
+// ends always drawn).
+constexpr Wide kArrowMerge = 2;
+
+// Steps of the row of arrows of a load on a bar, their heads `headStep`
+// and their tails `tailStep` apart from one tenth of the bar to the next:
+// the fewest of 1, 2, 5 and 10 whose arrows left out lie within
+// kArrowMerge pixels of one drawn; every arrow drawn is one of the full
+// row's.
+int loadArrowSteps(Wide headStep, Wide tailStep, Wide detail) {
+  if (!(detail > 0)) return kLoadArrowSteps;
+  const Wide step = std::max(headStep, tailStep);
+  for (int m : {1, 2, 5}) {
+    const int reach = kLoadArrowSteps / m / 2;  // steps from an arrow left out to the nearest drawn, at most
+    if (reach * step <= kArrowMerge * detail) return m;
+  }
+  return kLoadArrowSteps;
+}
+
 }  // namespace
 
 Wide barLoadLength(const Scheme& s) {
@@ -220,14 +257,18 @@ void trapezoid(DisplayList& list, const Scheme& sc, const Frame& f, Wide ax, Wid
 }
 
 // A diagram whose ordinate `at(x)` (times k, along the left normal) is
-// drawn as a curve from node i to node j over a loaded bar.
+// drawn as a curve from node i to node j over a loaded bar; `bend` bounds
+// |at''| along the bar (infinite: not known), for a curve built for a pixel
+// of `detail` world units.
 template <class At>
-void curve(DisplayList& list, const Scheme& sc, const Frame& f, Wide k, At at) {
+void curve(DisplayList& list, const Scheme& sc, const Frame& f, Wide k, At at, Wide bend = INFINITY,
+           Wide detail = 0) {
   const float xi = sc.node(f.i).x, yi = sc.node(f.i).y;
   const float xj = sc.node(f.j).x, yj = sc.node(f.j).y;
   const Wide nx = -f.s, ny = f.c;
+  const int stride = curveStride(f.L, bend * std::fabs(k), detail);
   beginPolyline(list, xi, yi);
-  for (int step = 0; step <= kCurveSteps; ++step) {
+  for (int step = 0; step <= kCurveSteps; step += stride) {
     const Wide t = static_cast<Wide>(step) / kCurveSteps;
     const Wide x = f.L * t;
     const Wide o = at(x) * k;
@@ -247,22 +288,29 @@ void loadedDiagrams(DisplayList& list, const Scheme& sc, const CaseResults& r, c
   const Along a = alongOf(ef ? *ef : none, f.L);
   const Wide nx = -f.s, ny = f.c;
   if (d.showMomentDiagram > 0) {
+    // M'' = a + b x, largest at an end.
+    const Wide bend = std::max(std::fabs(a.a), std::fabs(a.a + a.b * f.L));
     addColour(list, 9);
-    curve(list, sc, f, static_cast<Wide>(d.momentScale) * d.momentSide, [&a](Wide x) { return momentAt(a, x); });
+    curve(
+        list, sc, f, static_cast<Wide>(d.momentScale) * d.momentSide, [&a](Wide x) { return momentAt(a, x); }, bend,
+        d.detail);
   }
   // Q and N: straight between the end values under a uniform load (or
   // none), the curve otherwise.
-  auto linearOrCurve = [&](int colour, Wide fs, bool uniform, Wide v1, Wide v2, Wide (*at)(const Along&, Wide)) {
+  // vm the mid value: the parabola's second derivative is 4 (v1 - 2 vm + v2) / L².
+  auto linearOrCurve = [&](int colour, Wide fs, bool uniform, Wide v1, Wide vm, Wide v2,
+                           Wide (*at)(const Along&, Wide)) {
     addColour(list, colour);
     if (uniform) {
       const Wide a1 = static_cast<float>(v1), a2 = static_cast<float>(v2);
       trapezoid(list, sc, f, nx * a1 * fs, ny * a1 * fs, nx * a2 * fs, ny * a2 * fs);
     } else {
-      curve(list, sc, f, fs, [&a, at](Wide x) { return at(a, x); });
+      const Wide bend = f.L > 0 ? std::fabs(4 * (v1 - 2 * vm + v2)) / (f.L * f.L) : INFINITY;
+      curve(list, sc, f, fs, [&a, at](Wide x) { return at(a, x); }, bend, d.detail);
     }
   };
-  if (d.showShearDiagram > 0) linearOrCurve(14, shearScaleOf(d), q.qy1 == q.qy2, a.q1, a.q2, shearAt);
-  if (d.showAxialDiagram > 0) linearOrCurve(10, axialScaleOf(d), q.qx1 == q.qx2, a.n1, a.n2, axialAt);
+  if (d.showShearDiagram > 0) linearOrCurve(14, shearScaleOf(d), q.qy1 == q.qy2, a.q1, a.q, a.q2, shearAt);
+  if (d.showAxialDiagram > 0) linearOrCurve(10, axialScaleOf(d), q.qx1 == q.qx2, a.n1, a.n, a.n2, axialAt);
   addColour(list, 15);
 }
 
@@ -276,8 +324,15 @@ void barLoadFigure(DisplayList& list, const Scheme& sc, const DisplaySettings& d
   const float xj = sc.node(f.j).x, yj = sc.node(f.j).y;
   const Wide nx = -f.s, ny = f.c;
   float tails[kLoadArrowSteps + 1][2];
-  for (int step = 0; step <= kLoadArrowSteps; ++step) {
-    const Wide t = static_cast<Wide>(step) / kLoadArrowSteps;
+  // The tails move along the bar and with the load's change.
+  const Wide tailStep = std::hypot(f.L * f.c - (static_cast<Wide>(q.qx2) - q.qx1) * f.c * fs -
+                                       (static_cast<Wide>(q.qy2) - q.qy1) * nx * fs,
+                                   f.L * f.s - (static_cast<Wide>(q.qx2) - q.qx1) * f.s * fs -
+                                       (static_cast<Wide>(q.qy2) - q.qy1) * ny * fs) /
+                        kLoadArrowSteps;
+  const int steps = loadArrowSteps(f.L / kLoadArrowSteps, tailStep, d.detail), every = kLoadArrowSteps / steps;
+  for (int step = 0; step <= steps; ++step) {
+    const Wide t = static_cast<Wide>(step * every) / kLoadArrowSteps;
     const Wide qx = q.qx1 + (static_cast<Wide>(q.qx2) - q.qx1) * t;
     const Wide qy = q.qy1 + (static_cast<Wide>(q.qy2) - q.qy1) * t;
     const Wide vx = (qx * f.c + qy * nx) * fs, vy = (qx * f.s + qy * ny) * fs;
@@ -288,7 +343,7 @@ void barLoadFigure(DisplayList& list, const Scheme& sc, const DisplaySettings& d
     addArrow(list, tails[step][0], tails[step][1], hx, hy, SizeRule::load, static_cast<double>(std::hypot(vx, vy)));
   }
   beginPolyline(list, tails[0][0], tails[0][1]);
-  for (int step = 1; step <= kLoadArrowSteps; ++step) addPoint(list, tails[step][0], tails[step][1]);
+  for (int step = 1; step <= steps; ++step) addPoint(list, tails[step][0], tails[step][1]);
 }
 
 // load: the member load of the case shown, none when the bar carries none.
@@ -456,6 +511,7 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& r, con
 }
 
 void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const DisplaySettings& d) {
+  if (d.detail > 0) list.detail = std::max(list.detail, d.detail);
   for (int32_t p = 1; p <= s.nodeCount(); ++p) nodeFigure(list, s, r, d, p);
   // The member loads of the case shown and their arrows' length, once.
   const std::vector<const MemberLoad*> loads = barLoadsByElement(s, d.currentLoadCase);
@@ -464,6 +520,19 @@ void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& r, cons
   for (int32_t e = 1; e <= s.elementCount(); ++e)
     elementFigureWith(list, s, r, d, e, loads[static_cast<std::size_t>(e)], loadLength);
   for (int32_t k = 1; k <= s.supportCount(); ++k) supportFigure(list, s, r, d, k);
+}
+
+std::size_t schemeFigurePoints(const Scheme& s, const DisplaySettings& d) {
+  // A node: its mark, two arrows, a moment symbol. An element: its line,
+  // two hinge marks, the deformed line, three diagrams; a loaded one the
+  // row of arrows and three curves. A support: its symbol and reaction.
+  const std::vector<const MemberLoad*> loads = barLoadsByElement(s, d.currentLoadCase);
+  const auto loaded = static_cast<std::size_t>(
+      std::count_if(loads.begin(), loads.end(), [](const MemberLoad* q) { return q != nullptr; }));
+  constexpr std::size_t curvePoints = kCurveSteps + 3, rowPoints = 3 * (kLoadArrowSteps + 1);
+  return static_cast<std::size_t>(std::max(0, s.nodeCount())) * 11 +
+         static_cast<std::size_t>(std::max(0, s.elementCount())) * 38 + loaded * (rowPoints + 3 * curvePoints) +
+         static_cast<std::size_t>(std::max(0, s.supportCount())) * 8;
 }
 
 std::vector<CaseResults> envelopeMembers(const Scheme& s, const Results& r) {
@@ -689,10 +758,35 @@ struct Labelling {
   std::vector<Wanted> wanted;
   std::vector<std::array<Wide, 2>> centres;
   Wide largestMoment = 0, largestShear = 0, largestAxial = 0, largestLoad = 0, largestLoadMoment = 0;
+  Wide loadLength = 1;  // barLoadLength of the scheme, found once
 };
 
 bool inClip(const Labelling& L, Wide x, Wide y) {
   return !L.clipped || (x >= L.clip.x0 && x <= L.clip.x1 && y >= L.clip.y0 && y <= L.clip.y1);
+}
+
+// The pieces from .. to (of 1 .. n) of the line a-b cut into n that can
+// reach the box: those round the part of the line inside it, a piece more
+// either way for the rounding (the others fail the crossing test). Kept
+// out of addLine, whose loop is the inner one of labelling.
+[[gnu::noinline]] void piecesNear(const Box& clip, Wide ax, Wide ay, Wide bx, Wide by, int n, int& from, int& to) {
+  double t0 = 0, t1 = 1;
+  const double dx = static_cast<double>(bx - ax), dy = static_cast<double>(by - ay);
+  auto edge = [&t0, &t1](double p, double q) {  // p t <= q
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    return true;
+  };
+  if (edge(-dx, static_cast<double>(ax - clip.x0)) && edge(dx, static_cast<double>(clip.x1 - ax)) &&
+      edge(-dy, static_cast<double>(ay - clip.y0)) && edge(dy, static_cast<double>(clip.y1 - ay)) &&
+      std::isfinite(t0) && std::isfinite(t1) && t0 <= t1) {
+    from = std::max(1, static_cast<int>(std::floor(t0 * n)) - 1);
+    to = std::min(n, static_cast<int>(std::ceil(t1 * n)) + 2);
+  }
 }
 
 // A line of the figures: clipped to the region labelled, cut into pieces
@@ -717,8 +811,13 @@ void addLine(Labelling& L, Wide ax, Wide ay, Wide bx, Wide by) {
     return;
   }
   const int n = std::max(1, static_cast<int>(pieces));
-  Wide px = ax, py = ay;
-  for (int i = 1; i <= n; ++i) {
+  // Clipped, only the pieces that can reach the region are cut (a long
+  // arrow of a zoomed-in view is thousands of pieces, most far outside).
+  int from = 1, to = n;
+  if (L.clipped && n > 16) piecesNear(L.clip, ax, ay, bx, by, n, from, to);
+  Wide px = from == 1 ? ax : ax + (bx - ax) * (static_cast<Wide>(from - 1) / n);
+  Wide py = from == 1 ? ay : ay + (by - ay) * (static_cast<Wide>(from - 1) / n);
+  for (int i = from; i <= to; ++i) {
     const Wide t = static_cast<Wide>(i) / n;
     const Wide qx = i == n ? bx : ax + (bx - ax) * t, qy = i == n ? by : ay + (by - ay) * t;
     const Segment piece{px, py, qx, qy};
@@ -1017,7 +1116,7 @@ void spanExtreme(Labelling& L, int32_t e, const Bar& b) {
 // The intensity of the load on a bar beside the tails of its arrows: one
 // value for a uniform load, the start and end values for a varying one.
 void loadIntensity(Labelling& L, const MemberLoad& q, const Bar& b) {
-  const Wide fs = orOne(L.d.forceScale) * barLoadLength(L.s);
+  const Wide fs = orOne(L.d.forceScale) * L.loadLength;
   const bool across = q.qy1 != 0 || q.qy2 != 0;
   const float v1 = across ? q.qy1 : q.qx1, v2 = across ? q.qy2 : q.qx2;
   std::string text = v1 == v2 ? valueLabelText(v1) : valueLabelText(v1) + "..." + valueLabelText(v2);
@@ -1262,6 +1361,7 @@ void labelFigure(DisplayList& list, const Scheme& s, const CaseResults& r, const
     enter(L.boxGrid, avoid, 0);
   }
   findLargest(L);
+  L.loadLength = barLoadLength(s);
   const Wide legible = L.cell.h * kLegibleBar;
   const std::vector<Wide> longest = longestBars(s);
   for (int32_t e = 1; e <= s.elementCount(); ++e) {

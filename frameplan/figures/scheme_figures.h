@@ -37,6 +37,11 @@ void supportFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
 void schemeFigure(DisplayList& list, const Scheme& s, const CaseResults& shown,
                   const DisplaySettings& d);
 
+// About how many points schemeFigure appends in full detail (at least as
+// many): a drawing asks it to know whether the figures would be denser
+// than its pixels.
+std::size_t schemeFigurePoints(const Scheme& s, const DisplaySettings& d);
+
 // The envelope of the results `members` (the combinations, or the load
 // cases): the frame, its hinges and supports without loads, reactions or
 // deformed line, and for every diagram switched on two curves along every

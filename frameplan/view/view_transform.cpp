@@ -107,7 +107,8 @@ int16_t MapPixel(int16_t centre, float w, float c, float scale, Reciprocal& reci
 }
 
 void ScreenMap(float u, float v, int16_t& sx, int16_t& sy) {
-  static Reciprocal rx, ry;
+  // Per thread: a drawing may map the parts of its list side by side.
+  thread_local Reciprocal rx, ry;
   sx = MapPixel(ViewCentreX, u, ViewCentreU, ViewScaleX, rx, 1);
   sy = MapPixel(ViewCentreY, v, ViewCentreV, ViewScaleY, ry, -1);
 }
@@ -169,9 +170,40 @@ void ViewUnproject(float u, float v, float w, float& x, float& y, float& z) {
                                  static_cast<Wide>(w) * r[2][j]);
 }
 
+namespace {
+
+// A row of the rotation that takes one coordinate as it is or negated (an
+// entry of 1 or -1, the others 0), as the plan and the standard
+// elevations do: of finite coordinates its wide sum is that coordinate, or
+// its negation, give or take the sign of a zero, which maps to the same
+// pixel. The index of the coordinate, its sign; false for any other row.
+bool axisRow(const double r[3], int& axis, float& sign) {
+  int found = -1;
+  for (int j = 0; j < 3; ++j) {
+    if (r[j] == 0) continue;
+    if (found >= 0 || (r[j] != 1 && r[j] != -1)) return false;
+    found = j;
+  }
+  if (found < 0) return false;
+  axis = found;
+  sign = static_cast<float>(r[found]);
+  return true;
+}
+
+}  // namespace
+
 void ProjectToScreen(float x, float y, float z, int16_t& sx, int16_t& sy) {
   float u, v;
-  ViewProject(x, y, z, u, v);
+  int au, av;
+  float su, sv;
+  if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && axisRow(ViewRotation[0], au, su) &&
+      axisRow(ViewRotation[1], av, sv)) {
+    const float c[3] = {x, y, z};
+    u = su * c[au];
+    v = sv * c[av];
+  } else {
+    ViewProject(x, y, z, u, v);
+  }
   ScreenMap(u, v, sx, sy);
 }
 

@@ -23,13 +23,12 @@
 
 namespace {
 
-// 30 storeys of 20 bays, a load on every beam (every third varying), made-up
-// results: 1,230 bars, a list of some 200,000 points.
-void loadedFrame() {
+// 30 storeys of 20 bays (unless told), a load on every beam (every third
+// varying), made-up results: 1,230 bars, a list of some 200,000 points.
+void loadedFrame(int storeys = 30, int bays = 20) {
   session = Session{};
   Scheme& s = session.scheme;
-  constexpr int storeys = 30, bays = 20;
-  auto at = [](int c, int r) { return c * (storeys + 1) + r + 1; };
+  auto at = [storeys](int c, int r) { return c * (storeys + 1) + r + 1; };
   for (int c = 0; c <= bays; ++c)
     for (int r = 0; r <= storeys; ++r) s.nodes.push_back(Node{400.0f * c, 300.0f * r});
   for (int c = 0; c <= bays; ++c)
@@ -249,6 +248,89 @@ TEST_F(LargeDrawing, LinesLeftOutByThePlainPenChangeNoPixel) {
       everyItem(true, false);
       EXPECT_TRUE(plain == SCREEN_SURFACE.rgb) << "labels " << labels << " window " << win[0] << "," << win[1];
     }
+}
+
+
+// Panned by a pixel, a few, a part of the view and back, labels off and
+// on, the picture and the pen and colour after it are those of a fresh
+// list drawn item by item: what a pan keeps (the list, the labels placed
+// about the rounded centre) is what would be built for the new view; on
+// the large frame (read in parts, drawn in bands) and on a small one.
+TEST_F(LargeDrawing, APannedPictureIsThatOfAFreshList) {
+  for (int storeys : {30, 2}) {
+    loadedFrame(storeys, storeys == 30 ? 20 : 3);
+    fit();
+    if (storeys == 30) {
+      DisplayList list;
+      windowSchemeList(list);
+      ASSERT_GE(list.items.size(), 20000u) << "large enough to be read in parts";
+      ASSERT_GT(list.detail, 0) << "built for the pixel";
+    }
+    const float steps[] = {1, 1, -2, 3, 40, -41, 130, 250, -380, 0.5f};
+    for (int labels : {0, 1}) {
+      session.display.labelsShown = static_cast<int16_t>(labels);
+      fit();
+      schemePicture();
+      for (float step : steps) {
+        ViewCentreU += step * ViewScaleX;
+        ViewCentreV -= step * 0.5f * ViewScaleY;
+        schemePicture();
+        const std::vector<uint8_t> drawn = SCREEN_SURFACE.rgb;
+        DevDrawingState left, leftByAll;
+        ASSERT_TRUE(DEV_DRAWINGSTATE(left));
+        everyItem();
+        ASSERT_TRUE(DEV_DRAWINGSTATE(leftByAll));
+        EXPECT_TRUE(drawn == SCREEN_SURFACE.rgb) << "storeys " << storeys << " labels " << labels << " step " << step;
+        EXPECT_TRUE(left == leftByAll) << "storeys " << storeys << " labels " << labels << " step " << step;
+      }
+    }
+  }
+}
+
+// The frame's figures built for the window's pixel against the same in
+// full detail, each read as the window reads it: few pixels differ, and
+// next to none has no pixel of its colour within two pixels in the other
+// picture (both ways), over the whole frame, parts of it and a turned view,
+// where its load arrows are far longer than its bars.
+TEST_F(LargeDrawing, FiguresBuiltForThePixelKeepThePicture) {
+  fit();
+  float a, b, c, d;
+  schemeExtents(a, b, c, d);
+  const float w = c - a, h = d - b;
+  const int W = SCREEN_SURFACE.width, H = SCREEN_SURFACE.height;
+  struct Window {
+    float u0, v0, u1, v1;
+    int turned;
+  } windows[] = {{0, 0, 1, 1, 0}, {0.4f, 0.4f, 0.6f, 0.6f, 0}, {0.1f, 0.1f, 0.12f, 0.13f, 0}, {0, 0, 1, 1, 1}};
+  for (const Window& win : windows) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        ViewRotation[i][j] = win.turned ? StandardViews[5][i][j] : static_cast<double>(i == j);
+    SetWorldWindow(a + win.u0 * w, b + win.v0 * h, a + win.u1 * w, b + win.v1 * h);
+    LayoutScreen();
+    DisplayList list;
+    windowSchemeList(list);
+    ASSERT_GT(list.detail, 0);
+    everyItem();
+    const std::vector<uint8_t> built = SCREEN_SURFACE.rgb;
+    clearList(list);
+    schemeFigure(list, session.scheme, shownValues(), session.display);
+    LayoutScreen();
+    drawOnScreen(list, ScreenDevice{ProjectToScreen, DEV_MOVETO, DEV_LINETO, DEV_SETCOLOR}, windowScreenOptions(list));
+    const std::vector<uint8_t> full = SCREEN_SURFACE.rgb;
+    long differing = 0, ink = 0;
+    for (std::size_t k = 0; k < full.size(); k += 3) {
+      differing += full[k] != built[k] || full[k + 1] != built[k + 1] || full[k + 2] != built[k + 2];
+      ink += full[k] != 0 || full[k + 1] != 0 || full[k + 2] != 0;
+    }
+    const long strayBuilt = strayPixels(built, full, W, H, 2), strayFull = strayPixels(full, built, W, H, 2);
+    // A curve's chord within half a pixel, an arrow within two of one
+    // drawn: a pixel here and there along the lines.
+    EXPECT_GT(ink, 10000) << "window " << win.u0 << "," << win.v0;
+    EXPECT_LT(differing, ink / 40) << "window " << win.u0 << "," << win.v0 << " turned " << win.turned;
+    EXPECT_LT(strayBuilt, W * H / 1000) << "window " << win.u0 << "," << win.v0 << " turned " << win.turned;
+    EXPECT_LT(strayFull, W * H / 1000) << "window " << win.u0 << "," << win.v0 << " turned " << win.turned;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -292,6 +293,69 @@ TEST(Drawing, ToPixelRoundsHalfToEvenAndSaturates) {
                         {1e9, 32767},  {-1e9, -32768},   {32767.4, 32767}, {-32768.6, -32768},
                         {NAN, 0},      {INFINITY, 32767}, {-INFINITY, -32768}};
   for (const Case& c : cases) EXPECT_EQ(DEV_TOPIXEL(c.in), c.out) << c.in;
+}
+
+
+// A batch of segments (drawn by bands of rows on several threads when long)
+// leaves exactly the pixels of drawing them one by one with DEV_LINE in
+// their colours, over viewports off the surface's corner and clipped by
+// the window: short and long lines, points, lines far outside, colours that
+// overwrite each other; the pen and the colour in hand stay as they were.
+// Refused, drawing nothing, in exclusive-or mode or with a dashed pen.
+TEST(Drawing, SegmentsDrawTheSamePixelsAsTheirLinesOneByOne) {
+  openDevice(320, 240);
+  struct View {
+    int16_t l, t, r, b;
+  } views[] = {{0, 0, 320, 240}, {17, 9, 300, 231}, {-40, -25, 500, 400}, {100, 60, 101, 200}};
+  std::mt19937 random(11);
+  for (const View& v : views)
+    for (std::size_t n : {std::size_t{300}, std::size_t{60000}}) {
+      std::vector<DevSegment> segments(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        auto near = [&](int span) { return static_cast<int16_t>(static_cast<int>(random() % (2 * span + 1)) - span); };
+        DevSegment& s = segments[i];
+        const int kind = static_cast<int>(i % 5);
+        s.x1 = static_cast<int16_t>(static_cast<int>(random() % 400) - 40);
+        s.y1 = static_cast<int16_t>(static_cast<int>(random() % 320) - 40);
+        const int reach = kind == 0 ? 0 : kind == 1 ? 3 : kind == 2 ? 40 : kind == 3 ? 400 : 30000;
+        s.x2 = static_cast<int16_t>(std::clamp(s.x1 + near(reach), -32000, 32000));
+        s.y2 = static_cast<int16_t>(std::clamp(s.y1 + (kind == 4 && i % 2 ? 0 : near(reach)), -32000, 32000));
+        s.colour = static_cast<int16_t>(1 + random() % 15);
+      }
+      // Split into parts of uneven lengths, the last empty.
+      const DevSegments parts[] = {{segments.data(), n / 3}, {segments.data() + n / 3, n - n / 3 - 1},
+                                   {segments.data() + n - 1, 1}, {segments.data() + n, 0}};
+      DEV_SETVIEW(v.l, v.t, v.r, v.b);
+      DEV_FULLVIEW();
+      DEV_CLEARVIEW();
+      DEV_SETVIEW(v.l, v.t, v.r, v.b);
+      for (const DevSegment& s : segments) {
+        DEV_SETCOLOR(s.colour);
+        DEV_LINE(s.x1, s.y1, s.x2, s.y2);
+      }
+      const std::vector<uint8_t> oneByOne = SCREEN_SURFACE.rgb;
+      DEV_FULLVIEW();
+      DEV_CLEARVIEW();
+      DEV_SETVIEW(v.l, v.t, v.r, v.b);
+      DEV_SETCOLOR(4);
+      DEV_MOVETO(7, 8);
+      DevDrawingState before, after;
+      ASSERT_TRUE(DEV_DRAWINGSTATE(before));
+      ASSERT_TRUE(DEV_DRAWSEGMENTS(parts, 4));
+      ASSERT_TRUE(DEV_DRAWINGSTATE(after));
+      EXPECT_TRUE(before == after);
+      EXPECT_TRUE(SCREEN_SURFACE.rgb == oneByOne) << "view " << v.l << "," << v.t << " segments " << n;
+    }
+  const std::vector<uint8_t> drawn = SCREEN_SURFACE.rgb;
+  const DevSegment one{0, 0, 50, 50, 12};
+  const DevSegments part{&one, 1};
+  DEV_SETXOR(1);
+  EXPECT_FALSE(DEV_DRAWSEGMENTS(&part, 1));
+  DEV_SETXOR(0);
+  DEV_SETLINESTYLE(1, 0x7777, 1);
+  EXPECT_FALSE(DEV_DRAWSEGMENTS(&part, 1));
+  DEV_SETLINESTYLE(0, 0, 1);
+  EXPECT_TRUE(SCREEN_SURFACE.rgb == drawn);
 }
 
 }  // namespace

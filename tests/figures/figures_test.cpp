@@ -1251,6 +1251,111 @@ TEST(LoadedBar, MomentCurveLiesOnTheExactParabola) {
   }
 }
 
+// Built for a pixel of `detail` world units, the diagrams of a bar under a
+// varying load (curved M, Q and N) take some of their full curves' points,
+// the very same ones, first and last kept, and every point left out lies
+// within half a pixel of the lines drawn; the row of arrows keeps some of
+// the full row's arrows, both ends among them, and every arrow left out
+// has its head and tail within two pixels of one drawn. A pixel of no size
+// builds the full figure.
+TEST(LoadedBar, BuiltForAPixelTheCurvesKeepToHalfOfIt) {
+  Scene sc;
+  sc.node(0, 0);
+  sc.node(600, 200);
+  sc.s.elements.push_back(Element{1, 2, 1, 100, 10000});
+  for (int p = 1; p <= 2; ++p)
+    for (int dir = 1; dir <= 3; ++dir) sc.s.supports.push_back(Support{p, dir});
+  sc.fit();
+  addMemberLoad(sc.s, 1, 1, 1, -2, 4, -7);
+  const Results r = analysed(sc.s);
+  ASSERT_EQ(r.state, ResultsState::solved);
+  sc.r = r.cases[0];
+  sc.d.momentScale = 0.02f;
+  DisplayList full;
+  elementFigure(full, sc.s, sc.r, sc.d, 1);
+  const auto fullLines = diagramLines(full);
+  const auto fullArrows = itemsOf(full, ItemKind::arrow);
+  ASSERT_EQ(fullLines.size(), 3u);
+  for (const DisplayItem* c : fullLines) ASSERT_GT(c->count, 90u);  // all three curved
+  ASSERT_EQ(fullArrows.size(), 11u);
+  auto same = [](const WorldPoint& a, const WorldPoint& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  uint32_t fewest[3] = {UINT32_MAX, UINT32_MAX, UINT32_MAX};
+  for (float detail : {0.0f, 0.01f, 0.5f, 4.0f, 16.0f, 64.0f, 1024.0f}) {
+    sc.d.detail = detail;
+    DisplayList lod;
+    elementFigure(lod, sc.s, sc.r, sc.d, 1);
+    const auto lines = diagramLines(lod);
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t c = 0; c < 3; ++c) {
+      const DisplayItem* f = fullLines[c];
+      const DisplayItem* m = lines[c];
+      ASSERT_LE(m->count, f->count);
+      if (detail == 0) {
+        EXPECT_EQ(m->count, f->count);
+      }
+      // Each point drawn is the next of the full curve's that equals it.
+      std::vector<uint32_t> index;
+      uint32_t k = 0;
+      for (uint32_t i = 0; i < m->count; ++i) {
+        while (k < f->count && !same(at(full, f, k), at(lod, m, i))) ++k;
+        ASSERT_LT(k, f->count) << "detail " << detail << " curve " << c << " point " << i;
+        index.push_back(k++);
+      }
+      ASSERT_EQ(index.front(), 0u);
+      ASSERT_EQ(index.back(), f->count - 1);
+      // The points between two drawn ones within half a pixel of the line
+      // joining them.
+      double worst = 0;
+      for (std::size_t i = 0; i + 1 < index.size(); ++i) {
+        const WorldPoint &a = at(full, f, index[i]), &b = at(full, f, index[i + 1]);
+        const long double ex = static_cast<long double>(b.x) - a.x, ey = static_cast<long double>(b.y) - a.y;
+        const long double len2 = ex * ex + ey * ey;
+        for (uint32_t j = index[i] + 1; j < index[i + 1]; ++j) {
+          const WorldPoint& p = at(full, f, j);
+          long double t = len2 > 0 ? ((p.x - a.x) * ex + (p.y - a.y) * ey) / len2 : 0;
+          t = std::clamp<long double>(t, 0, 1);
+          const long double dx = p.x - (a.x + t * ex), dy = p.y - (a.y + t * ey);
+          worst = std::max(worst, static_cast<double>(std::sqrt(dx * dx + dy * dy)));
+        }
+      }
+      EXPECT_LE(worst, detail / 2 + 1e-3) << "detail " << detail << " curve " << c;
+      // Fewer points for a larger pixel.
+      EXPECT_LE(m->count, fewest[c]) << "detail " << detail << " curve " << c;
+      fewest[c] = m->count;
+      if (detail >= 16) {
+        EXPECT_LT(m->count, f->count / 2) << "detail " << detail << " curve " << c;
+      }
+    }
+    const auto arrows = itemsOf(lod, ItemKind::arrow);
+    ASSERT_GE(arrows.size(), 2u);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < arrows.size(); ++i) {
+      while (k < fullArrows.size() && !(same(at(full, fullArrows[k], 0), at(lod, arrows[i], 0)) &&
+                                        same(at(full, fullArrows[k], 1), at(lod, arrows[i], 1))))
+        ++k;
+      ASSERT_LT(k, fullArrows.size()) << "detail " << detail << " arrow " << i;
+      if (i == 0) {
+        EXPECT_EQ(k, 0u);
+      }
+      ++k;
+    }
+    EXPECT_EQ(k, fullArrows.size()) << "detail " << detail;  // the last arrow is the full row's last
+    for (const DisplayItem* f : fullArrows) {
+      double nearest = INFINITY;
+      for (const DisplayItem* a : arrows)
+        nearest = std::min<double>(nearest, std::max(std::hypot(at(full, f, 0).x - at(lod, a, 0).x, at(full, f, 0).y - at(lod, a, 0).y),
+                                             std::hypot(at(full, f, 1).x - at(lod, a, 1).x, at(full, f, 1).y - at(lod, a, 1).y)));
+      EXPECT_LE(nearest, 2 * detail * (1 + 1e-6)) << "detail " << detail;
+    }
+    if (detail == 0) {
+      EXPECT_EQ(arrows.size(), fullArrows.size());
+    }
+    if (detail >= 64) {
+      EXPECT_LT(arrows.size(), fullArrows.size()) << "detail " << detail;
+    }
+  }
+}
+
 // The load's row of arrows: their heads on the bar from end to end, each
 // as long as the load over barLoadLength on the force scale, pointing the
 // way the load acts.
