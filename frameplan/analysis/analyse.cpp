@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "frameplan/analysis/element_stiffness.h"
-#include "frameplan/analysis/helper_threads.h"
+#include "frameplan/common/helper_threads.h"
 #include "frameplan/analysis/internal_forces.h"
 #include "frameplan/analysis/kinematics.h"
 #include "frameplan/analysis/member_loads.h"

@@ -1,8 +1,8 @@
-// A few threads that help the analysis with work it can share out (the
-// load cases after the elimination): made when first wanted, kept for the
-// life of the program, asleep while there is nothing to share. Starting a
-// thread costs about as much as solving a load case of 100 nodes, so the
-// threads of one analysis serve the next ones too.
+// A few threads that help with work that can be shared out (the load cases
+// after the elimination, the drawing of a large scheme): made when first
+// wanted, kept for the life of the program, asleep while there is nothing
+// to share. Starting a thread costs about as much as solving a load case of
+// 100 nodes, so the threads of one call serve the next ones too.
 #pragma once
 
 #include <functional>

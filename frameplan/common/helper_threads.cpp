@@ -1,4 +1,4 @@
-#include "frameplan/analysis/helper_threads.h"
+#include "frameplan/common/helper_threads.h"
 
 #include <pthread.h>
 #include <signal.h>
