@@ -57,6 +57,22 @@ void plot(int32_t x, int32_t y, uint32_t rgb, bool xorMode) {
   setSurfacePixel(sx, sy, xorMode ? (surfacePixel(sx, sy) ^ rgb) : rgb);
 }
 
+// The ends of a line put so that it runs along its longer axis from the end
+// stepLine starts at (growing along that axis); dx, dy from there. True
+// when that axis is X.
+bool fromStart(int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2, int64_t& dx, int64_t& dy) {
+  dx = x2 - x1;
+  dy = y2 - y1;
+  const bool alongX = std::llabs(dx) >= std::llabs(dy);
+  if ((alongX && dx < 0) || (!alongX && dy < 0)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+    dx = -dx;
+    dy = -dy;
+  }
+  return alongX;
+}
+
 // A solid line: the pixels stepLine visits (y1 + (x - x1) * dy / dx
 // truncated toward zero, stepped here without a division) that lie inside
 // the clip and the surface, each written once, so the order of the writes
@@ -70,15 +86,8 @@ void solidLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t rgb, boo
   if (left >= right || top >= bottom) return;
   const bool inside =
       std::min(x1, x2) >= left && std::max(x1, x2) < right && std::min(y1, y2) >= top && std::max(y1, y2) < bottom;
-  int64_t dx = x2 - x1, dy = y2 - y1;
-  const bool alongX = std::llabs(dx) >= std::llabs(dy);
-  // Step along the longer axis, from the end stepLine starts at.
-  if ((alongX && dx < 0) || (!alongX && dy < 0)) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-    dx = -dx;
-    dy = -dy;
-  }
+  int64_t dx, dy;
+  const bool alongX = fromStart(x1, y1, x2, y2, dx, dy);
   const int64_t n = alongX ? dx : dy;  // > 0: a point is drawn by the caller
   const int64_t d = alongX ? dy : dx;  // |d| <= n
   const int64_t side = d >= 0 ? 1 : -1;
@@ -636,14 +645,8 @@ bool bandLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t r, uint8_t
     p[0] = r, p[1] = g, p[2] = b;
     return true;
   }
-  int64_t dx = x2 - x1, dy = y2 - y1;
-  const bool alongX = std::llabs(dx) >= std::llabs(dy);
-  if ((alongX && dx < 0) || (!alongX && dy < 0)) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-    dx = -dx;
-    dy = -dy;
-  }
+  int64_t dx, dy;
+  const bool alongX = fromStart(x1, y1, x2, y2, dx, dy);
   const int64_t n = alongX ? dx : dy, d = alongX ? dy : dx;
   const int64_t side = d >= 0 ? 1 : -1, across = d * side;
   const int64_t m1 = alongX ? x1 : y1, c1 = alongX ? y1 : x1;
