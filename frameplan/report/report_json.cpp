@@ -120,7 +120,7 @@ class Writer {
   }
   Writer& key(std::string_view k) { return key(k.data(), k.size()); }
   template <class Length>
-  Writer& key(const char* k, Length length) {
+  [[gnu::always_inline]] Writer& key(const char* k, Length length) {
     const std::size_t n = length;
     element();
     char* p = room(n + 4);
@@ -140,7 +140,7 @@ class Writer {
   void endArray() { close(']'); }
 
   // A double: null when not finite, as the dump writes it.
-  void number(double v) {
+  [[gnu::always_inline]] void number(double v) {
     value();
     if (!std::isfinite(v)) {
       put("null", 4);
@@ -209,22 +209,22 @@ class Writer {
 
  private:
   // At least n bytes free at the end; where they begin.
-  char* room(std::size_t n) {
+  [[gnu::always_inline]] char* room(std::size_t n) {
     // The room is filled a little at a time, just before it is written
     // (the capacity grows by itself).
     if (size_ + n > buf_.size()) buf_.resize(size_ + n + 65536);
     return buf_.data() + size_;
   }
-  void put(const char* s, std::size_t n) {
+  [[gnu::always_inline]] void put(const char* s, std::size_t n) {
     std::memcpy(room(n), s, n);
     size_ += n;
   }
-  void put(char c) {
+  [[gnu::always_inline]] void put(char c) {
     *room(1) = c;
     ++size_;
   }
   // Before a member or an array element: the separator and the indentation.
-  void element() {
+  [[gnu::always_inline]] void element() {
     if (open_.empty()) return;
     const std::size_t depth = open_.size();
     char* p = room(2 * depth + 2 + kIndent);
@@ -250,7 +250,7 @@ class Writer {
     }
     return p + 2 * depth;
   }
-  void value() {
+  [[gnu::always_inline]] void value() {
     if (afterKey_) {
       afterKey_ = false;
       return;
