@@ -13,4 +13,4 @@ void runSideBySide(unsigned count, const std::function<void(unsigned)>& job) {
   for (unsigned k = static_cast<unsigned>(took) + 1; k < count; ++k) job(k);
 }
 
-unsigned sideBySideThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned sideBySideThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 16u); }
