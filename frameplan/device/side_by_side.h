@@ -11,5 +11,5 @@
 // signal. One call at a time; a job must not call it.
 void runSideBySide(unsigned count, const std::function<void(unsigned)>& job);
 
-// The threads worth asking for: the machine's, at most 8.
+// The threads worth asking for: the machine's, at most 16.
 unsigned sideBySideThreads();

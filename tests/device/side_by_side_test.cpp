@@ -35,7 +35,7 @@ TEST(SideBySide, EveryJobOnceTheFirstOnTheCallingThread) {
     }
   }
   EXPECT_GE(sideBySideThreads(), 1u);
-  EXPECT_LE(sideBySideThreads(), 8u);
+  EXPECT_LE(sideBySideThreads(), 16u);
 }
 
 TEST(SideBySide, TheThreadsTakeNoSignal) {
