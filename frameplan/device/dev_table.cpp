@@ -653,12 +653,12 @@ bool bandLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t r, uint8_t
   const int64_t mLo = alongX ? left : top, mHi = alongX ? right : bottom;  // the main axis: mLo <= m < mHi
   const int64_t cLo = alongX ? top : left, cHi = alongX ? bottom : right;  // across: cLo <= c < cHi
   const int64_t stepMain = alongX ? 3 : 3 * width, stepSide = (alongX ? 3 * width : 3) * side;
-  if (std::min(x1, x2) >= left && std::max(x1, x2) < right && std::min(y1, y2) >= top && std::max(y1, y2) < bottom) {
-    // Wholly inside: every step, no division.
-    uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y1 * width + x1) * 3)];
+  // The pixel at (x, y), then `steps` more along the line, `rem` the
+  // remainder of the offset across at the first.
+  auto run = [&](int64_t x, int64_t y, int64_t rem, int64_t steps) __attribute__((always_inline)) {
+    uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y * width + x) * 3)];
     p[0] = r, p[1] = g, p[2] = b;
-    int64_t rem = 0;
-    for (int64_t t = 0; t < n; ++t) {
+    for (int64_t t = 0; t < steps; ++t) {
       rem += across;
       const bool over = rem >= n;
       rem -= over ? n : 0;
@@ -666,7 +666,10 @@ bool bandLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t r, uint8_t
       p[0] = r, p[1] = g, p[2] = b;
     }
     return true;
-  }
+  };
+  // Wholly inside: every step, no division.
+  if (std::min(x1, x2) >= left && std::max(x1, x2) < right && std::min(y1, y2) >= top && std::max(y1, y2) < bottom)
+    return run(x1, y1, 0, n);
   int64_t t0 = std::max<int64_t>(0, mLo - m1), t1 = std::min<int64_t>(n, mHi - 1 - m1);
   // Offsets o = floor(t * across / n) that put c = c1 + side * o across in range.
   int64_t oLo = side > 0 ? cLo - c1 : c1 - (cHi - 1), oHi = side > 0 ? cHi - 1 - c1 : c1 - cLo;
@@ -685,17 +688,7 @@ bool bandLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t r, uint8_t
   int64_t o = across == 0 ? 0 : t0 * across / n;
   int64_t rem = across == 0 ? 0 : t0 * across - o * n;
   const int64_t m = m1 + t0, c = c1 + side * o;
-  const int64_t x = alongX ? m : c, y = alongX ? c : m;
-  uint8_t* p = &SCREEN_SURFACE.rgb[static_cast<size_t>((y * width + x) * 3)];
-  p[0] = r, p[1] = g, p[2] = b;
-  for (int64_t t = t0; t < t1; ++t) {
-    rem += across;
-    const bool over = rem >= n;
-    rem -= over ? n : 0;
-    p += stepMain + (over ? stepSide : 0);
-    p[0] = r, p[1] = g, p[2] = b;
-  }
-  return true;
+  return run(alongX ? m : c, alongX ? c : m, rem, t1 - t0);
 }
 
 // Segments fewer than this are drawn by the calling thread alone.
