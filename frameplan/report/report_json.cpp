@@ -455,7 +455,7 @@ std::string resultsText(const std::string* file, const Scheme& scheme, const Res
   w.key("title").string(cp866::toUtf8(scheme.title));
   // Compact, the tables of case 1 are the same text at the top level and
   // in the first case: written once, copied.
-  const std::size_t firstFrom = w.size() + 1;  // after the separator
+  const std::size_t firstFrom = w.nextMember();
   writeTables(w, scheme, caseResultsFor(r, scheme, 1), blockLoads(scheme, unitFactors(scheme, 1)), have);
   const std::size_t firstTo = w.size();
   writeAnalysis(w, r, outcome, have, residualOf(1));
