@@ -115,8 +115,10 @@ class Reader {
 
   int lineNo() const { return lineNo_; }
   bool failed() const { return fault_.line != 0; }
-  void fail(std::string message) {
-    if (!failed()) fault_ = ReadFault{lineNo_, std::move(message)};
+  void fail(std::string message) { failAt(lineNo_, std::move(message)); }
+  // The same for a line read earlier.
+  void failAt(int line, std::string message) {
+    if (!failed()) fault_ = ReadFault{line, std::move(message)};
   }
   const ReadFault& fault() const { return fault_; }
   // The first table found larger than the program takes, and its size.
@@ -323,6 +325,7 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, int q, bool store) {
   // the member loads, taken off once the element table is read.
   std::vector<std::array<double, 2>> nodeForces(store ? s.nodes.size() : 0);
   r.need();  // node header
+  const int firstNodeLine = r.lineNo() + 1;
   for (int p = 1; p <= s.nodeCount() && !r.failed(); ++p) {
     std::string line = r.need();
     if (r.failed()) return;
@@ -401,8 +404,18 @@ void readCaseBlock(Reader& r, Scheme& s, CaseResults& res, int q, bool store) {
   if (store && !lc.memberLoads.empty()) {
     const auto shares = memberLoadShares(s, q);
     for (std::size_t p = 0; p < shares.size(); ++p)
-      for (std::size_t d = 0; d < 2; ++d)
-        lc.nodalLoads[p][d] = static_cast<float>(nodeForces[p][d] - static_cast<double>(shares[p][d]));
+      for (std::size_t d = 0; d < 2; ++d) {
+        const float load = static_cast<float>(nodeForces[p][d] - static_cast<double>(shares[p][d]));
+        // A share beyond the range of the numbers (a load on a bar of
+        // astronomic length) leaves no nodal load that can be kept.
+        if (!std::isfinite(load)) {
+          r.failAt(firstNodeLine + static_cast<int>(p), std::string("узел "_cp) + std::to_string(p + 1) + ": " +
+                                                            (d == 0 ? "PX" : "PY") +
+                                                            std::string(" с долей нагрузок на элементы вне допустимого диапазона"_cp));
+          return;
+        }
+        lc.nodalLoads[p][d] = load;
+      }
   }
   r.need();  // support header
   for (int k = 1; k <= s.supportCount() && !r.failed(); ++k) {

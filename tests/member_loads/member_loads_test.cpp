@@ -348,6 +348,28 @@ TEST(MemberLoads, ReaderTakesTheSharesOff) {
   EXPECT_EQ(lineOf(again, 8).substr(lineOf(again, 8).size() - 40), lineOf(text, 8).substr(lineOf(text, 8).size() - 40));
 }
 
+// A load on a bar of astronomic length: its shares are beyond the range of
+// the numbers, so no nodal load can be taken from PX, PY. The file is
+// refused at the node's line (it was read with an endless load, and saved
+// as "-nan", which no reader takes back).
+TEST(MemberLoads, SharesBeyondTheRangeAreRefusedAtTheNodesLine) {
+  const std::string text = cp866::fromUtf8(
+      "Балка\r\n Узлов Элементов Опор Р.сл.  Материалов\r\n     2     1     3     1     1\r\n"
+      " Узел      X      Y       PX       PY       MZ       UX       UY       AZ\r\n"
+      "    1    0.0    0.0      0.0      0.0      0.0   0.0000   0.0000  0.00000\r\n"
+      "    2    0.0 30000000000000000000000000000000000000.0      0.0      0.0      0.0   0.0000   0.0000  0.00000\r\n"
+      " Элемент     Узлы        F          J         N         Q         M   Материал\r\n"
+      "     1     1     2      0.01      0.00       0.00       0.00       0.00     1    100.000      0.000    100.000      0.000\r\n"
+      " Опора  Узел  Направление  Смещение  Реакция \r\n"
+      "     1     1     1        0.00         0.00\r\n     2     1     2        0.00         0.00\r\n"
+      "     3     2     2        0.00         0.00\r\n"
+      " Материал  Модуль упругости \r\n     1   200000000.00\r\n===============================================\r\n");
+  const SchemeRead r = readSchemeText(text);
+  ASSERT_FALSE(r.ok);
+  EXPECT_EQ(r.line, 5);  // node 1, whose share of the load along the bar overflows
+  EXPECT_NE(cp866::toUtf8(r.message).find("узел 1: PY"), std::string::npos) << cp866::toUtf8(r.message);
+}
+
 // A portal in metres (A 0.00538, I 8.356e-05, E 2.1e8) under member and
 // nodal loads: saved, reopened and analysed, it gives the same results.
 TEST(MemberLoads, SchemeInMetresSurvivesSaving) {
